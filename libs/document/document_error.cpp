@@ -7,8 +7,19 @@
 
 namespace veradin {
 
+namespace {
+
+DocumentError described(DocumentError::Kind kind, std::string description) {
+    DocumentError error;
+    error.kind = kind;
+    error.detail = std::move(description);
+    return error;
+}
+
+} // namespace
+
 DocumentError DocumentError::io(std::string description) {
-    return DocumentError{.kind = Kind::Io, .detail = std::move(description)};
+    return described(Kind::Io, std::move(description));
 }
 
 DocumentError DocumentError::ioErrno(int errorNumber) {
@@ -16,32 +27,36 @@ DocumentError DocumentError::ioErrno(int errorNumber) {
 }
 
 DocumentError DocumentError::xml(std::string description) {
-    return DocumentError{.kind = Kind::Xml, .detail = std::move(description)};
+    return described(Kind::Xml, std::move(description));
 }
 
 DocumentError DocumentError::encoding(std::string description) {
-    return DocumentError{.kind = Kind::Encoding, .detail = std::move(description)};
+    return described(Kind::Encoding, std::move(description));
 }
 
 DocumentError DocumentError::format(std::string description) {
-    return DocumentError{.kind = Kind::Format, .detail = std::move(description)};
+    return described(Kind::Format, std::move(description));
 }
 
 DocumentError DocumentError::unknownRatingToken(std::string matrix, std::string evidence,
                                                 std::string token) {
-    return DocumentError{.kind = Kind::UnknownRatingToken,
-                         .matrixName = std::move(matrix),
-                         .evidenceName = std::move(evidence),
-                         .token = std::move(token)};
+    DocumentError error;
+    error.kind = Kind::UnknownRatingToken;
+    error.matrixName = std::move(matrix);
+    error.evidenceName = std::move(evidence);
+    error.token = std::move(token);
+    return error;
 }
 
 DocumentError DocumentError::valueCount(std::string matrix, std::string evidence,
                                         std::size_t expected, std::size_t found) {
-    return DocumentError{.kind = Kind::ValueCount,
-                         .matrixName = std::move(matrix),
-                         .evidenceName = std::move(evidence),
-                         .expected = expected,
-                         .found = found};
+    DocumentError error;
+    error.kind = Kind::ValueCount;
+    error.matrixName = std::move(matrix);
+    error.evidenceName = std::move(evidence);
+    error.expected = expected;
+    error.found = found;
+    return error;
 }
 
 std::string DocumentError::display() const {
@@ -55,8 +70,8 @@ std::string DocumentError::display() const {
     case Kind::Format:
         return "format error: " + detail;
     case Kind::UnknownRatingToken:
-        return fmt::format("matrix {}, evidence {}: unknown rating token {}",
-                           quoteText(matrixName), quoteText(evidenceName), quoteText(token));
+        return fmt::format("matrix {}, evidence {}: unknown rating token {}", quoteText(matrixName),
+                           quoteText(evidenceName), quoteText(token));
     case Kind::ValueCount:
         return fmt::format("matrix {}, evidence {}: expected {} value(s), found {}",
                            quoteText(matrixName), quoteText(evidenceName), expected, found);

@@ -30,8 +30,8 @@ struct DocumentError {
     static DocumentError format(std::string description);
     static DocumentError unknownRatingToken(std::string matrix, std::string evidence,
                                             std::string token);
-    static DocumentError valueCount(std::string matrix, std::string evidence,
-                                    std::size_t expected, std::size_t found);
+    static DocumentError valueCount(std::string matrix, std::string evidence, std::size_t expected,
+                                    std::size_t found);
 
     std::string display() const;
     bool operator==(const DocumentError&) const = default;

@@ -1,0 +1,494 @@
+#include "document/json_form.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+
+namespace veradin {
+
+// ---- native to page ------------------------------------------------------------------------
+
+namespace {
+
+void writeAttributes(JsonWriter& out, const std::vector<Attribute>& attributes) {
+    out.beginArray();
+    for (const auto& attribute : attributes) {
+        out.beginArray();
+        out.string(attribute.name);
+        out.string(attribute.value);
+        out.endArray();
+    }
+    out.endArray();
+}
+
+void writeRawElement(JsonWriter& out, const RawElement& element);
+
+void writeRawNodes(JsonWriter& out, const std::vector<RawNode>& children) {
+    out.beginArray();
+    for (const auto& child : children) {
+        out.beginObject();
+        if (child.isText()) {
+            out.key("text");
+            out.string(child.text());
+        } else {
+            out.key("element");
+            writeRawElement(out, child.element());
+        }
+        out.endObject();
+    }
+    out.endArray();
+}
+
+void writeRawElement(JsonWriter& out, const RawElement& element) {
+    out.beginObject();
+    out.key("name");
+    out.string(element.name);
+    out.key("attributes");
+    writeAttributes(out, element.attributes);
+    out.key("children");
+    writeRawNodes(out, element.children);
+    out.endObject();
+}
+
+void writeExtra(JsonWriter& out, const std::vector<RawElement>& extra) {
+    out.beginArray();
+    for (const auto& element : extra) {
+        writeRawElement(out, element);
+    }
+    out.endArray();
+}
+
+void writeText(JsonWriter& out, std::string_view key, const std::string& text) {
+    out.key(key);
+    out.string(text);
+}
+
+void writeColumn(JsonWriter& out, const Column& column) {
+    out.beginObject();
+    out.key("attributes");
+    writeAttributes(out, column.attributes);
+    writeText(out, "width", column.width);
+    out.key("extra");
+    writeExtra(out, column.extra);
+    out.endObject();
+}
+
+void writeHypothesis(JsonWriter& out, const Hypothesis& hypothesis) {
+    out.beginObject();
+    out.key("attributes");
+    writeAttributes(out, hypothesis.attributes);
+    writeText(out, "name", hypothesis.name);
+    out.key("extra");
+    writeExtra(out, hypothesis.extra);
+    out.endObject();
+}
+
+void writeEvidence(JsonWriter& out, const Evidence& row) {
+    out.beginObject();
+    out.key("attributes");
+    writeAttributes(out, row.attributes);
+    writeText(out, "number", row.number);
+    writeText(out, "code", row.code);
+    writeText(out, "name", row.name);
+    writeText(out, "date", row.date);
+    writeText(out, "time", row.time);
+    writeText(out, "link", row.link);
+    writeText(out, "notes", row.notes);
+    writeText(out, "type", row.type);
+    out.key("credibility");
+    out.string(gradeName(row.credibility));
+    out.key("relevance");
+    out.string(gradeName(row.relevance));
+    out.key("flag");
+    out.string(flagName(row.flag));
+    out.key("values");
+    out.beginArray();
+    for (const auto& value : row.values) {
+        if (value) {
+            out.string(ratingName(*value));
+        } else {
+            out.null();
+        }
+    }
+    out.endArray();
+    out.key("extra");
+    writeExtra(out, row.extra);
+    out.endObject();
+}
+
+} // namespace
+
+void writeJson(JsonWriter& out, const Matrix& matrix) {
+    out.beginObject();
+    out.key("attributes");
+    writeAttributes(out, matrix.attributes);
+    writeText(out, "name", matrix.name);
+    writeText(out, "sort", matrix.sort);
+    writeText(out, "colorScheme", matrix.colorScheme);
+    out.key("customColors");
+    if (matrix.customColors) {
+        writeRawElement(out, *matrix.customColors);
+    } else {
+        out.null();
+    }
+    out.key("columns");
+    out.beginArray();
+    for (const auto& column : matrix.columns) {
+        writeColumn(out, column);
+    }
+    out.endArray();
+    out.key("hypotheses");
+    out.beginArray();
+    for (const auto& hypothesis : matrix.hypotheses) {
+        writeHypothesis(out, hypothesis);
+    }
+    out.endArray();
+    out.key("evidence");
+    out.beginArray();
+    for (const auto& row : matrix.evidence) {
+        writeEvidence(out, row);
+    }
+    out.endArray();
+    out.key("ratingsQuestion");
+    out.string(ratingsQuestionName(matrix.ratingsQuestion));
+    out.key("veradinAttributes");
+    writeAttributes(out, matrix.veradinAttributes);
+    out.key("veradinExtra");
+    writeExtra(out, matrix.veradinExtra);
+    out.key("extra");
+    writeExtra(out, matrix.extra);
+    out.endObject();
+}
+
+void writeJson(JsonWriter& out, const Project& project) {
+    out.beginObject();
+    out.key("attributes");
+    writeAttributes(out, project.attributes);
+    writeText(out, "classification", project.classification);
+    writeText(out, "title", project.title);
+    writeText(out, "lastIndex", project.lastIndex);
+    out.key("matrices");
+    out.beginArray();
+    for (const auto& matrix : project.matrices) {
+        writeJson(out, matrix);
+    }
+    out.endArray();
+    out.key("extra");
+    writeExtra(out, project.extra);
+    out.endObject();
+}
+
+std::string toJsonText(const Project& project) {
+    JsonWriter out;
+    writeJson(out, project);
+    return out.take();
+}
+
+// ---- page to native ------------------------------------------------------------------------
+
+namespace {
+
+using Failure = std::optional<std::string>;
+using Decode = std::function<Failure(const JsonValue&)>;
+
+std::string invalidType(const JsonValue& value, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", value.describe(), expected);
+}
+
+struct Field {
+    std::string_view key;
+    Decode decode;
+    bool required = true;
+};
+
+// Reads an object into a record the way a strict decoder would: members in text order,
+// a known key given twice refused, unknown keys skipped, then the first missing required
+// key (in record order) refused.
+Failure readStruct(const JsonValue& value, std::string_view structName,
+                   std::span<const Field> fields) {
+    if (!value.isObject()) {
+        return invalidType(value, fmt::format("struct {}", structName));
+    }
+    std::vector<bool> seen(fields.size(), false);
+    for (const auto& [key, member] : value.asObject()) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].key != key) {
+                continue;
+            }
+            if (seen[i]) {
+                return fmt::format("duplicate field `{}`", key);
+            }
+            seen[i] = true;
+            if (auto failure = fields[i].decode(member)) {
+                return failure;
+            }
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!seen[i] && fields[i].required) {
+            return fmt::format("missing field `{}`", fields[i].key);
+        }
+    }
+    return std::nullopt;
+}
+
+Decode text(std::string& target) {
+    return [&target](const JsonValue& value) -> Failure {
+        if (!value.isString()) {
+            return invalidType(value, "a string");
+        }
+        target = value.asString();
+        return std::nullopt;
+    };
+}
+
+// "expected `a`", "expected `a` or `b`", "expected one of `a`, `b`, `c`".
+std::string expectedVariants(std::span<const char* const> names) {
+    if (names.size() == 1) {
+        return fmt::format("`{}`", names[0]);
+    }
+    if (names.size() == 2) {
+        return fmt::format("`{}` or `{}`", names[0], names[1]);
+    }
+    std::string list = "one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        list += fmt::format("{}`{}`", i == 0 ? "" : ", ", names[i]);
+    }
+    return list;
+}
+
+template <typename Enum, std::size_t N>
+Failure readEnum(const JsonValue& value, std::string_view enumName,
+                 const std::array<const char*, N>& names, Enum& target) {
+    if (!value.isString()) {
+        return invalidType(value, fmt::format("enum {}", enumName));
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (value.asString() == names[i]) {
+            target = static_cast<Enum>(i);
+            return std::nullopt;
+        }
+    }
+    return fmt::format("unknown variant `{}`, expected {}", value.asString(),
+                       expectedVariants(names));
+}
+
+constexpr std::array<const char*, 5> kRatingNames = {"veryUnexpected", "unexpected", "noBearing",
+                                                     "expected", "veryExpected"};
+constexpr std::array<const char*, 3> kGradeNames = {"low", "medium", "high"};
+constexpr std::array<const char*, 3> kFlagNames = {"none", "red", "blue"};
+constexpr std::array<const char*, 2> kQuestionNames = {"legacyConsistency", "expectedness"};
+constexpr std::array<const char*, 2> kNodeNames = {"text", "element"};
+
+template <typename Enum, std::size_t N>
+Decode enumeration(std::string_view enumName, const std::array<const char*, N>& names,
+                   Enum& target) {
+    return [enumName, &names, &target](const JsonValue& value) {
+        return readEnum(value, enumName, names, target);
+    };
+}
+
+template <typename T>
+Decode list(std::vector<T>& target, std::function<Failure(const JsonValue&, T&)> readItem) {
+    return [&target, readItem](const JsonValue& value) -> Failure {
+        if (!value.isArray()) {
+            return invalidType(value, "a sequence");
+        }
+        target.clear();
+        target.reserve(value.asArray().size());
+        for (const auto& item : value.asArray()) {
+            T decoded{};
+            if (auto failure = readItem(item, decoded)) {
+                return failure;
+            }
+            target.push_back(std::move(decoded));
+        }
+        return std::nullopt;
+    };
+}
+
+Failure readAttribute(const JsonValue& value, Attribute& attribute) {
+    constexpr std::string_view expected = "a tuple of size 2";
+    if (!value.isArray()) {
+        return invalidType(value, expected);
+    }
+    const auto& items = value.asArray();
+    if (items.size() != 2) {
+        return fmt::format("invalid length {}, expected {}", items.size(), expected);
+    }
+    if (auto failure = text(attribute.name)(items[0])) {
+        return failure;
+    }
+    return text(attribute.value)(items[1]);
+}
+
+Decode attributes(std::vector<Attribute>& target) {
+    return list<Attribute>(target, readAttribute);
+}
+
+Failure readRawElement(const JsonValue& value, RawElement& element);
+
+Failure readRawNode(const JsonValue& value, RawNode& node) {
+    if (value.isString()) {
+        const auto& name = value.asString();
+        if (name == kNodeNames[0] || name == kNodeNames[1]) {
+            return std::string("invalid type: unit variant, expected newtype variant");
+        }
+        return fmt::format("unknown variant `{}`, expected {}", name, expectedVariants(kNodeNames));
+    }
+    if (!value.isObject()) {
+        return invalidType(value, "enum RawNode");
+    }
+    const auto& members = value.asObject();
+    if (members.size() != 1) {
+        return std::string("invalid type: map, expected map with a single key");
+    }
+    const auto& [key, content] = members.front();
+    if (key == "text") {
+        std::string textContent;
+        if (auto failure = text(textContent)(content)) {
+            return failure;
+        }
+        node.content = std::move(textContent);
+        return std::nullopt;
+    }
+    if (key == "element") {
+        RawElement element;
+        if (auto failure = readRawElement(content, element)) {
+            return failure;
+        }
+        node.content = std::move(element);
+        return std::nullopt;
+    }
+    return fmt::format("unknown variant `{}`, expected {}", key, expectedVariants(kNodeNames));
+}
+
+Failure readRawElement(const JsonValue& value, RawElement& element) {
+    const Field fields[] = {
+        {"name", text(element.name)},
+        {"attributes", attributes(element.attributes)},
+        {"children", list<RawNode>(element.children, readRawNode)},
+    };
+    return readStruct(value, "RawElement", fields);
+}
+
+Decode extra(std::vector<RawElement>& target) {
+    return list<RawElement>(target, readRawElement);
+}
+
+Failure readColumn(const JsonValue& value, Column& column) {
+    const Field fields[] = {
+        {"attributes", attributes(column.attributes)},
+        {"width", text(column.width)},
+        {"extra", extra(column.extra)},
+    };
+    return readStruct(value, "Column", fields);
+}
+
+Failure readHypothesis(const JsonValue& value, Hypothesis& hypothesis) {
+    const Field fields[] = {
+        {"attributes", attributes(hypothesis.attributes)},
+        {"name", text(hypothesis.name)},
+        {"extra", extra(hypothesis.extra)},
+    };
+    return readStruct(value, "Hypothesis", fields);
+}
+
+Failure readCellValue(const JsonValue& value, CellValue& cell) {
+    if (value.isNull()) {
+        cell.reset();
+        return std::nullopt;
+    }
+    Rating rating{};
+    if (auto failure = readEnum(value, "Rating", kRatingNames, rating)) {
+        return failure;
+    }
+    cell = rating;
+    return std::nullopt;
+}
+
+Failure readEvidence(const JsonValue& value, Evidence& row) {
+    const Field fields[] = {
+        {"attributes", attributes(row.attributes)},
+        {"number", text(row.number)},
+        {"code", text(row.code)},
+        {"name", text(row.name)},
+        {"date", text(row.date)},
+        {"time", text(row.time)},
+        {"link", text(row.link)},
+        {"notes", text(row.notes)},
+        {"type", text(row.type)},
+        {"credibility", enumeration("Grade", kGradeNames, row.credibility)},
+        {"relevance", enumeration("Grade", kGradeNames, row.relevance)},
+        {"flag", enumeration("Flag", kFlagNames, row.flag)},
+        {"values", list<CellValue>(row.values, readCellValue)},
+        {"extra", extra(row.extra)},
+    };
+    return readStruct(value, "Evidence", fields);
+}
+
+Failure readMatrix(const JsonValue& value, Matrix& matrix) {
+    auto customColors = [&matrix](const JsonValue& member) -> Failure {
+        if (member.isNull()) {
+            matrix.customColors.reset();
+            return std::nullopt;
+        }
+        RawElement element;
+        if (auto failure = readRawElement(member, element)) {
+            return failure;
+        }
+        matrix.customColors = std::move(element);
+        return std::nullopt;
+    };
+    const Field fields[] = {
+        {"attributes", attributes(matrix.attributes)},
+        {"name", text(matrix.name)},
+        {"sort", text(matrix.sort)},
+        {"colorScheme", text(matrix.colorScheme)},
+        {"customColors", customColors, false},
+        {"columns", list<Column>(matrix.columns, readColumn)},
+        {"hypotheses", list<Hypothesis>(matrix.hypotheses, readHypothesis)},
+        {"evidence", list<Evidence>(matrix.evidence, readEvidence)},
+        {"ratingsQuestion", enumeration("RatingsQuestion", kQuestionNames, matrix.ratingsQuestion)},
+        {"veradinAttributes", attributes(matrix.veradinAttributes)},
+        {"veradinExtra", extra(matrix.veradinExtra)},
+        {"extra", extra(matrix.extra)},
+    };
+    return readStruct(value, "Matrix", fields);
+}
+
+Failure readProject(const JsonValue& value, Project& project) {
+    const Field fields[] = {
+        {"attributes", attributes(project.attributes)},
+        {"classification", text(project.classification)},
+        {"title", text(project.title)},
+        {"lastIndex", text(project.lastIndex)},
+        {"matrices", list<Matrix>(project.matrices, readMatrix)},
+        {"extra", extra(project.extra)},
+    };
+    return readStruct(value, "Project", fields);
+}
+
+} // namespace
+
+Result<Project, std::string> projectFromJson(const JsonValue& value) {
+    Project project;
+    if (auto failure = readProject(value, project)) {
+        return std::move(*failure);
+    }
+    return project;
+}
+
+Result<Matrix, std::string> matrixFromJson(const JsonValue& value) {
+    Matrix matrix;
+    if (auto failure = readMatrix(value, matrix)) {
+        return std::move(*failure);
+    }
+    return matrix;
+}
+
+} // namespace veradin
