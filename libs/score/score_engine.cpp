@@ -1,0 +1,168 @@
+#include "score/score_engine.hpp"
+
+#include "score/weights.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace veradin {
+
+std::vector<double> weightOfEvidence(const ScoreInput& input) {
+    const std::size_t count = input.hypothesisCount;
+    const CellContributions contributions = CellContributions::make();
+    std::vector<double> sums(count, 0.0);
+    for (const ScoreRow& row : input.rows) {
+        assert(row.values.size() == count);
+        const auto& byRating = contributions.weighted[gradeSum(row.credibility, row.relevance)];
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const CellValue& cell = row.values[i]) {
+                sums[i] = byRating[ratingIndex(*cell)] + sums[i];
+            }
+        }
+    }
+    return sums;
+}
+
+std::vector<double> relativeScores(const std::vector<double>& absolute) {
+    double largest = -std::numeric_limits<double>::infinity();
+    for (double score : absolute) {
+        if (score > largest) {
+            largest = score;
+        }
+    }
+    std::vector<double> relative;
+    relative.reserve(absolute.size());
+    for (double score : absolute) {
+        relative.push_back(score - largest);
+    }
+    return relative;
+}
+
+std::vector<std::int32_t> inconsistencyScore(const ScoreInput& input) {
+    const std::size_t count = input.hypothesisCount;
+    // Counted wide so that no matrix can overflow the count; the result saturates.
+    std::vector<std::int64_t> counts(count, 0);
+    for (const ScoreRow& row : input.rows) {
+        assert(row.values.size() == count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (row.values[i] == Rating::veryUnexpected) {
+                counts[i] += 2;
+            } else if (row.values[i] == Rating::unexpected) {
+                counts[i] += 1;
+            }
+        }
+    }
+    std::vector<std::int32_t> scores;
+    scores.reserve(count);
+    for (std::int64_t n : counts) {
+        constexpr std::int64_t limit =
+            -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min());
+        scores.push_back(static_cast<std::int32_t>(-std::min(n, limit)));
+    }
+    return scores;
+}
+
+std::vector<double> weightedInconsistency(const ScoreInput& input) {
+    const std::size_t count = input.hypothesisCount;
+    std::vector<double> sums(count, 0.0);
+    for (const ScoreRow& row : input.rows) {
+        assert(row.values.size() == count);
+        const double weight = legacyWeight(row.credibility, row.relevance);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (row.values[i] == Rating::veryUnexpected) {
+                sums[i] = sums[i] + (weight + weight);
+            } else if (row.values[i] == Rating::unexpected) {
+                sums[i] = sums[i] + weight;
+            }
+        }
+    }
+    // A hypothesis without refuting cells ends as -0.0, which shows as 0.
+    for (double& sum : sums) {
+        sum = -sum;
+    }
+    return sums;
+}
+
+std::vector<double> rowDiagnosticity(const ScoreInput& input) {
+    const CellContributions contributions = CellContributions::make();
+    std::vector<double> result;
+    result.reserve(input.rows.size());
+    for (const ScoreRow& row : input.rows) {
+        std::size_t rated = 0;
+        double highest = -std::numeric_limits<double>::infinity();
+        double lowest = std::numeric_limits<double>::infinity();
+        for (const CellValue& cell : row.values) {
+            if (cell) {
+                const double decibans = contributions.decibans[ratingIndex(*cell)];
+                highest = std::max(highest, decibans);
+                lowest = std::min(lowest, decibans);
+                ++rated;
+            }
+        }
+        result.push_back(rated < 2 ? 0.0 : highest - lowest);
+    }
+    return result;
+}
+
+std::vector<std::size_t> orderByWeight(const std::vector<double>& relative) {
+    std::vector<std::size_t> order(relative.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto before = [&](std::size_t a, std::size_t b) {
+        const double x = relative[a];
+        const double y = relative[b];
+        // Valid input has no NaN; should one appear it ranks after every number, so that the
+        // comparison stays a strict order and the sort stays well defined.
+        if (std::isnan(x) != std::isnan(y)) {
+            return std::isnan(y);
+        }
+        if (x > y || x < y) {
+            return x > y;
+        }
+        return a < b;
+    };
+    std::sort(order.begin(), order.end(), before);
+    return order;
+}
+
+std::vector<bool> disagreementFlags(const std::vector<double>& relative,
+                                    const std::vector<std::int32_t>& legacy) {
+    const std::size_t count = relative.size();
+    assert(legacy.size() == count);
+    std::vector<bool> flags(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < count && !flags[i]; ++j) {
+            if (j == i) {
+                continue;
+            }
+            const double weightDifference = relative[i] - relative[j];
+            const std::int64_t legacyDifference =
+                static_cast<std::int64_t>(legacy[i]) - static_cast<std::int64_t>(legacy[j]);
+            if ((weightDifference > 0 && legacyDifference < 0) ||
+                (weightDifference < 0 && legacyDifference > 0)) {
+                flags[i] = true;
+            }
+        }
+    }
+    return flags;
+}
+
+Result<ScoreResult, DocumentError> computeScores(const Matrix& matrix) {
+    auto input = buildScoreInput(matrix);
+    if (!input) {
+        return std::move(input).takeError();
+    }
+    ScoreResult result;
+    result.absolute = weightOfEvidence(input.value());
+    result.relative = relativeScores(result.absolute);
+    result.legacy = inconsistencyScore(input.value());
+    result.legacyWeighted = weightedInconsistency(input.value());
+    result.diagnosticity = rowDiagnosticity(input.value());
+    result.order = orderByWeight(result.relative);
+    result.disagreement = disagreementFlags(result.relative, result.legacy);
+    return result;
+}
+
+} // namespace veradin

@@ -1,0 +1,44 @@
+#pragma once
+
+// The score engine: pure arithmetic over a matrix's ratings. Every sum is built in document
+// order with the same operations, so one matrix always gives the same doubles.
+
+#include "score/score_input.hpp"
+#include "score/score_result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace veradin {
+
+// Each hypothesis's weight of evidence in decibans: over the rows in order,
+// sum = (log10(L) * 10) * rowFactor + sum for every rated cell.
+std::vector<double> weightOfEvidence(const ScoreInput& input);
+
+// Each score minus the largest (NaN skipped when finding it): the leader gets exactly 0.
+std::vector<double> relativeScores(const std::vector<double>& absolute);
+
+// The older tool's count, negated: 2 per veryUnexpected cell, 1 per unexpected cell.
+std::vector<std::int32_t> inconsistencyScore(const ScoreInput& input);
+
+// The count above with each cell weighted by its row's legacyWeight, negated.
+std::vector<double> weightedInconsistency(const ScoreInput& input);
+
+// Per row: the largest minus the smallest deciban value of its rated cells, ignoring grades;
+// 0 when fewer than two cells are rated.
+std::vector<double> rowDiagnosticity(const ScoreInput& input);
+
+// Hypothesis indices by relative score, highest first; equal scores keep the lower index
+// first.
+std::vector<std::size_t> orderByWeight(const std::vector<double>& relative);
+
+// flag[i]: some other hypothesis is ahead of i by weight of evidence but behind it by the
+// Inconsistency Score, or the other way round. Exact comparisons, no tolerance.
+std::vector<bool> disagreementFlags(const std::vector<double>& relative,
+                                    const std::vector<std::int32_t>& legacy);
+
+// All of the above for one matrix, or the value-count error of buildScoreInput.
+Result<ScoreResult, DocumentError> computeScores(const Matrix& matrix);
+
+} // namespace veradin
