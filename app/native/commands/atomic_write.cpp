@@ -1,0 +1,215 @@
+#include "commands/atomic_write.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <variant>
+
+namespace veradin {
+
+namespace {
+
+constexpr int kNumberedAttempts = 15;
+
+std::string systemText(int errorNumber) {
+    return fmt::format("{} (os error {})", std::strerror(errorNumber), errorNumber);
+}
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t min = 0;
+        char32_t cp = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xe0) == 0xc0) {
+            length = 2, min = 0x80, cp = lead & 0x1f;
+        } else if ((lead & 0xf0) == 0xe0) {
+            length = 3, min = 0x800, cp = lead & 0x0f;
+        } else if ((lead & 0xf8) == 0xf0) {
+            length = 4, min = 0x10000, cp = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (next & 0x3f);
+        }
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+struct SplitPath {
+    std::string directory;
+    std::string fileName;
+};
+
+// The last component must name a file: not empty, ".", ".." or the root. Trailing slashes
+// and "." components after it are not part of the name.
+std::optional<SplitPath> splitTarget(const std::string& path) {
+    std::size_t end = path.size();
+    for (;;) {
+        while (end > 0 && path[end - 1] == '/') {
+            --end;
+        }
+        if (end >= 2 && path[end - 1] == '.' && path[end - 2] == '/') {
+            end -= 2;
+            continue;
+        }
+        if (end == 1 && path[0] == '.') {
+            return std::nullopt;
+        }
+        break;
+    }
+    if (end == 0) {
+        return std::nullopt;
+    }
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(start, end - start);
+    if (name == "." || name == ".." || !isValidUtf8(name)) {
+        return std::nullopt;
+    }
+    std::size_t parentEnd = start;
+    while (parentEnd > 0 && path[parentEnd - 1] == '/') {
+        --parentEnd;
+    }
+    std::string directory;
+    if (parentEnd > 0) {
+        directory = path.substr(0, parentEnd);
+    } else {
+        directory = start > 0 ? "/" : ".";
+    }
+    return SplitPath{std::move(directory), std::move(name)};
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+    return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+long subSecondNanos() {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) {
+        return 0;
+    }
+    return now.tv_nsec;
+}
+
+struct CreatedFile {
+    int fd = -1;
+    std::string path;
+};
+
+// Creates the temporary file new; never opens one that already exists.
+std::variant<CreatedFile, std::string> createTemporary(const std::string& target,
+                                                       const SplitPath& split) {
+    const std::string base = fmt::format("{}.tmp-{}", split.fileName, getpid());
+    for (int attempt = 0; attempt <= kNumberedAttempts; ++attempt) {
+        const std::string name =
+            attempt == 0 ? base : fmt::format("{}-{}-{}", base, attempt, subSecondNanos());
+        const std::string path = joinPath(split.directory, name);
+        if (path.find('\0') != std::string::npos) {
+            return fmt::format("{}: file name contained an unexpected NUL byte", path);
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return CreatedFile{fd, path};
+        }
+        const int error = errno;
+        if (error != EEXIST) {
+            return fmt::format("{}: {}", path, systemText(error));
+        }
+    }
+    return fmt::format("{}: could not create a temporary file next to it", target);
+}
+
+std::optional<std::string> writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return systemText(errno);
+        }
+        if (written == 0) {
+            return std::string("failed to write whole buffer");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> syncAndClose(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            return systemText(error);
+        }
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+// Steps after creation; on failure the caller removes the temporary file.
+std::optional<std::string> fillAndReplace(const CreatedFile& temporary, const std::string& target,
+                                          std::string_view bytes) {
+    if (auto failure = writeAll(temporary.fd, bytes)) {
+        ::close(temporary.fd);
+        return failure;
+    }
+    if (auto failure = syncAndClose(temporary.fd)) {
+        return failure;
+    }
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (::chmod(temporary.path.c_str(), existing.st_mode & 07777) != 0) {
+            return systemText(errno);
+        }
+    }
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        return systemText(errno);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes) {
+    const auto split = splitTarget(path);
+    if (!split) {
+        return fmt::format("{}: not a file name", path);
+    }
+    auto created = createTemporary(path, *split);
+    if (auto* failure = std::get_if<std::string>(&created)) {
+        return std::move(*failure);
+    }
+    const auto& temporary = std::get<CreatedFile>(created);
+    auto failure = fillAndReplace(temporary, path, bytes);
+    if (failure) {
+        ::unlink(temporary.path.c_str());
+    }
+    return failure;
+}
+
+} // namespace veradin

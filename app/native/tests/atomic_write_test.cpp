@@ -1,0 +1,145 @@
+#include "commands/atomic_write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+namespace veradin {
+namespace {
+
+class WriteFileAtomically : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/veradin-atomic-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        for (const auto& name : entries()) {
+            const std::string path = dir_ + "/" + name;
+            if (::unlink(path.c_str()) != 0) {
+                ::rmdir(path.c_str());
+            }
+        }
+        ::rmdir(dir_.c_str());
+    }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        if (DIR* d = ::opendir(dir_.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..") {
+                    names.insert(name);
+                }
+            }
+            ::closedir(d);
+        }
+        return names;
+    }
+
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    static void write(const std::string& file, const std::string& content) {
+        std::ofstream(file, std::ios::binary) << content;
+    }
+
+    static mode_t modeOf(const std::string& file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return info.st_mode & 07777;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(WriteFileAtomically, NewFileGetsContentAndDefaultMode) {
+    const mode_t previous = ::umask(022);
+    EXPECT_EQ(writeFileAtomically(path("doc.ach"), "hello"), std::nullopt);
+    ::umask(previous);
+    EXPECT_EQ(read(path("doc.ach")), "hello");
+    EXPECT_EQ(modeOf(path("doc.ach")), 0644u);
+    EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
+}
+
+TEST_F(WriteFileAtomically, ReplacingKeepsTheTargetsPermissions) {
+    write(path("doc.ach"), "old content that is longer");
+    ASSERT_EQ(::chmod(path("doc.ach").c_str(), 0600), 0);
+    EXPECT_EQ(writeFileAtomically(path("doc.ach"), "new"), std::nullopt);
+    EXPECT_EQ(read(path("doc.ach")), "new");
+    EXPECT_EQ(modeOf(path("doc.ach")), 0600u);
+    EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
+}
+
+TEST_F(WriteFileAtomically, StaleTemporaryNameIsSkippedAndLeftAlone) {
+    const std::string stale = "doc.achz.tmp-" + std::to_string(::getpid());
+    write(path(stale), "stale");
+    EXPECT_EQ(writeFileAtomically(path("doc.achz"), "fresh"), std::nullopt);
+    EXPECT_EQ(read(path("doc.achz")), "fresh");
+    EXPECT_EQ(read(path(stale)), "stale");
+    EXPECT_EQ(entries(), (std::set<std::string>{"doc.achz", stale}));
+}
+
+TEST_F(WriteFileAtomically, MissingDirectoryNamesTheTemporaryPath) {
+    const std::string target = path("missing/doc.ach");
+    const std::string temporary = path("missing/doc.ach.tmp-" + std::to_string(::getpid()));
+    EXPECT_EQ(writeFileAtomically(target, "x"),
+              temporary + ": No such file or directory (os error 2)");
+}
+
+TEST_F(WriteFileAtomically, RefusesTargetsThatAreNotFileNames) {
+    for (const std::string& target : {std::string(""), std::string("/"), dir_ + "/..",
+                                      std::string("."), std::string("bad\xff.ach")}) {
+        EXPECT_EQ(writeFileAtomically(target, "x"), target + ": not a file name") << target;
+    }
+}
+
+TEST_F(WriteFileAtomically, FailedRenameLeavesTargetAndNoTemporary) {
+    // A directory in the way makes the final rename fail after the data was written.
+    ASSERT_EQ(::mkdir(path("doc.ach").c_str(), 0755), 0);
+    write(path("doc.ach/inside"), "keep");
+    const auto failure = writeFileAtomically(path("doc.ach"), "new");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, "Is a directory (os error 21)");
+    EXPECT_EQ(read(path("doc.ach/inside")), "keep");
+    EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
+    ::unlink(path("doc.ach/inside").c_str());
+}
+
+TEST_F(WriteFileAtomically, FailedWriteLeavesTargetByteForByte) {
+    write(path("doc.ach"), "original");
+    // A file-size limit makes the write fail part-way; ignore the signal it raises.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto failure = writeFileAtomically(path("doc.ach"), std::string(64, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, "File too large (os error 27)");
+    EXPECT_EQ(read(path("doc.ach")), "original");
+    EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
+}
+
+} // namespace
+} // namespace veradin
