@@ -1,5 +1,7 @@
 #include "commands/atomic_write.hpp"
 
+#include "commands/paths.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -58,50 +60,6 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-struct SplitPath {
-    std::string directory;
-    std::string fileName;
-};
-
-// The last component must name a file: not empty, ".", ".." or the root. Trailing slashes
-// and "." components after it are not part of the name.
-std::optional<SplitPath> splitTarget(const std::string& path) {
-    std::size_t end = path.size();
-    for (;;) {
-        while (end > 0 && path[end - 1] == '/') {
-            --end;
-        }
-        if (end >= 2 && path[end - 1] == '.' && path[end - 2] == '/') {
-            end -= 2;
-            continue;
-        }
-        if (end == 1 && path[0] == '.') {
-            return std::nullopt;
-        }
-        break;
-    }
-    if (end == 0) {
-        return std::nullopt;
-    }
-    const std::size_t slash = path.rfind('/', end - 1);
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(start, end - start);
-    if (name == "." || name == ".." || !isValidUtf8(name)) {
-        return std::nullopt;
-    }
-    std::size_t parentEnd = start;
-    while (parentEnd > 0 && path[parentEnd - 1] == '/') {
-        --parentEnd;
-    }
-    std::string directory;
-    if (parentEnd > 0) {
-        directory = path.substr(0, parentEnd);
-    } else {
-        directory = start > 0 ? "/" : ".";
-    }
-    return SplitPath{std::move(directory), std::move(name)};
-}
-
 std::string joinPath(const std::string& directory, const std::string& name) {
     return directory == "/" ? "/" + name : directory + "/" + name;
 }
@@ -121,7 +79,7 @@ struct CreatedFile {
 
 // Creates the temporary file new; never opens one that already exists.
 std::variant<CreatedFile, std::string> createTemporary(const std::string& target,
-                                                       const SplitPath& split) {
+                                                       const PathParts& split) {
     const std::string base = fmt::format("{}.tmp-{}", split.fileName, getpid());
     for (int attempt = 0; attempt <= kNumberedAttempts; ++attempt) {
         const std::string name =
@@ -196,8 +154,8 @@ std::optional<std::string> fillAndReplace(const CreatedFile& temporary, const st
 } // namespace
 
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes) {
-    const auto split = splitTarget(path);
-    if (!split) {
+    const auto split = splitFileName(path);
+    if (!split || !isValidUtf8(split->fileName)) {
         return fmt::format("{}: not a file name", path);
     }
     auto created = createTemporary(path, *split);

@@ -1,0 +1,68 @@
+#include "commands/paths.hpp"
+
+namespace veradin {
+
+std::optional<PathParts> splitFileName(std::string_view path) {
+    std::size_t end = path.size();
+    for (;;) {
+        while (end > 0 && path[end - 1] == '/') {
+            --end;
+        }
+        if (end >= 2 && path[end - 1] == '.' && path[end - 2] == '/') {
+            end -= 2;
+            continue;
+        }
+        break;
+    }
+    if (end == 0) {
+        return std::nullopt;
+    }
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view name = path.substr(start, end - start);
+    if (name == "." || name == "..") {
+        return std::nullopt;
+    }
+    std::size_t parentEnd = start;
+    while (parentEnd > 0 && path[parentEnd - 1] == '/') {
+        --parentEnd;
+    }
+    std::string directory;
+    if (parentEnd > 0) {
+        directory = std::string(path.substr(0, parentEnd));
+    } else {
+        directory = start > 0 ? "/" : ".";
+    }
+    return PathParts{std::move(directory), std::string(name)};
+}
+
+std::optional<std::string> extensionOf(std::string_view path) {
+    const auto parts = splitFileName(path);
+    if (!parts) {
+        return std::nullopt;
+    }
+    const std::size_t dot = parts->fileName.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return std::nullopt;
+    }
+    return parts->fileName.substr(dot + 1);
+}
+
+bool hasExtension(std::string_view path, std::string_view lowerCase) {
+    const auto extension = extensionOf(path);
+    if (!extension || extension->size() != lowerCase.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lowerCase.size(); ++i) {
+        char c = (*extension)[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lowerCase[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace veradin
