@@ -1,0 +1,92 @@
+#include "score/score_json.hpp"
+
+namespace veradin {
+
+namespace {
+
+template <typename T, typename WriteOne>
+void writeArray(JsonWriter& out, const std::vector<T>& items, WriteOne writeOne) {
+    out.beginArray();
+    for (const auto& item : items) {
+        writeOne(item);
+    }
+    out.endArray();
+}
+
+void writeIndex(JsonWriter& out, std::size_t index) {
+    out.integer(static_cast<std::int64_t>(index));
+}
+
+} // namespace
+
+void writeJson(JsonWriter& out, const ScoreResult& result) {
+    auto number = [&](double value) { out.number(value); };
+    out.beginObject();
+    out.key("absolute");
+    writeArray(out, result.absolute, number);
+    out.key("relative");
+    writeArray(out, result.relative, number);
+    out.key("legacy");
+    writeArray(out, result.legacy, [&](std::int32_t value) { out.integer(value); });
+    out.key("legacyWeighted");
+    writeArray(out, result.legacyWeighted, number);
+    out.key("diagnosticity");
+    writeArray(out, result.diagnosticity, number);
+    out.key("order");
+    writeArray(out, result.order, [&](std::size_t index) { writeIndex(out, index); });
+    out.key("disagreement");
+    writeArray(out, result.disagreement, [&](bool flag) { out.boolean(flag); });
+    out.endObject();
+}
+
+void writeJson(JsonWriter& out, const CarryingRow& entry) {
+    out.beginObject();
+    out.key("row");
+    writeIndex(out, entry.row);
+    out.key("leader");
+    if (entry.leader) {
+        writeIndex(out, *entry.leader);
+    } else {
+        out.null();
+    }
+    out.key("margin");
+    out.number(entry.margin);
+    out.key("flips");
+    out.boolean(entry.flips);
+    out.endObject();
+}
+
+void writeJson(JsonWriter& out, const CarryingRowsResult& result) {
+    auto entry = [&](const CarryingRow& row) { writeJson(out, row); };
+    out.beginObject();
+    out.key("thresholdDb");
+    out.number(result.thresholdDb);
+    out.key("all");
+    writeArray(out, result.all, entry);
+    out.key("rows");
+    writeArray(out, result.rows, entry);
+    out.key("smallestMargin");
+    if (result.smallestMargin) {
+        out.beginArray();
+        writeIndex(out, result.smallestMargin->row);
+        out.number(result.smallestMargin->margin);
+        out.endArray();
+    } else {
+        out.null();
+    }
+    out.endObject();
+}
+
+std::string toJsonText(const ScoreResult& result) {
+    JsonWriter out;
+    writeJson(out, result);
+    return out.take();
+}
+
+std::string toJsonText(const CarryingRowsResult& result) {
+    JsonWriter out;
+    writeJson(out, result);
+    return out.take();
+}
+
+} // namespace veradin

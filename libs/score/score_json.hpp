@@ -1,0 +1,21 @@
+#pragma once
+
+// The JSON form of the scoring results, keys in the order the page reads them. Doubles are
+// written in their shortest round-trip form, indices and scores as plain integers.
+
+#include "document/json_writer.hpp"
+#include "score/carrying_rows.hpp"
+#include "score/score_result.hpp"
+
+#include <string>
+
+namespace veradin {
+
+void writeJson(JsonWriter& out, const ScoreResult& result);
+void writeJson(JsonWriter& out, const CarryingRow& entry);
+void writeJson(JsonWriter& out, const CarryingRowsResult& result);
+
+std::string toJsonText(const ScoreResult& result);
+std::string toJsonText(const CarryingRowsResult& result);
+
+} // namespace veradin

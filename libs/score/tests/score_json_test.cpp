@@ -1,0 +1,82 @@
+#include "score/score_json.hpp"
+
+#include "score/carrying_rows.hpp"
+#include "score/score_engine.hpp"
+
+#include "fixtures.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace veradin {
+namespace {
+
+using namespace veradin::testing;
+
+TEST(ScoreJson, ScoreResultKeysInOrderWithTheirValueForms) {
+    const ScoreResult result{
+        .absolute = {-1.5, 0.0},
+        .relative = {-1.5, 0.0},
+        .legacy = {-2, 0},
+        .legacyWeighted = {-2.0, -0.0},
+        .diagnosticity = {12.787536009528289, 0.1},
+        .order = {1, 0},
+        .disagreement = {true, false},
+    };
+    EXPECT_EQ(toJsonText(result),
+              R"({"absolute":[-1.5,0.0],"relative":[-1.5,0.0],"legacy":[-2,0],)"
+              R"("legacyWeighted":[-2.0,-0.0],"diagnosticity":[12.787536009528289,0.1],)"
+              R"("order":[1,0],"disagreement":[true,false]})");
+    EXPECT_EQ(toJsonText(ScoreResult{}),
+              R"({"absolute":[],"relative":[],"legacy":[],"legacyWeighted":[],)"
+              R"("diagnosticity":[],"order":[],"disagreement":[]})");
+}
+
+TEST(ScoreJson, CarryingRowsResultWithAndWithoutLeaderAndSmallestMargin) {
+    const CarryingRow first{.row = 0, .leader = 2, .margin = 0.5, .flips = true};
+    const CarryingRow second{.row = 1, .leader = std::nullopt, .margin = 0.0, .flips = false};
+    CarryingRowsResult full;
+    full.thresholdDb = 3.0;
+    full.all = {first, second};
+    full.rows = {first};
+    full.smallestMargin = RowMargin{1, 0.0};
+    EXPECT_EQ(toJsonText(full),
+              R"({"thresholdDb":3.0,"all":[{"row":0,"leader":2,"margin":0.5,"flips":true},)"
+              R"({"row":1,"leader":null,"margin":0.0,"flips":false}],)"
+              R"("rows":[{"row":0,"leader":2,"margin":0.5,"flips":true}],)"
+              R"("smallestMargin":[1,0.0]})");
+
+    CarryingRowsResult empty;
+    empty.thresholdDb = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(toJsonText(empty),
+              R"({"thresholdDb":null,"all":[],"rows":[],"smallestMargin":null})");
+}
+
+TEST(ScoreJson, WorkedExampleNumbersReadBackToTheSameDoubles) {
+    const ScoreResult scores = computeScores(workedExample()).value();
+    const auto json = nlohmann::json::parse(toJsonText(scores));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(bitsOf(json["absolute"][i].get<double>()), bitsOf(scores.absolute[i]));
+        EXPECT_EQ(bitsOf(json["relative"][i].get<double>()), bitsOf(scores.relative[i]));
+        EXPECT_EQ(bitsOf(json["legacyWeighted"][i].get<double>()),
+                  bitsOf(scores.legacyWeighted[i]));
+    }
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(bitsOf(json["diagnosticity"][i].get<double>()), bitsOf(scores.diagnosticity[i]));
+    }
+
+    const CarryingRowsResult decisive = computeCarryingRows(workedExample(), 3.0).value();
+    const auto carrying = nlohmann::json::parse(toJsonText(decisive));
+    ASSERT_EQ(carrying["rows"].size(), 2u);
+    EXPECT_EQ(carrying["rows"][0]["row"], 3);
+    EXPECT_EQ(carrying["rows"][0]["leader"], 0);
+    EXPECT_EQ(carrying["rows"][0]["flips"], true);
+    EXPECT_EQ(bitsOf(carrying["smallestMargin"][1].get<double>()),
+              bitsOf(decisive.smallestMargin->margin));
+    EXPECT_EQ(carrying["smallestMargin"][0], 3);
+}
+
+} // namespace
+} // namespace veradin
