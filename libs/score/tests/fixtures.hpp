@@ -39,7 +39,8 @@ inline Matrix matrixOf(std::size_t hypothesisCount, std::vector<Evidence> rows,
     Matrix matrix;
     matrix.name = std::move(name);
     for (std::size_t i = 0; i < hypothesisCount; ++i) {
-        matrix.hypotheses.push_back(Hypothesis{{}, "H" + std::to_string(i + 1), {}});
+        matrix.hypotheses.push_back(
+            Hypothesis{{}, std::string("H").append(std::to_string(i + 1)), {}});
     }
     matrix.evidence = std::move(rows);
     return matrix;
@@ -74,8 +75,8 @@ inline Matrix randomMatrix(std::size_t rows, std::size_t hypotheses, std::uint32
         }
         const auto credibility = static_cast<Grade>(grade(random));
         const auto relevance = static_cast<Grade>(grade(random));
-        evidence.push_back(
-            row("E" + std::to_string(r + 1), credibility, relevance, std::move(values)));
+        evidence.push_back(row(std::string("E").append(std::to_string(r + 1)), credibility,
+                               relevance, std::move(values)));
     }
     return matrixOf(hypotheses, std::move(evidence));
 }

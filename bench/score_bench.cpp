@@ -1,0 +1,61 @@
+// Scoring and the decisive-evidence analysis on the largest matrix an analyst could build
+// by hand (2,000 rows x 40 hypotheses) and on a typical one (200 x 10).
+
+#include "score/carrying_rows.hpp"
+#include "score/score_engine.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace veradin;
+
+Matrix benchMatrix(std::size_t rows, std::size_t hypotheses) {
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> cell(0, 5);
+    std::uniform_int_distribution<int> grade(0, 2);
+    Matrix matrix;
+    matrix.name = "Bench";
+    for (std::size_t h = 0; h < hypotheses; ++h) {
+        matrix.hypotheses.push_back(
+            Hypothesis{{}, std::string("H").append(std::to_string(h + 1)), {}});
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        Evidence evidence;
+        evidence.name = std::string("E").append(std::to_string(r + 1));
+        evidence.credibility = static_cast<Grade>(grade(random));
+        evidence.relevance = static_cast<Grade>(grade(random));
+        for (std::size_t h = 0; h < hypotheses; ++h) {
+            const int pick = cell(random);
+            evidence.values.push_back(pick == 5 ? CellValue{}
+                                                : CellValue{static_cast<Rating>(pick)});
+        }
+        matrix.evidence.push_back(std::move(evidence));
+    }
+    return matrix;
+}
+
+void BM_ComputeScores(benchmark::State& state) {
+    const Matrix matrix = benchMatrix(static_cast<std::size_t>(state.range(0)),
+                                      static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) {
+        auto result = computeScores(matrix);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ComputeScores)->Args({200, 10})->Args({2000, 40})->Unit(benchmark::kMicrosecond);
+
+void BM_ComputeCarryingRows(benchmark::State& state) {
+    const Matrix matrix = benchMatrix(static_cast<std::size_t>(state.range(0)),
+                                      static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) {
+        auto result = computeCarryingRows(matrix, 3.0);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ComputeCarryingRows)->Args({200, 10})->Args({2000, 40})->Unit(benchmark::kMillisecond);
+
+} // namespace
