@@ -1,0 +1,247 @@
+#include "document/text_codec.hpp"
+
+#include <cstring>
+#include <fmt/format.h>
+
+namespace veradin {
+
+namespace {
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+std::string invalidSequence(std::size_t length, std::size_t index) {
+    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", length, index);
+}
+
+std::string incompleteSequence(std::size_t index) {
+    return fmt::format("incomplete utf-8 byte sequence from index {}", index);
+}
+
+// Decodes the code point starting at `index` of valid UTF-8 and its length.
+std::uint32_t decodeAt(std::string_view text, std::size_t index, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[index]);
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    std::uint32_t codePoint = 0;
+    if (lead < 0xE0) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+    } else if (lead < 0xF0) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+    } else {
+        length = 4;
+        codePoint = lead & 0x07u;
+    }
+    for (std::size_t k = 1; k < length && index + k < text.size(); ++k) {
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[index + k]) & 0x3Fu);
+    }
+    return codePoint;
+}
+
+} // namespace
+
+std::optional<std::string> utf8Error(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Runs of ASCII are the common case; check eight bytes at a time.
+        while (i + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, data + i, 8);
+            if (block & 0x8080808080808080ull) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= size) {
+            break;
+        }
+        const unsigned char lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of an invalid sequence is the longest prefix of a valid one, at least 1;
+        // running out of input while the prefix is still valid makes it incomplete.
+        std::size_t width = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            width = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            width = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            width = 4;
+        } else {
+            return invalidSequence(1, i);
+        }
+        if (i + 1 >= size) {
+            return incompleteSequence(i);
+        }
+        const unsigned char second = data[i + 1];
+        bool secondOk = false;
+        switch (lead) {
+        case 0xE0:
+            secondOk = second >= 0xA0 && second <= 0xBF;
+            break;
+        case 0xED:
+            secondOk = second >= 0x80 && second <= 0x9F;
+            break;
+        case 0xF0:
+            secondOk = second >= 0x90 && second <= 0xBF;
+            break;
+        case 0xF4:
+            secondOk = second >= 0x80 && second <= 0x8F;
+            break;
+        default:
+            secondOk = isContinuation(second);
+            break;
+        }
+        if (!secondOk) {
+            return invalidSequence(1, i);
+        }
+        for (std::size_t k = 2; k < width; ++k) {
+            if (i + k >= size) {
+                return incompleteSequence(i);
+            }
+            if (!isContinuation(data[i + k])) {
+                return invalidSequence(k, i);
+            }
+        }
+        i += width;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> decodeUtf16(std::span<const std::uint8_t> bytes, ByteOrder order) {
+    const std::size_t units = bytes.size() / 2;
+    const auto unitAt = [&](std::size_t k) -> std::uint32_t {
+        const std::uint32_t first = bytes[2 * k];
+        const std::uint32_t second = bytes[2 * k + 1];
+        return order == ByteOrder::bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    std::string out;
+    out.reserve(units + units / 8);
+    for (std::size_t k = 0; k < units; ++k) {
+        const std::uint32_t unit = unitAt(k);
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+            continue;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return std::nullopt;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (k + 1 >= units) {
+                return std::nullopt;
+            }
+            const std::uint32_t low = unitAt(k + 1);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return std::nullopt;
+            }
+            ++k;
+            appendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+            continue;
+        }
+        appendUtf8(unit, out);
+    }
+    return out;
+}
+
+void appendUtf16BigEndian(std::string_view text, std::vector<std::uint8_t>& out) {
+    out.reserve(out.size() + 2 * text.size());
+    const auto pushUnit = [&out](std::uint32_t unit) {
+        out.push_back(static_cast<std::uint8_t>(unit >> 8));
+        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out.push_back(0);
+            out.push_back(byte);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        const std::uint32_t codePoint = decodeAt(text, i, length);
+        i += length;
+        if (codePoint >= 0x10000) {
+            const std::uint32_t offset = codePoint - 0x10000;
+            pushUnit(0xD800 + (offset >> 10));
+            pushUnit(0xDC00 + (offset & 0x3FF));
+        } else {
+            pushUnit(codePoint);
+        }
+    }
+}
+
+void appendUtf8(std::uint32_t codePoint, std::string& out) {
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+bool isUnicodeWhitespace(std::uint32_t codePoint) {
+    switch (codePoint) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return codePoint >= 0x2000 && codePoint <= 0x200A;
+    }
+}
+
+std::string_view trimUnicodeWhitespace(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t length = 0;
+        if (!isUnicodeWhitespace(decodeAt(text, begin, length))) {
+            break;
+        }
+        begin += length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && isContinuation(static_cast<unsigned char>(text[start]))) {
+            --start;
+        }
+        std::size_t length = 0;
+        if (!isUnicodeWhitespace(decodeAt(text, start, length))) {
+            break;
+        }
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+} // namespace veradin
