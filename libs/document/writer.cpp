@@ -1,0 +1,336 @@
+#include "document/writer.hpp"
+
+#include "document/gzip.hpp"
+#include "document/reader.hpp"
+#include "document/text_codec.hpp"
+
+#include <fmt/format.h>
+#include <utility>
+
+namespace veradin {
+
+namespace {
+
+// The declaration has a line of its own (ended by CR LF); everything after it is one line.
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n";
+
+// The replacement for a character that text must not hold as itself, or nullptr.
+// Attribute values also protect tab and line feed, which reading would turn into spaces.
+const char* textEscape(char c) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&apos;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
+    }
+}
+
+const char* attributeEscape(char c) {
+    switch (c) {
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    default:
+        return textEscape(c);
+    }
+}
+
+template <const char* (*escape)(char)> void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const char* replacement = escape(text[i])) {
+            out.append(text.substr(runStart, i - runStart));
+            out.append(replacement);
+            runStart = i + 1;
+        }
+    }
+    out.append(text.substr(runStart));
+}
+
+class Serialiser {
+  public:
+    explicit Serialiser(std::string& out) : out_(out) {}
+
+    void project(const Project& project, bool emitMarker) {
+        out_.append(kDeclaration);
+        startTag("ACH-MATRICES", project.attributes);
+        leaf("CLASSIFICATION", project.classification);
+        leaf("PROJECT-TITLE", project.title);
+        leaf("LAST-INDEX", project.lastIndex);
+        for (const Matrix& matrix : project.matrices) {
+            this->matrix(matrix, emitMarker);
+        }
+        keptElements(project.extra);
+        endTag("ACH-MATRICES");
+    }
+
+  private:
+    void matrix(const Matrix& matrix, bool emitMarker) {
+        startTag("MATRIX", matrix.attributes);
+        leaf("NAME", matrix.name);
+        leaf("SORT", matrix.sort);
+        leaf("COLOR-SCHEME", matrix.colorScheme);
+        if (matrix.customColors) {
+            keptElement(*matrix.customColors);
+        }
+        for (const Column& column : matrix.columns) {
+            startTag("COLUMN", column.attributes);
+            leaf("WIDTH", column.width);
+            keptElements(column.extra);
+            endTag("COLUMN");
+        }
+        for (const Hypothesis& hypothesis : matrix.hypotheses) {
+            startTag("HYPOTHESIS", hypothesis.attributes);
+            leaf("NAME", hypothesis.name);
+            keptElements(hypothesis.extra);
+            endTag("HYPOTHESIS");
+        }
+        for (const Evidence& row : matrix.evidence) {
+            evidence(row);
+        }
+        const bool expectedness = matrix.ratingsQuestion == RatingsQuestion::expectedness;
+        if (emitMarker &&
+            (expectedness || !matrix.veradinExtra.empty() || !matrix.veradinAttributes.empty())) {
+            startTag("VERADIN", matrix.veradinAttributes);
+            if (expectedness) {
+                leaf("RATINGS-QUESTION", "expectedness");
+            }
+            keptElements(matrix.veradinExtra);
+            endTag("VERADIN");
+        }
+        keptElements(matrix.extra);
+        endTag("MATRIX");
+    }
+
+    void evidence(const Evidence& row) {
+        startTag("EVIDENCE", row.attributes);
+        leaf("NUMBER", row.number);
+        leaf("CODE", row.code);
+        leaf("NAME", row.name);
+        leaf("DATE", row.date);
+        leaf("TIME", row.time);
+        leaf("LINK", row.link);
+        leaf("NOTES", row.notes);
+        leaf("TYPE", row.type);
+        leaf("CREDIBILITY", gradeToken(row.credibility));
+        leaf("RELEVANCE", gradeToken(row.relevance));
+        leaf("FLAG", flagToken(row.flag));
+        out_.append("<VALUES>");
+        for (std::size_t k = 0; k < row.values.size(); ++k) {
+            if (k > 0) {
+                out_.push_back(',');
+            }
+            out_.append(ratingToken(row.values[k]));
+        }
+        out_.append("</VALUES>");
+        keptElements(row.extra);
+        endTag("EVIDENCE");
+    }
+
+    static std::string_view gradeToken(Grade grade) {
+        switch (grade) {
+        case Grade::low:
+            return "LOW";
+        case Grade::high:
+            return "HIGH";
+        case Grade::medium:
+            break;
+        }
+        return "MEDIUM";
+    }
+
+    static std::string_view flagToken(Flag flag) {
+        switch (flag) {
+        case Flag::red:
+            return "1";
+        case Flag::blue:
+            return "2";
+        case Flag::none:
+            break;
+        }
+        return "0";
+    }
+
+    static std::string_view ratingToken(const CellValue& value) {
+        if (!value) {
+            return "NA";
+        }
+        switch (*value) {
+        case Rating::veryUnexpected:
+            return "I I";
+        case Rating::unexpected:
+            return "I";
+        case Rating::noBearing:
+            return "N";
+        case Rating::expected:
+            return "C";
+        case Rating::veryExpected:
+            return "C C";
+        }
+        return "NA";
+    }
+
+    void openTag(std::string_view name, const std::vector<Attribute>& attributes) {
+        out_.push_back('<');
+        out_.append(name);
+        for (const Attribute& attribute : attributes) {
+            out_.push_back(' ');
+            out_.append(attribute.name);
+            out_.append("=\"");
+            appendEscaped<attributeEscape>(out_, attribute.value);
+            out_.push_back('"');
+        }
+    }
+
+    void startTag(std::string_view name, const std::vector<Attribute>& attributes) {
+        openTag(name, attributes);
+        out_.push_back('>');
+    }
+
+    void endTag(std::string_view name) {
+        out_.append("</");
+        out_.append(name);
+        out_.push_back('>');
+    }
+
+    // A leaf always has its start and end tag, even when empty.
+    void leaf(std::string_view name, std::string_view text) {
+        out_.push_back('<');
+        out_.append(name);
+        out_.push_back('>');
+        appendEscaped<textEscape>(out_, text);
+        endTag(name);
+    }
+
+    void keptElements(const std::vector<RawElement>& elements) {
+        for (const RawElement& element : elements) {
+            keptElement(element);
+        }
+    }
+
+    // Recursion depth is bounded: writeDocument refuses deeper trees first.
+    void keptElement(const RawElement& element) {
+        openTag(element.name, element.attributes);
+        if (element.children.empty()) {
+            out_.append("/>");
+            return;
+        }
+        out_.push_back('>');
+        for (const RawNode& child : element.children) {
+            if (child.isText()) {
+                appendEscaped<textEscape>(out_, child.text());
+            } else {
+                keptElement(child.element());
+            }
+        }
+        endTag(element.name);
+    }
+
+    std::string& out_;
+};
+
+// The first kept element nested deeper than a document may be read, found without
+// recursion so that any tree can be checked.
+std::optional<DocumentError> checkNesting(const Project& project) {
+    std::vector<std::pair<const RawElement*, std::size_t>> pending;
+    const auto add = [&pending](const std::vector<RawElement>& elements, std::size_t depth) {
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+            pending.emplace_back(&*it, depth);
+        }
+    };
+    const auto deepest = [&pending]() -> std::optional<DocumentError> {
+        while (!pending.empty()) {
+            const auto [element, depth] = pending.back();
+            pending.pop_back();
+            if (depth > kMaxElementDepth) {
+                return DocumentError::format(
+                    fmt::format("element <{}> is nested more than {} levels deep", element->name,
+                                kMaxElementDepth));
+            }
+            for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
+                if (!it->isText()) {
+                    pending.emplace_back(&it->element(), depth + 1);
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    for (const Matrix& matrix : project.matrices) {
+        if (matrix.customColors) {
+            pending.emplace_back(&*matrix.customColors, 3);
+        }
+        for (const Column& column : matrix.columns) {
+            add(column.extra, 4);
+        }
+        for (const Hypothesis& hypothesis : matrix.hypotheses) {
+            add(hypothesis.extra, 4);
+        }
+        for (const Evidence& row : matrix.evidence) {
+            add(row.extra, 4);
+        }
+        add(matrix.veradinExtra, 4);
+        add(matrix.extra, 3);
+        if (auto error = deepest()) {
+            return error;
+        }
+    }
+    add(project.extra, 2);
+    return deepest();
+}
+
+} // namespace
+
+std::optional<DocumentError> checkValueCounts(const Project& project) {
+    for (const Matrix& matrix : project.matrices) {
+        for (const Evidence& row : matrix.evidence) {
+            if (row.values.size() != matrix.hypotheses.size()) {
+                return DocumentError::valueCount(matrix.name, row.name, matrix.hypotheses.size(),
+                                                 row.values.size());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string serialiseDocument(const Project& project, bool emitMarker) {
+    std::string out;
+    Serialiser(out).project(project, emitMarker);
+    return out;
+}
+
+Result<std::vector<std::uint8_t>, DocumentError> writeDocument(const Project& project,
+                                                               bool emitMarker, bool compressed) {
+    if (auto error = checkValueCounts(project)) {
+        return std::move(*error);
+    }
+    if (auto error = checkNesting(project)) {
+        return std::move(*error);
+    }
+    const std::string text = serialiseDocument(project, emitMarker);
+    if (auto error = utf8Error(text)) {
+        return DocumentError::encoding("writer produced non-UTF-8: " + *error);
+    }
+    std::vector<std::uint8_t> bytes{0xFE, 0xFF};
+    appendUtf16BigEndian(text, bytes);
+    if (!compressed) {
+        return bytes;
+    }
+    auto member = gzip(bytes);
+    if (!member) {
+        return DocumentError::io(member.error());
+    }
+    return std::move(member).value();
+}
+
+} // namespace veradin
