@@ -1,4 +1,7 @@
 #include "score/score_engine.hpp"
+
+#include "document/example.hpp"
+#include "score/carrying_rows.hpp"
 #include "score/weights.hpp"
 
 #include "fixtures.hpp"
@@ -64,6 +67,14 @@ TEST(ScoreEngine, WorkedExampleDoublesArePinned) {
                             bitsOf(-11.387594134792247)));
     EXPECT_EQ(bitsOf(scores.relative[0]), bitsOf(scores.absolute[0] - scores.absolute[1]));
     EXPECT_EQ(bitsOf(scores.relative[2]), bitsOf(scores.absolute[2] - scores.absolute[1]));
+}
+
+TEST(ScoreEngine, CarriedExampleScoresLikeTheFixture) {
+    const Project project = exampleProject();
+    ASSERT_EQ(project.matrices.size(), 1u);
+    EXPECT_EQ(computeScores(project.matrices[0]).value(), computeScores(workedExample()).value());
+    EXPECT_EQ(computeCarryingRows(project.matrices[0], 3.0).value(),
+              computeCarryingRows(workedExample(), 3.0).value());
 }
 
 TEST(ScoreEngine, SumsMatchTheCellByCellComputationBitForBit) {
