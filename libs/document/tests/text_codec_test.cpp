@@ -1,0 +1,131 @@
+#include "document/reader.hpp"
+#include "document/text_codec.hpp"
+#include "text_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace veradin {
+namespace {
+
+using test::Bytes;
+using test::bytesOf;
+
+struct Utf8Case {
+    const char* what;
+    std::string bytes;
+    const char* error; // nullptr: valid
+};
+
+TEST(Utf8Error, ReportsTheLongestValidPrefixOrAnIncompleteEnd) {
+    const Utf8Case cases[] = {
+        {"ascii and multi-byte", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", nullptr},
+        {"lone continuation byte", "ab\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
+        {"overlong lead C0", "\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {"lead beyond F4", "x\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 1"},
+        {"two-byte lead then ascii", "\xC3(", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {"surrogate encoded", "\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {"overlong three-byte", "\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {"three-byte broken third", "\xE2\x82(", "invalid utf-8 sequence of 2 bytes from index 0"},
+        {"four-byte broken fourth", "ok\xF0\x9F\x98(",
+         "invalid utf-8 sequence of 3 bytes from index 2"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {"ends after lead", "abc\xE2", "incomplete utf-8 byte sequence from index 3"},
+        {"ends inside four-byte", "\xF0\x9F\x98", "incomplete utf-8 byte sequence from index 0"},
+        // Long ASCII runs go through the eight-byte fast path; the error index must survive it.
+        {"after a long ascii run", std::string(21, 'a') + "\xFF",
+         "invalid utf-8 sequence of 1 bytes from index 21"},
+    };
+    for (const Utf8Case& c : cases) {
+        const auto error = utf8Error(c.bytes);
+        if (c.error == nullptr) {
+            EXPECT_FALSE(error.has_value()) << c.what << ": " << *error;
+        } else {
+            ASSERT_TRUE(error.has_value()) << c.what;
+            EXPECT_EQ(*error, c.error) << c.what;
+        }
+    }
+}
+
+TEST(Utf16, DecodesPairsInEitherOrderAndRefusesLoneSurrogates) {
+    const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    for (const bool bigEndian : {true, false}) {
+        const Bytes units = test::utf16(text, bigEndian);
+        EXPECT_EQ(units.size(), 10u);
+        const auto decoded =
+            decodeUtf16(units, bigEndian ? ByteOrder::bigEndian : ByteOrder::littleEndian);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(*decoded, text);
+    }
+    EXPECT_FALSE(decodeUtf16(bytesOf({0xD8, 0x3D}), ByteOrder::bigEndian));
+    EXPECT_FALSE(decodeUtf16(bytesOf({0xD8, 0x3D, 0x00, 0x41}), ByteOrder::bigEndian));
+    EXPECT_FALSE(decodeUtf16(bytesOf({0x00, 0xDE}), ByteOrder::littleEndian));
+}
+
+TEST(TrimUnicodeWhitespace, TrimsEveryWhiteSpaceCharacterButNotOthers) {
+    EXPECT_EQ(trimUnicodeWhitespace(" \t\r\n\v\f x y \xC2\xA0\xE3\x80\x80\xE2\x80\xA8"), "x y");
+    EXPECT_EQ(trimUnicodeWhitespace("\xC2\x85\xE2\x80\x8A"
+                                    "C C"
+                                    "\xE1\x9A\x80"),
+              "C C");
+    // Zero-width space and the byte-order mark are not white space.
+    EXPECT_EQ(trimUnicodeWhitespace("\xE2\x80\x8B"
+                                    "a"),
+              "\xE2\x80\x8B"
+              "a");
+    EXPECT_EQ(trimUnicodeWhitespace("\xEF\xBB\xBF"), "\xEF\xBB\xBF");
+    EXPECT_EQ(trimUnicodeWhitespace("   "), "");
+    EXPECT_EQ(trimUnicodeWhitespace("\xC3\xA9"), "\xC3\xA9");
+}
+
+TEST(Gzip, RoundTripsAndWritesTheFixedHeader) {
+    const Bytes data = bytesOf(std::string(5000, 'x') + "tail");
+    const Bytes member = test::gzipped(data);
+    const Bytes header = bytesOf({0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0x00, 0xFF});
+    ASSERT_GT(member.size(), header.size());
+    EXPECT_EQ(Bytes(member.begin(), member.begin() + 10), header);
+    const auto back = gunzip(member);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), data);
+    // Two members back to back read as their concatenation.
+    const auto both = gunzip(test::concat(member, test::gzipped(bytesOf("more"))));
+    ASSERT_TRUE(both.ok()) << both.error();
+    EXPECT_EQ(both.value(), test::concat(data, bytesOf("more")));
+}
+
+TEST(Gzip, DescribesEachKindOfDamage) {
+    const Bytes member = test::gzipped(bytesOf(std::string(300, 'a') + "0123456789"));
+
+    Bytes badMethod = member;
+    badMethod[2] = 0x07;
+    EXPECT_EQ(gunzip(badMethod).error(), "invalid gzip header");
+
+    Bytes badChecksum = member;
+    badChecksum[member.size() - 6] ^= 0x55;
+    EXPECT_EQ(gunzip(badChecksum).error(), "corrupt gzip stream does not have a matching checksum");
+
+    Bytes badLength = member;
+    badLength[member.size() - 2] ^= 0x01;
+    EXPECT_EQ(gunzip(badLength).error(), "corrupt gzip stream does not have a matching checksum");
+
+    // A block type of 3 does not exist.
+    Bytes badBlock = bytesOf({0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0x00, 0xFF, 0x07, 0x00});
+    EXPECT_EQ(gunzip(badBlock).error(), "corrupt deflate stream");
+
+    const Bytes truncated(member.begin(), member.end() - 3);
+    EXPECT_EQ(gunzip(truncated).error(), "unexpected end of file");
+
+    EXPECT_EQ(gunzip(test::concat(member, bytesOf("junk"))).error(), "invalid gzip header");
+}
+
+TEST(Gzip, RefusesOutputBeyondTheLimit) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    EXPECT_TRUE(gunzip(test::gzipped(Bytes(kMiB, 0)), kMiB).ok());
+    const auto refused = gunzip(test::gzipped(Bytes(kMiB + 1, 0)), kMiB);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "the document is larger than 1 MiB uncompressed");
+    // The bound also holds within a partly filled output buffer.
+    EXPECT_FALSE(gunzip(test::gzipped(Bytes(5000, 'z')), 4097).ok());
+}
+
+} // namespace
+} // namespace veradin
