@@ -1,0 +1,39 @@
+#pragma once
+
+// The command bridge: takes a command call from the page (or veradin-cli), finds its row,
+// decodes the arguments and runs the body on its thread. The reply is always delivered on
+// the main thread, exactly once, and a call can never bring the host down: unknown
+// commands, malformed messages and failing bodies all become failure texts.
+
+#include "command_table.hpp"
+#include "worker_pool.hpp"
+
+#include <functional>
+#include <string_view>
+
+namespace veradin {
+
+using CommandReply = std::function<void(CommandOutcome)>;
+
+class Bridge {
+  public:
+    Bridge(const CommandTable& table, CommandContext context, WorkerPool& workers)
+        : table_(table), context_(context), workers_(workers) {}
+
+    // On the main thread: runs `command` with `args` (any JSON value; it must be an object).
+    void invoke(std::string_view command, const JsonValue& args, CommandReply reply);
+
+    // On the main thread: `args` as JSON text (veradin-cli's form).
+    void invokeText(std::string_view command, std::string_view args, CommandReply reply);
+
+    // On the main thread: a call as the page sends it, one JSON text
+    // {"command": name, "args": {...}}; a missing `args` means no arguments.
+    void invokeMessage(std::string_view message, CommandReply reply);
+
+  private:
+    const CommandTable& table_;
+    CommandContext context_;
+    WorkerPool& workers_;
+};
+
+} // namespace veradin

@@ -1,0 +1,58 @@
+#include "command_args.hpp"
+
+#include <fmt/format.h>
+
+namespace veradin {
+
+std::string invalidTypeReason(const JsonValue& value, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", value.describe(), expected);
+}
+
+Result<std::size_t, std::string> decodeVariant(const JsonValue& value,
+                                               std::span<const std::string_view> names) {
+    if (!value.isString()) {
+        return invalidTypeReason(value, "a string");
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (value.asString() == names[i]) {
+            return i;
+        }
+    }
+    std::string expected;
+    if (names.empty()) {
+        expected = "no variants";
+    } else if (names.size() == 1) {
+        expected = fmt::format("`{}`", names[0]);
+    } else if (names.size() == 2) {
+        expected = fmt::format("`{}` or `{}`", names[0], names[1]);
+    } else {
+        expected = "one of ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            expected += fmt::format("{}`{}`", i == 0 ? "" : ", ", names[i]);
+        }
+    }
+    return fmt::format("unknown variant `{}`, expected {}", value.asString(), expected);
+}
+
+Result<bool, ArgReason> ArgDecoder<bool>::decode(const JsonValue& value) {
+    if (!value.isBool()) {
+        return ArgReason{invalidTypeReason(value, "a boolean")};
+    }
+    return value.asBool();
+}
+
+Result<std::string, ArgReason> ArgDecoder<std::string>::decode(const JsonValue& value) {
+    if (!value.isString()) {
+        return ArgReason{invalidTypeReason(value, "a string")};
+    }
+    return value.asString();
+}
+
+Result<double, ArgReason> ArgDecoder<double>::decode(const JsonValue& value) {
+    if (!value.isNumber()) {
+        return ArgReason{invalidTypeReason(value, "f64")};
+    }
+    return value.asDouble();
+}
+
+} // namespace veradin

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "command_table.hpp"
+
+namespace veradin {
+
+// Fills the table with every command family. Add a family's rows here.
+void addAllCommands(CommandTable& table);
+
+} // namespace veradin

@@ -1,0 +1,40 @@
+#include "host.hpp"
+
+#include "commands/all_commands.hpp"
+#include "events.hpp"
+#include "shared_state.hpp"
+
+namespace veradin {
+
+Host::Host(Shell& shell)
+    : shell_(shell), context_{shell, state_}, bridge_(table_, context_, workers_) {}
+
+Result<std::unique_ptr<Host>, std::string> Host::create(Shell& shell,
+                                                        std::optional<std::string> pendingPath) {
+    std::unique_ptr<Host> host(new Host(shell));
+    if (auto error = registerSharedState(host->state_, std::move(pendingPath))) {
+        return *error;
+    }
+    addAllCommands(host->table_);
+    Host* self = host.get();
+    shell.setCommandHandler(
+        [self](std::string_view message, std::function<void(CommandOutcome)> answer) {
+            self->bridge_.invokeMessage(message, std::move(answer));
+        });
+    shell.setWindowEventHandler([self](std::string_view label, WindowEvent event) {
+        return handleWindowEvent(self->shell_, label, event);
+    });
+    shell.setRunEventHandler(
+        [self](const RunEvent& event) { return handleRunEvent(self->context_, event); });
+    return host;
+}
+
+Host::~Host() {
+    shell_.setWindowEventHandler(nullptr);
+    shell_.setRunEventHandler(nullptr);
+    shell_.setCommandHandler(nullptr);
+    shell_.closeMainCalls();
+    // workers_ joins when it is destroyed, after everything that refers to it below it.
+}
+
+} // namespace veradin

@@ -1,0 +1,70 @@
+// Start-up of the application: the document named on the command line, the shell, the
+// shared state and the command bridge, the main window on the page, then the run loop.
+//
+//     veradin [--automation] [DOCUMENT.ach|DOCUMENT.achz]...
+//
+// --automation lets WebKitWebDriver drive the main window (the end-to-end tests); it is
+// never on unless given.
+
+#include "app_config.hpp"
+#include "commands/open_with.hpp"
+#include "host.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path cacheDirectory() {
+    std::filesystem::path base;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+        base = cache;
+    } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
+        base = std::filesystem::path(home) / ".cache";
+    } else {
+        return {};
+    }
+    return base / std::string(veradin::kApplicationId);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace veradin;
+
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    bool automation = false;
+    for (const auto& argument : arguments) {
+        automation = automation || argument == "--automation";
+    }
+
+    // 1. The document named on the command line waits for the page.
+    std::optional<std::string> pending = pendingFromArguments(arguments, currentDirectory());
+
+    // 2. The shell.
+    GtkShell shell(GtkShell::Options{
+        .applicationId = std::string(kApplicationId),
+        .productName = std::string(kProductName),
+        .productVersion = std::string(kProductVersion),
+        .contentSecurityPolicy = std::string(kContentSecurityPolicy),
+        .dataDirectory = applicationDataDirectory(),
+        .cacheDirectory = cacheDirectory(),
+        .automation = automation,
+    });
+
+    // 3-4. Shared state, the command handler and the window and run-event handlers.
+    auto host = Host::create(shell, pending);
+    if (!host) {
+        shell.diagnostic(host.error());
+        return 1;
+    }
+
+    // 5-7. Build the application (the main window on the page) and run the loop. A second
+    // launch hands its document to the first instance and ends here.
+    int status = shell.run(argc > 0 ? argv[0] : "veradin", pending,
+                           [&shell] { return shell.createWindow(mainWindowConfig()); });
+    host.value().reset(); // releases and joins the workers before the shell goes
+    return status;
+}

@@ -1,0 +1,57 @@
+#include "shared_state.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace veradin {
+
+PendingOpen::Taken PendingOpen::take() {
+    std::lock_guard lock(mutex_);
+    Taken taken;
+    taken.becameReady = !ready_;
+    ready_ = true;
+    taken.path = std::exchange(path_, std::nullopt);
+    return taken;
+}
+
+bool PendingOpen::offer(std::string path) {
+    std::lock_guard lock(mutex_);
+    if (ready_) {
+        return false;
+    }
+    path_ = std::move(path);
+    return true;
+}
+
+bool PendingOpen::isReady() const {
+    std::lock_guard lock(mutex_);
+    return ready_;
+}
+
+namespace {
+
+std::optional<std::string> refuseTwice(bool added, const char* name) {
+    if (added) {
+        return std::nullopt;
+    }
+    return fmt::format("the shared state {} is registered twice", name);
+}
+
+} // namespace
+
+std::optional<std::string> registerSharedState(StateRegistry& registry,
+                                               std::optional<std::string> pendingPath) {
+    if (auto e = refuseTwice(registry.emplace<SettingsStore>(), "SettingsStore")) {
+        return e;
+    }
+    if (auto e = refuseTwice(registry.emplace<NativeTheme>(), "NativeTheme")) {
+        return e;
+    }
+    if (auto e = refuseTwice(registry.emplace<Unsaved>(), "Unsaved")) {
+        return e;
+    }
+    return refuseTwice(registry.emplace<PendingOpen>(std::move(pendingPath)), "PendingOpen");
+}
+
+} // namespace veradin

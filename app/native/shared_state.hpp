@@ -1,0 +1,80 @@
+#pragma once
+
+// The four objects every command and handler shares. Each guards itself: NativeTheme and
+// PendingOpen with one lock each, Unsaved with one atomic flag, SettingsStore by never
+// changing after start-up. No lock is held while calling out.
+
+#include "state_registry.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace veradin {
+
+struct SettingsStore {
+    // Where the settings file lives when not in the data directory (tests use this).
+    std::optional<std::filesystem::path> overridePath;
+};
+
+enum class Theme { none, light, dark };
+
+class NativeTheme {
+  public:
+    Theme get() const {
+        std::lock_guard lock(mutex_);
+        return theme_;
+    }
+    void set(Theme theme) {
+        std::lock_guard lock(mutex_);
+        theme_ = theme;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    Theme theme_ = Theme::none;
+};
+
+// Whether the page holds unsaved changes. True until the page first says otherwise.
+class Unsaved {
+  public:
+    bool exchange(bool unsaved) { return value_.exchange(unsaved); }
+    bool load() const { return value_.load(); }
+
+  private:
+    std::atomic<bool> value_{true};
+};
+
+// At most one document path waiting for the page, and whether the page has asked for it.
+class PendingOpen {
+  public:
+    explicit PendingOpen(std::optional<std::string> path = std::nullopt) : path_(std::move(path)) {}
+
+    struct Taken {
+        std::optional<std::string> path;
+        bool becameReady = false; // this call was the page's first
+    };
+    // Marks the page ready and takes the waiting path out.
+    Taken take();
+
+    // Hands a path over: stored (replacing any earlier one) while the page is not ready.
+    // Returns true when it was stored, false when the page is ready and the caller must send
+    // it on itself.
+    bool offer(std::string path);
+
+    bool isReady() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<std::string> path_;
+    bool ready_ = false;
+};
+
+// Registers the four objects in their start-up order. Fails with a programming-error text
+// when one of the types is already registered.
+std::optional<std::string> registerSharedState(StateRegistry& registry,
+                                               std::optional<std::string> pendingPath);
+
+} // namespace veradin

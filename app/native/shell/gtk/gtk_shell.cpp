@@ -1,0 +1,334 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include "document/json_writer.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/page_scheme.hpp"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace veradin {
+
+// The C callbacks, kept together and given access to the shell.
+struct GtkShellSignals {
+    struct WindowRef {
+        GtkShell* shell;
+        std::string label;
+    };
+
+    static void freeWindowRef(gpointer data, GClosure*) { delete static_cast<WindowRef*>(data); }
+
+    static gint handleLocalOptions(GApplication*, GVariantDict*, gpointer shell) {
+        return static_cast<GtkShell*>(shell)->registerOrForward();
+    }
+
+    static void activate(GApplication*, gpointer shell) {
+        static_cast<GtkShell*>(shell)->onActivate();
+    }
+
+    static void open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
+        auto* shell = static_cast<GtkShell*>(data);
+        std::vector<std::string> urls;
+        for (gint i = 0; i < count; ++i) {
+            GCharPtr uri(g_file_get_uri(files[i]));
+            if (uri) {
+                urls.emplace_back(uri.get());
+            }
+        }
+        if (auto it = shell->windows_.find("main"); it != shell->windows_.end()) {
+            gtk_window_present(GTK_WINDOW(it->second.window));
+        }
+        shell->dispatchRunEvent(FilesOpened{std::move(urls)});
+    }
+
+    static gboolean deleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* ref = static_cast<WindowRef*>(data);
+        return ref->shell->dispatchWindowEvent(ref->label, WindowEvent::closeRequested) ==
+               EventOutcome::prevent;
+    }
+
+    static void destroy(GtkWidget*, gpointer data) {
+        auto* ref = static_cast<WindowRef*>(data);
+        ref->shell->forget(ref->label);
+    }
+
+    // Pages may only navigate within the application's own pages: a foreign page must never
+    // reach the command bridge.
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            return FALSE;
+        }
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isPageUrl(uri)) {
+            return FALSE;
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // The page's answer channel: the reply and the script context its value is made in.
+    struct PendingReply {
+        PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+            : reply(webkit_script_message_reply_ref(r)), context(retainRef(c)) {}
+        PendingReply(const PendingReply&) = delete;
+        PendingReply& operator=(const PendingReply&) = delete;
+        ~PendingReply() { webkit_script_message_reply_unref(reply); }
+        WebKitScriptMessageReply* reply;
+        GObjectPtr<JSCContext> context;
+    };
+
+    static void answer(PendingReply& pending, const CommandOutcome& outcome) {
+        if (outcome.ok()) {
+            auto value =
+                adoptRef(jsc_value_new_string(pending.context.get(), outcome.value().text.c_str()));
+            webkit_script_message_reply_return_value(pending.reply, value.get());
+        } else {
+            webkit_script_message_reply_return_error_message(pending.reply,
+                                                             outcome.error().text.c_str());
+        }
+    }
+
+    static gboolean scriptMessage(WebKitUserContentManager*, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer data) {
+        auto* ref = static_cast<WindowRef*>(data);
+        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+        auto it = ref->shell->windows_.find(ref->label);
+        if (it == ref->shell->windows_.end() ||
+            !isPageUrl(webkit_web_view_get_uri(it->second.view))) {
+            answer(*pending, Failure{"commands are only for the application's own pages"});
+            return TRUE;
+        }
+        if (!jsc_value_is_string(value)) {
+            answer(*pending, Failure{"malformed command message: not a text"});
+            return TRUE;
+        }
+        GCharPtr text(jsc_value_to_string(value));
+        ref->shell->dispatchCommand(
+            text.get(), [pending](CommandOutcome outcome) { answer(*pending, outcome); });
+        return TRUE;
+    }
+
+    static WebKitWebView* automationView(WebKitAutomationSession*, gpointer data) {
+        auto* shell = static_cast<GtkShell*>(data);
+        auto it = shell->windows_.find("main");
+        return it == shell->windows_.end() ? nullptr : it->second.view;
+    }
+
+    static void automationStarted(WebKitWebContext*, WebKitAutomationSession* session,
+                                  gpointer data) {
+        auto* shell = static_cast<GtkShell*>(data);
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, shell->options_.productName.c_str());
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned micro = 0;
+        std::sscanf(shell->options_.productVersion.c_str(), "%u.%u.%u", &major, &minor, &micro);
+        webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                            static_cast<guint64>(minor),
+                                            static_cast<guint64>(micro));
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(automationView), shell);
+    }
+};
+
+GtkShell::GtkShell(Options options)
+    : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {
+    application_ = gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN);
+    g_signal_connect(application_, "activate", G_CALLBACK(GtkShellSignals::activate), this);
+    g_signal_connect(application_, "open", G_CALLBACK(GtkShellSignals::open), this);
+}
+
+GtkShell::~GtkShell() {
+    // Windows are gone with the application; the context outlives their views.
+    g_object_unref(application_);
+    if (context_ != nullptr) {
+        g_object_unref(context_);
+    }
+}
+
+int GtkShell::run(const char* programName, const std::optional<std::string>& document,
+                  std::function<Result<std::monostate, std::string>()> build) {
+    build_ = std::move(build);
+    forward_ = document;
+    g_signal_connect(application_, "handle-local-options",
+                     G_CALLBACK(GtkShellSignals::handleLocalOptions), this);
+    // Only the program name goes to GApplication: documents on the command line are
+    // handled above it, so they are never mistaken for a hand-over.
+    char* argv[] = {const_cast<char*>(programName), nullptr};
+    running_ = true;
+    int status = g_application_run(G_APPLICATION(application_), 1, argv);
+    running_ = false;
+    return status != 0 ? status : exitStatus_;
+}
+
+int GtkShell::registerOrForward() {
+    GError* rawError = nullptr;
+    if (!g_application_register(G_APPLICATION(application_), nullptr, &rawError)) {
+        GErrorPtr error(rawError);
+        diagnostic(fmt::format("cannot register the application: {}", error->message));
+        return 1;
+    }
+    if (!g_application_get_is_remote(G_APPLICATION(application_))) {
+        return -1; // this is the instance: go on starting
+    }
+    // Another instance runs: it takes the document, or just comes forward.
+    if (forward_) {
+        auto file = adoptRef(g_file_new_for_path(forward_->c_str()));
+        GFile* files[] = {file.get()};
+        g_application_open(G_APPLICATION(application_), files, 1, "");
+    } else {
+        g_application_activate(G_APPLICATION(application_));
+    }
+    return 0;
+}
+
+void GtkShell::onActivate() {
+    if (built_) {
+        if (auto it = windows_.find("main"); it != windows_.end()) {
+            gtk_window_present(GTK_WINDOW(it->second.window));
+        }
+        return;
+    }
+    built_ = true;
+    auto built = build_ ? build_() : Result<std::monostate, std::string>(std::monostate{});
+    if (!built) {
+        diagnostic(fmt::format("start-up failed: {}", built.error()));
+        exitStatus_ = 1;
+        g_application_quit(G_APPLICATION(application_));
+    }
+}
+
+WebKitWebContext* GtkShell::webContext() {
+    if (context_ != nullptr) {
+        return context_;
+    }
+    GObjectPtr<WebKitWebsiteDataManager> manager;
+    if (options_.dataDirectory.empty()) {
+        manager = adoptRef(webkit_website_data_manager_new_ephemeral());
+    } else {
+        std::string data = (options_.dataDirectory / "webkit").string();
+        std::string cache = options_.cacheDirectory.empty()
+                                ? (options_.dataDirectory / "webkit-cache").string()
+                                : options_.cacheDirectory.string();
+        manager = adoptRef(webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    }
+    context_ = webkit_web_context_new_with_website_data_manager(manager.get());
+    registerPageScheme(context_, options_.contentSecurityPolicy);
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(context_, TRUE);
+        g_signal_connect(context_, "automation-started",
+                         G_CALLBACK(GtkShellSignals::automationStarted), this);
+    }
+    return context_;
+}
+
+Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& config) {
+    if (windows_.contains(config.label)) {
+        return fmt::format("a window labelled {} already exists", config.label);
+    }
+    using Signals = GtkShellSignals;
+    GtkWidget* window = gtk_application_window_new(application_);
+    gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.minWidth;
+    hints.min_height = config.minHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+    auto content = adoptRef(webkit_user_content_manager_new());
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "veradin",
+                                                                           nullptr);
+    g_signal_connect_data(content.get(), "script-message-with-reply-received::veradin",
+                          G_CALLBACK(Signals::scriptMessage),
+                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
+                          GConnectFlags{});
+    bool automated = options_.automation && config.label == "main";
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(),
+                                              "user-content-manager", content.get(),
+                                              "is-controlled-by-automation", automated, nullptr));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), nullptr);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    g_signal_connect_data(window, "delete-event", G_CALLBACK(Signals::deleteEvent),
+                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
+                          GConnectFlags{});
+    g_signal_connect_data(window, "destroy", G_CALLBACK(Signals::destroy),
+                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
+                          GConnectFlags{});
+    windows_.emplace(config.label, Window{window, view});
+
+    webkit_web_view_load_uri(view, pageUrl(config.page).c_str());
+    gtk_widget_show_all(window);
+    return std::monostate{};
+}
+
+bool GtkShell::hasWindow(std::string_view label) const {
+    return windows_.contains(label);
+}
+
+void GtkShell::forget(const std::string& label) {
+    windows_.erase(label);
+}
+
+void GtkShell::emitEvent(std::string_view event, std::string_view payloadJson) {
+    JsonWriter name;
+    name.string(event);
+    std::string script = fmt::format("window.__veradinEvent && window.__veradinEvent({}, {});",
+                                     name.text(), payloadJson);
+    for (const auto& [label, window] : windows_) {
+        webkit_web_view_evaluate_javascript(window.view, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+}
+
+bool GtkShell::requestExit(std::optional<int> code) {
+    if (!running_) {
+        return false;
+    }
+    if (dispatchRunEvent(ExitRequested{code}) == EventOutcome::proceed) {
+        exitStatus_ = code.value_or(0);
+        g_application_quit(G_APPLICATION(application_));
+    }
+    return true;
+}
+
+void GtkShell::exitProcess(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+bool GtkShell::isMainThread() const {
+    return std::this_thread::get_id() == mainThread_;
+}
+
+void GtkShell::postToMain(std::function<void()> task) {
+    auto* heap = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkShell::diagnostic(std::string_view text) {
+    std::string line = fmt::format("ACH: {}\n", text);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace veradin

@@ -1,0 +1,81 @@
+#pragma once
+
+// The shell without a display, for the unit tests and veradin-cli. Windows are records,
+// events are kept in order, the "main thread" is the thread that made the shell and runs
+// posted tasks when asked (runPending, runUntil), and diagnostics are kept and, if asked,
+// written to standard error as the GTK shell writes them.
+
+#include "shell/shell.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace veradin {
+
+class HeadlessShell : public Shell {
+  public:
+    struct Options {
+        std::filesystem::path dataDirectory;
+        bool echoDiagnostics = false;
+    };
+    explicit HeadlessShell(Options options);
+
+    Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
+    bool hasWindow(std::string_view label) const override;
+    void emitEvent(std::string_view event, std::string_view payloadJson) override;
+    bool requestExit(std::optional<int> code) override;
+    [[noreturn]] void exitProcess(int status) override;
+    bool isMainThread() const override;
+    void postToMain(std::function<void()> task) override;
+    void diagnostic(std::string_view text) override;
+    std::filesystem::path dataDirectory() const override { return options_.dataDirectory; }
+
+    // --- what a test drives and inspects --------------------------------------------------
+    struct Event {
+        std::string name;
+        std::string payload;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events() const;
+    std::vector<std::string> diagnostics() const;
+    std::optional<WindowConfig> window(std::string_view label) const;
+    // The code of the exit that went through, once one has.
+    std::optional<int> exitCode() const { return exitCode_; }
+
+    // The user presses the window's close button; the window closes unless prevented.
+    void pressCloseButton(std::string_view label);
+    // The system hands files over.
+    void openFiles(std::vector<std::string> urls);
+    // The shell asks to stop by itself (no code), as when its last window would close.
+    void requestExitWithoutCode() { requestExit(std::nullopt); }
+    // Whether requestExit finds a loop to stop; without one exit_app must end the process.
+    void setLoopRunning(bool running) { loopRunning_ = running; }
+
+    // On the main thread: runs every task posted so far. Returns how many ran.
+    std::size_t runPending();
+    // On the main thread: runs posted tasks as they come until `done` holds or `timeout`
+    // passes. Returns whether `done` held.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+  private:
+    Options options_;
+    std::thread::id mainThread_;
+    std::map<std::string, WindowConfig, std::less<>> windows_;
+    std::optional<int> exitCode_;
+    bool loopRunning_ = true;
+
+    mutable std::mutex mutex_; // guards the three below: workers post and diagnose
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<Event> events_;
+    std::vector<std::string> diagnostics_;
+};
+
+} // namespace veradin

@@ -1,0 +1,183 @@
+#pragma once
+
+// The only door to the platform. Command bodies and handlers reach windows, pages, the run
+// loop, the main thread and standard error through this interface and nothing else, so the
+// GTK backend (shell/gtk) and the display-free backend (shell/headless, for tests and the
+// command-line tool) are interchangeable.
+//
+// Menus, file panels, the message dialog, printing and window appearance join this
+// interface as their commands arrive; each backend then implements them.
+
+#include "command_result.hpp"
+#include "document/result.hpp"
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace veradin {
+
+// A window of the application and the page it shows.
+struct WindowConfig {
+    std::string label;
+    std::string page; // an asset stored in the executable, e.g. "index.html"
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+};
+
+enum class WindowEvent { closeRequested };
+
+// Whether the shell goes on with what it was about to do or drops it.
+enum class EventOutcome { proceed, prevent };
+
+// The run loop is asked to stop; `code` is empty when the shell raised the request itself.
+struct ExitRequested {
+    std::optional<int> code;
+};
+// The system hands documents over; `urls` as the system lists them.
+struct FilesOpened {
+    std::vector<std::string> urls;
+};
+using RunEvent = std::variant<ExitRequested, FilesOpened>;
+
+// A command call from a page: the message as the page sent it, and the answer, to be given
+// exactly once and on the main thread.
+using CommandHandler =
+    std::function<void(std::string_view message, std::function<void(CommandOutcome)> answer)>;
+using WindowEventHandler = std::function<EventOutcome(std::string_view label, WindowEvent)>;
+using RunEventHandler = std::function<EventOutcome(const RunEvent&)>;
+
+class Shell {
+  public:
+    Shell() = default;
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+    virtual ~Shell() = default;
+
+    // --- windows -------------------------------------------------------------------------
+    // Opens a window on one of the stored pages. Fails with the window layer's text.
+    virtual Result<std::monostate, std::string> createWindow(const WindowConfig& config) = 0;
+    virtual bool hasWindow(std::string_view label) const = 0;
+
+    // --- pages ---------------------------------------------------------------------------
+    // Delivers a named event with a JSON payload to every listener in every page. Delivery
+    // failures are dropped: a page that is gone cannot hear it anyway.
+    virtual void emitEvent(std::string_view event, std::string_view payloadJson) = 0;
+
+    // --- run loop ------------------------------------------------------------------------
+    // Asks the run loop to stop. The run-event handler sees the request first and may
+    // prevent it. Returns false when there is no running loop to hand the request to.
+    virtual bool requestExit(std::optional<int> code) = 0;
+    // Ends the process at once with `status`, after the shell's own clean-up.
+    [[noreturn]] virtual void exitProcess(int status) = 0;
+
+    // --- threads -------------------------------------------------------------------------
+    virtual bool isMainThread() const = 0;
+    // Queues `task` to run on the main thread, from any thread. Never runs it inline.
+    virtual void postToMain(std::function<void()> task) = 0;
+
+    // --- diagnostics and data ------------------------------------------------------------
+    // Writes "ACH: " + text as one line on standard error.
+    virtual void diagnostic(std::string_view text) = 0;
+    // The per-user application data directory ($XDG_DATA_HOME/<application id>).
+    virtual std::filesystem::path dataDirectory() const = 0;
+
+    // --- handlers the host installs before the application is built -----------------------
+    void setWindowEventHandler(WindowEventHandler handler) {
+        windowEventHandler_ = std::move(handler);
+    }
+    void setRunEventHandler(RunEventHandler handler) { runEventHandler_ = std::move(handler); }
+    void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+
+    // Runs `start` on the main thread and waits until it calls its completion with the
+    // answer; for worker threads whose native work (a panel, a dialog) must happen on the
+    // main thread while the loop keeps serving everything else. Returns nothing when the
+    // shell stops before the answer comes (see `closeMainCalls`), or when called on the
+    // main thread and `start` does not answer at once (the loop cannot be blocked).
+    template <typename T>
+    std::optional<T> callOnMain(std::function<void(std::function<void(T)> answer)> start);
+
+    // Releases every worker waiting in `callOnMain` and makes later calls return nothing at
+    // once. The host calls it when the run loop has ended, before joining its workers.
+    void closeMainCalls();
+
+  protected:
+    EventOutcome dispatchWindowEvent(std::string_view label, WindowEvent event) {
+        return windowEventHandler_ ? windowEventHandler_(label, event) : EventOutcome::proceed;
+    }
+    EventOutcome dispatchRunEvent(const RunEvent& event) {
+        return runEventHandler_ ? runEventHandler_(event) : EventOutcome::proceed;
+    }
+    void dispatchCommand(std::string_view message, std::function<void(CommandOutcome)> answer) {
+        if (commandHandler_) {
+            commandHandler_(message, std::move(answer));
+        } else {
+            answer(Failure{"the application is not ready for commands"});
+        }
+    }
+
+  private:
+    WindowEventHandler windowEventHandler_;
+    RunEventHandler runEventHandler_;
+    CommandHandler commandHandler_;
+
+    std::mutex callMutex_;
+    std::condition_variable callAnswered_;
+    bool callsClosed_ = false;
+};
+
+template <typename T>
+std::optional<T> Shell::callOnMain(std::function<void(std::function<void(T)> answer)> start) {
+    struct Pending {
+        std::optional<T> value;
+        bool answered = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto answer = [this, pending](T value) {
+        {
+            std::lock_guard lock(callMutex_);
+            if (pending->answered) {
+                return;
+            }
+            pending->value = std::move(value);
+            pending->answered = true;
+        }
+        callAnswered_.notify_all();
+    };
+    if (isMainThread()) {
+        start(answer);
+        std::lock_guard lock(callMutex_);
+        return pending->value;
+    }
+    {
+        std::lock_guard lock(callMutex_);
+        if (callsClosed_) {
+            return std::nullopt;
+        }
+    }
+    postToMain([start = std::move(start), answer]() mutable { start(answer); });
+    std::unique_lock lock(callMutex_);
+    callAnswered_.wait(lock, [&] { return pending->answered || callsClosed_; });
+    return pending->value;
+}
+
+inline void Shell::closeMainCalls() {
+    {
+        std::lock_guard lock(callMutex_);
+        callsClosed_ = true;
+    }
+    callAnswered_.notify_all();
+}
+
+} // namespace veradin

@@ -1,0 +1,89 @@
+// The page's side of the native bridge.
+//
+//   invoke(command, args)  calls a native command with a JSON object of arguments and
+//                          resolves to its JSON result, or rejects with the failure text.
+//   listen(event, cb)      registers a listener for a native event; resolves to a function
+//                          that removes it.
+//   onMenu(cb)             listen('menu', ...) handing the callback the payload's `id`.
+//
+// The host answers through the script message handler `veradin` and delivers events by
+// calling window.__veradinEvent(name, payload).
+
+const listeners = new Map();
+
+function nativeHandler(scope) {
+  return scope.webkit?.messageHandlers?.veradin ?? null;
+}
+
+function deliver(event, payload) {
+  const set = listeners.get(event);
+  if (!set) return;
+  for (const callback of [...set]) {
+    try {
+      callback(payload);
+    } catch (error) {
+      // One failing listener must not keep the event from the others.
+      queueMicrotask(() => {
+        throw error;
+      });
+    }
+  }
+}
+
+function installReceiver(scope) {
+  if (typeof scope.__veradinEvent !== 'function') {
+    Object.defineProperty(scope, '__veradinEvent', { value: deliver, configurable: false });
+  }
+}
+
+/**
+ * Calls a native command. Rejects with the failure text (a string), as the host wrote it.
+ */
+export async function invoke(command, args = {}, scope = globalThis) {
+  const handler = nativeHandler(scope);
+  if (!handler) {
+    throw 'the native bridge is not available';
+  }
+  let reply;
+  try {
+    reply = await handler.postMessage(JSON.stringify({ command, args }));
+  } catch (error) {
+    throw error instanceof Error ? error.message : String(error);
+  }
+  return JSON.parse(reply);
+}
+
+/**
+ * Registers `callback` for the native event `event`. The registration completes once the
+ * page can receive events; it fails when there is no native host to send them.
+ */
+export async function listen(event, callback, scope = globalThis) {
+  if (!nativeHandler(scope)) {
+    throw 'the native bridge is not available';
+  }
+  installReceiver(scope);
+  let set = listeners.get(event);
+  if (!set) {
+    set = new Set();
+    listeners.set(event, set);
+  }
+  const entry = (payload) => callback(payload);
+  set.add(entry);
+  return () => {
+    set.delete(entry);
+  };
+}
+
+/** Listens for menu ids (menu choices, "close-requested", "open-path:" + path). */
+export function onMenu(callback, scope = globalThis) {
+  return listen(
+    'menu',
+    (payload) => {
+      if (payload && typeof payload.id === 'string') callback(payload.id);
+    },
+    scope,
+  );
+}
+
+/** The commands as one object, so code can be handed a fake one in tests. */
+export const nativeBackend = Object.freeze({ invoke, onMenu });
