@@ -1,0 +1,38 @@
+# Installs the build into a scratch prefix and checks that a desktop finds everything it
+# needs to open .ach and .achz documents with Veradin. Run with -DBUILD_DIR=... -DPREFIX=...
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+foreach(path bin/veradin bin/veradin-cli share/applications/org.veradin.Veradin.desktop
+             share/mime/packages/org.veradin.Veradin.xml
+             share/icons/hicolor/scalable/apps/org.veradin.Veradin.svg)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "missing after install: ${path}")
+  endif()
+endforeach()
+file(READ ${PREFIX}/share/applications/org.veradin.Veradin.desktop desktop)
+foreach(line "Exec=veradin %F" "MimeType=application/x-veradin-ach;application/x-veradin-achz;")
+  string(FIND "${desktop}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the desktop file lacks: ${line}")
+  endif()
+endforeach()
+file(READ ${PREFIX}/share/mime/packages/org.veradin.Veradin.xml mime)
+foreach(glob "*.ach" "*.achz")
+  string(FIND "${mime}" "<glob pattern=\"${glob}\"/>" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the MIME definition lacks ${glob}")
+  endif()
+endforeach()
+# With the MIME database rebuilt, the types resolve from the file names.
+if(EXISTS ${PREFIX}/share/mime/globs2)
+  file(READ ${PREFIX}/share/mime/globs2 globs)
+  string(FIND "${globs}" "application/x-veradin-achz:*.achz" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the rebuilt MIME database does not know *.achz")
+  endif()
+endif()
+file(REMOVE_RECURSE ${PREFIX})
