@@ -294,7 +294,9 @@ class DocumentParser {
         }
         project.attributes = copyAttributes(event);
         if (event.kind == XmlEventKind::emptyTag) {
-            project.lastIndex = "0";
+            // Built rather than assigned from a literal: GCC 12 at -O3 warns falsely about
+            // the literal assignment (-Wrestrict).
+            project.lastIndex = std::string(1, '0');
             return true;
         }
         bool seenClassification = false;

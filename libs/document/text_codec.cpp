@@ -153,17 +153,22 @@ std::optional<std::string> decodeUtf16(std::span<const std::uint8_t> bytes, Byte
 }
 
 void appendUtf16BigEndian(std::string_view text, std::vector<std::uint8_t>& out) {
-    out.reserve(out.size() + 2 * text.size());
-    const auto pushUnit = [&out](std::uint32_t unit) {
-        out.push_back(static_cast<std::uint8_t>(unit >> 8));
-        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    // Every UTF-8 byte gives at most two bytes of UTF-16, so one allocation is enough.
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    std::uint8_t* cursor = out.data() + start;
+    const auto putUnit = [&cursor](std::uint32_t unit) {
+        cursor[0] = static_cast<std::uint8_t>(unit >> 8);
+        cursor[1] = static_cast<std::uint8_t>(unit & 0xFF);
+        cursor += 2;
     };
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
-            out.push_back(0);
-            out.push_back(byte);
+            cursor[0] = 0;
+            cursor[1] = byte;
+            cursor += 2;
             ++i;
             continue;
         }
@@ -172,12 +177,13 @@ void appendUtf16BigEndian(std::string_view text, std::vector<std::uint8_t>& out)
         i += length;
         if (codePoint >= 0x10000) {
             const std::uint32_t offset = codePoint - 0x10000;
-            pushUnit(0xD800 + (offset >> 10));
-            pushUnit(0xDC00 + (offset & 0x3FF));
+            putUnit(0xD800 + (offset >> 10));
+            putUnit(0xDC00 + (offset & 0x3FF));
         } else {
-            pushUnit(codePoint);
+            putUnit(codePoint);
         }
     }
+    out.resize(static_cast<std::size_t>(cursor - out.data()));
 }
 
 void appendUtf8(std::uint32_t codePoint, std::string& out) {

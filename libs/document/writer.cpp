@@ -49,7 +49,12 @@ const char* attributeEscape(char c) {
 template <const char* (*escape)(char)> void appendEscaped(std::string& out, std::string_view text) {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (const char* replacement = escape(text[i])) {
+        // Every character that needs escaping is ASCII punctuation or a control character.
+        const char c = text[i];
+        if (c > '>' || (c >= '(' && c <= ';') || c == ' ') {
+            continue;
+        }
+        if (const char* replacement = escape(c)) {
             out.append(text.substr(runStart, i - runStart));
             out.append(replacement);
             runStart = i + 1;
