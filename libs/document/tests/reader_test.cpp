@@ -1,3 +1,4 @@
+#include "document/json_form.hpp"
 #include "document/reader.hpp"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,22 @@ TEST(ReadDocument, BoundsTheNestingOfKeptElements) {
     }
     EXPECT_EQ(readDocument(huge).error().display(),
               "format error: element <k> is nested more than 256 levels deep");
+}
+
+TEST(ReadDocument, TheDeepestReadableDocumentFitsTheJsonForm) {
+    // The deepest kept elements hang under a row, inside a matrix.
+    std::string open = "<ACH-MATRICES><MATRIX><EVIDENCE>";
+    std::string close = "</EVIDENCE></MATRIX></ACH-MATRICES>";
+    for (std::size_t level = 4; level <= kMaxElementDepth; ++level) {
+        open += "<k a=\"1\">";
+        close.insert(0, "</k>");
+    }
+    const Project project = read(open + "text" + close);
+    const auto json = parseJson(toJsonText(project));
+    ASSERT_TRUE(json.ok()) << json.error();
+    const auto back = projectFromJson(json.value());
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), project);
 }
 
 } // namespace
