@@ -1,0 +1,88 @@
+// Start-up time and idle memory of the application next to the floor: a bare WebKitGTK
+// window loading an empty page. Not a test (nothing is asserted); run by tests/e2e/measure.
+//
+// Time: from spawning the process to its ready line ("ACH: frontend ready" for the
+// application, "floor ready" for the floor). Memory: 3 s after that line, the resident set
+// of the UI process, and the proportional set (PSS) summed over the UI process and the
+// WebKit helper processes it started.
+
+import { spawn } from 'node:child_process';
+import { readFile, readdir } from 'node:fs/promises';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { waitUntilNoApp } from './app.js';
+
+const RUNS = Number(process.env.RUNS ?? 5);
+const programs = [
+  { name: 'veradin', binary: process.env.VERADIN_APP, ready: 'ACH: frontend ready' },
+  { name: 'floor', binary: process.env.VERADIN_FLOOR, ready: 'floor ready' },
+];
+
+async function statusField(pid, field) {
+  const text = await readFile(`/proc/${pid}/status`, 'utf8');
+  return Number(new RegExp(`^${field}:\\s+(\\d+)`, 'm').exec(text)[1]);
+}
+
+async function pss(pid) {
+  const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return Number(/^Pss:\s+(\d+)/m.exec(text)[1]);
+}
+
+async function descendants(root) {
+  const parents = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      parents.set(Number(entry), ppid);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; ++i) {
+    for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
+  }
+  return tree;
+}
+
+async function measure(program) {
+  const started = performance.now();
+  const child = spawn(program.binary, [], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  const readyAt = await new Promise((resolve, reject) => {
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk;
+      if (stderr.includes(program.ready)) resolve(performance.now());
+    });
+    child.once('exit', () => reject(new Error(`${program.name} ended early: ${stderr}`)));
+  });
+  await sleep(3000);
+  const tree = await descendants(child.pid);
+  const uiRss = await statusField(child.pid, 'VmRSS');
+  let treePss = 0;
+  for (const pid of tree) treePss += await pss(pid).catch(() => 0);
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await exited;
+  return { ms: readyAt - started, uiRssKb: uiRss, treePssKb: treePss, processes: tree.length };
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const results = Object.fromEntries(programs.map((p) => [p.name, []]));
+for (let run = 0; run < RUNS; ++run) {
+  for (const program of programs) {
+    await waitUntilNoApp();
+    results[program.name].push(await measure(program));
+  }
+}
+for (const program of programs) {
+  const rows = results[program.name];
+  console.log(
+    `${program.name.padEnd(8)} ready ${median(rows.map((r) => r.ms)).toFixed(0)} ms, ` +
+      `UI process RSS ${(median(rows.map((r) => r.uiRssKb)) / 1024).toFixed(1)} MiB, ` +
+      `PSS of ${rows[0].processes} processes ${(median(rows.map((r) => r.treePssKb)) / 1024).toFixed(1)} MiB ` +
+      `(median of ${rows.length}; ready ms: ${rows.map((r) => r.ms.toFixed(0)).join(' ')})`,
+  );
+}
