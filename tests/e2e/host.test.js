@@ -149,6 +149,18 @@ test('a second launch with a file arrives in the ready page as open-path', async
   });
 });
 
+test('page storage survives a restart', async () => {
+  const value = `kept ${Date.now()}`;
+  await withApp([], async (session) => {
+    await session.executeAsync(BOOTED);
+    await session.execute(`localStorage.setItem('ach.e2e-probe', arguments[0]);`, [value]);
+  });
+  await withApp([], async (session) => {
+    await session.executeAsync(BOOTED);
+    assert.equal(await session.execute(`return localStorage.getItem('ach.e2e-probe')`), value);
+  });
+});
+
 test('the close button asks the page, which ends the application with exit_app', async () => {
   await waitUntilNoApp();
   const app = new AppProcess();
