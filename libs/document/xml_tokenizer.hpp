@@ -63,9 +63,6 @@ class XmlTokenizer {
     // input again; after an error the tokenizer must not be used further.
     Result<XmlEvent, std::string> next();
 
-    // How many elements are open at the current position.
-    std::size_t depth() const { return open_.size(); }
-
   private:
     Result<XmlEvent, std::string> markup();
     Result<XmlEvent, std::string> bangMarkup();
