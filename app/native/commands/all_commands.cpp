@@ -2,12 +2,16 @@
 
 #include "commands/new_project.hpp"
 #include "commands/open_with.hpp"
+#include "commands/project.hpp"
+#include "commands/scoring.hpp"
 #include "commands/window.hpp"
 
 namespace veradin {
 
 void addAllCommands(CommandTable& table) {
     addNewProjectCommand(table);
+    addProjectCommands(table);
+    addScoringCommands(table);
     addOpenWithCommands(table);
     addWindowCommands(table);
 }

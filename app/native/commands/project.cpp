@@ -1,0 +1,122 @@
+#include "commands/project.hpp"
+
+#include "commands/atomic_write.hpp"
+#include "commands/paths.hpp"
+#include "document/document_error.hpp"
+#include "document/example.hpp"
+#include "document/json_form.hpp"
+#include "document/reader.hpp"
+#include "document/writer.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace veradin {
+
+namespace {
+
+// Reads the whole file; the size from the file is only a hint, reading goes to the end.
+Result<std::vector<std::uint8_t>, DocumentError> readWholeFile(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        return DocumentError::io("file name contained an unexpected NUL byte");
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return DocumentError::ioErrno(errno);
+    }
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            return DocumentError::ioErrno(error);
+        }
+        if (count == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+Result<Project, Failure> loadExampleProject() {
+    auto project = readDocument(exampleDocumentBytes());
+    if (!project) {
+        return Failure{project.error().display()};
+    }
+    return std::move(project).value();
+}
+
+Result<LoadedProject, Failure> loadProject(const std::string& path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) {
+        return Failure{bytes.error().display()};
+    }
+    auto project = readDocument(std::span<const std::uint8_t>(bytes.value()));
+    if (!project) {
+        return Failure{project.error().display()};
+    }
+    return LoadedProject{path, std::move(project).value()};
+}
+
+Result<JsonNull, Failure> saveProject(const std::string& path, const Project& project,
+                                      bool emitMarker) {
+    const bool compressed = hasExtension(path, "achz");
+    if (!compressed && !hasExtension(path, "ach")) {
+        return Failure{fmt::format("{}: an ACH project must be saved as .ach or .achz", path)};
+    }
+    auto bytes = writeDocument(project, emitMarker, compressed);
+    if (!bytes) {
+        return Failure{bytes.error().display()};
+    }
+    const auto& data = bytes.value();
+    if (auto failure = writeFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))) {
+        return Failure{std::move(*failure)};
+    }
+    return JsonNull{};
+}
+
+void writeResult(JsonWriter& out, const LoadedProject& loaded) {
+    out.beginObject();
+    out.key("path");
+    out.string(loaded.path);
+    out.key("project");
+    writeJson(out, loaded.project);
+    out.endObject();
+}
+
+void addProjectCommands(CommandTable& table) {
+    table.add(defineCommand("example_project", CommandThread::main, args(),
+                            [](CommandContext&) { return loadExampleProject(); }));
+    table.add(
+        defineCommand("load_project", CommandThread::main, args(arg<std::string>("path")),
+                      [](CommandContext&, const std::string& path) { return loadProject(path); }));
+    table.add(defineCommand(
+        "save_project", CommandThread::main,
+        args(arg<std::string>("path"), arg<Project>("project"), arg<bool>("emitMarker")),
+        [](CommandContext&, const std::string& path, const Project& project, bool emitMarker) {
+            return saveProject(path, project, emitMarker);
+        }));
+}
+
+} // namespace veradin

@@ -1,0 +1,35 @@
+#pragma once
+
+// The commands that give the page its projects from documents: example_project,
+// load_project and save_project.
+
+#include "command_result.hpp"
+#include "command_table.hpp"
+#include "document/model.hpp"
+#include "document/result.hpp"
+
+#include <string>
+
+namespace veradin {
+
+struct LoadedProject {
+    std::string path; // exactly as asked for
+    Project project;
+};
+
+// The worked example the program carries, as an untitled project.
+Result<Project, Failure> loadExampleProject();
+
+// Reads and decodes the document at `path`; the reader decides the form from the content.
+Result<LoadedProject, Failure> loadProject(const std::string& path);
+
+// Writes `project` to `path` (.ach plain, .achz compressed) so that the file holds either
+// the old or the new document, whole.
+Result<JsonNull, Failure> saveProject(const std::string& path, const Project& project,
+                                      bool emitMarker);
+
+void writeResult(JsonWriter& out, const LoadedProject& loaded);
+
+void addProjectCommands(CommandTable& table);
+
+} // namespace veradin

@@ -1,0 +1,12 @@
+#pragma once
+
+// The commands that give the page its numbers: score_matrix and carrying_rows. Both take
+// the matrix itself, so nothing is kept between calls.
+
+#include "command_table.hpp"
+
+namespace veradin {
+
+void addScoringCommands(CommandTable& table);
+
+} // namespace veradin

@@ -1,0 +1,140 @@
+#include "commands/project.hpp"
+
+#include "document/example.hpp"
+#include "document/json_form.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veradin {
+namespace {
+
+class ProjectCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/veradin-project-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        for (const auto& name : created_) {
+            std::remove((dir_ + "/" + name).c_str());
+        }
+        ::rmdir(dir_.c_str());
+    }
+
+    std::string path(const std::string& name) {
+        created_.push_back(name);
+        return dir_ + "/" + name;
+    }
+
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    std::string dir_;
+    std::vector<std::string> created_;
+};
+
+TEST_F(ProjectCommands, ExampleSavesAsThePlainAndCompressedDocumentAndLoadsBack) {
+    auto example = loadExampleProject();
+    ASSERT_TRUE(example);
+    EXPECT_EQ(example.value(), exampleProject());
+
+    const std::string plain = path("example.ach");
+    const std::string packed = path("example.ACHZ");
+    ASSERT_TRUE(saveProject(plain, example.value(), true));
+    ASSERT_TRUE(saveProject(packed, example.value(), true));
+
+    const std::string plainBytes = read(plain);
+    EXPECT_EQ(plainBytes.size(), 4390u);
+    EXPECT_EQ(plainBytes.substr(0, 2), "\xfe\xff");
+    const std::string packedBytes = read(packed);
+    EXPECT_EQ(packedBytes.substr(0, 2), "\x1f\x8b");
+    const auto stored = exampleDocumentBytes();
+    EXPECT_EQ(packedBytes, std::string(stored.begin(), stored.end()));
+
+    for (const auto& file : {plain, packed}) {
+        auto loaded = loadProject(file);
+        ASSERT_TRUE(loaded) << loaded.error().text;
+        EXPECT_EQ(loaded.value().path, file);
+        EXPECT_EQ(loaded.value().project, example.value());
+    }
+}
+
+TEST_F(ProjectCommands, SaveRefusesNamesWithoutTheProjectExtension) {
+    const Project project = exampleProject();
+    for (const std::string name : {"notes.txt", "noextension", ".ach", "trailing.", "x.achz.bak"}) {
+        const std::string target = path(name);
+        auto saved = saveProject(target, project, true);
+        ASSERT_FALSE(saved) << name;
+        EXPECT_EQ(saved.error().text, target + ": an ACH project must be saved as .ach or .achz");
+        EXPECT_NE(::access(target.c_str(), F_OK), 0) << name;
+    }
+}
+
+TEST_F(ProjectCommands, SaveOfAShortRowLeavesTheExistingFileUnchanged) {
+    const std::string target = path("kept.ach");
+    ASSERT_TRUE(saveProject(target, exampleProject(), true));
+    const std::string before = read(target);
+
+    Project broken = exampleProject();
+    broken.matrices[0].evidence[1].values.pop_back();
+    auto saved = saveProject(target, broken, true);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().text, "matrix \"Border build-up\", evidence \"All leave cancelled, "
+                                  "one regiment\": expected 3 value(s), found 2");
+    EXPECT_EQ(read(target), before);
+}
+
+TEST_F(ProjectCommands, LoadReadsByContentAndReportsMissingFiles) {
+    // Compressed content under a plain name still loads: the reader looks at the bytes.
+    const std::string misnamed = path("really-compressed.ach");
+    {
+        const auto stored = exampleDocumentBytes();
+        std::ofstream(misnamed, std::ios::binary)
+            .write(reinterpret_cast<const char*>(stored.data()),
+                   static_cast<std::streamsize>(stored.size()));
+    }
+    auto loaded = loadProject(misnamed);
+    ASSERT_TRUE(loaded) << loaded.error().text;
+    EXPECT_EQ(loaded.value().project, exampleProject());
+
+    auto missing = loadProject(dir_ + "/absent.ach");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text, "i/o error: No such file or directory (os error 2)");
+
+    auto withNul = loadProject(std::string("a\0b.ach", 7));
+    ASSERT_FALSE(withNul);
+    EXPECT_EQ(withNul.error().text, "i/o error: file name contained an unexpected NUL byte");
+
+    auto notADocument = loadProject(dir_);
+    ASSERT_FALSE(notADocument);
+    EXPECT_EQ(notADocument.error().text.rfind("i/o error: ", 0), 0u);
+}
+
+TEST_F(ProjectCommands, LoadKeepsARelativePathAsGiven) {
+    const std::string name = path("relative.ach");
+    ASSERT_TRUE(saveProject(name, exampleProject(), false));
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    auto loaded = loadProject("./relative.ach");
+    ASSERT_EQ(::chdir(previous), 0);
+    ASSERT_TRUE(loaded) << loaded.error().text;
+    EXPECT_EQ(loaded.value().path, "./relative.ach");
+    // Without the marker the matrix reads back as not yet reviewed.
+    EXPECT_EQ(loaded.value().project.matrices[0].ratingsQuestion,
+              RatingsQuestion::legacyConsistency);
+}
+
+} // namespace
+} // namespace veradin
