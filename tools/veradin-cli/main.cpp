@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
         return usage();
     }
 
-    HeadlessShell shell(HeadlessShell::Options{.dataDirectory = applicationDataDirectory(),
-                                               .echoDiagnostics = true});
+    HeadlessShell shell(HeadlessShell::Options{
+        .dataDirectory = applicationDataDirectory(),
+        .echoDiagnostics = true,
+        .noWindows = "veradin-cli has no windows; this command needs the application"});
     auto host = Host::create(shell, std::nullopt);
     if (!host) {
         shell.diagnostic(host.error());

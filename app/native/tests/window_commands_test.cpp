@@ -83,6 +83,14 @@ TEST(WindowEvents, TheMainCloseButtonAsksThePageAndOtherWindowsClose) {
     EXPECT_EQ(fixture.shell.events().size(), 1U);
 }
 
+TEST(WindowEvents, AShellWithoutWindowsRefusesThemWithItsText) {
+    HeadlessShell shell({.noWindows = "no windows here"});
+    auto created = shell.createWindow(mainWindowConfig());
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), "no windows here");
+    EXPECT_FALSE(shell.hasWindow("main"));
+}
+
 TEST(MenuEvents, CarryTheIdAsJsonText) {
     HeadlessShell shell({});
     emitMenuEvent(shell, "open-path:/a \"quoted\"\\dir/\xC3\xA9.ach");

@@ -11,6 +11,9 @@ HeadlessShell::HeadlessShell(Options options)
     : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {}
 
 Result<std::monostate, std::string> HeadlessShell::createWindow(const WindowConfig& config) {
+    if (!options_.noWindows.empty()) {
+        return options_.noWindows;
+    }
     if (!windows_.emplace(config.label, config).second) {
         return fmt::format("a window labelled {} already exists", config.label);
     }

@@ -24,6 +24,9 @@ class HeadlessShell : public Shell {
     struct Options {
         std::filesystem::path dataDirectory;
         bool echoDiagnostics = false;
+        // Without windows (veradin-cli) every window a command asks for is refused with
+        // this text; empty means windows are kept as records.
+        std::string noWindows;
     };
     explicit HeadlessShell(Options options);
 
