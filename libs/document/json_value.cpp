@@ -2,8 +2,9 @@
 
 #include "document/quote_text.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace veradin {
 
@@ -45,109 +46,448 @@ std::string JsonValue::describe() const {
 
 namespace {
 
-using nlohmann::json;
-
-// Builds JsonValue directly from the parser's events so that repeated keys survive and the
-// nesting depth is bounded before anything deep is built.
-class Builder : public nlohmann::json_sax<json> {
+// A single-pass reader over the text. Containers are built on an explicit stack, so the
+// depth limit, not the thread's stack, bounds how deep input may go.
+class Parser {
   public:
-    bool null() override { return add(JsonValue(nullptr)); }
-    bool boolean(bool value) override { return add(JsonValue(value)); }
-    bool number_integer(number_integer_t value) override {
-        return add(JsonValue(std::int64_t{value}));
-    }
-    bool number_unsigned(number_unsigned_t value) override {
-        return add(JsonValue(std::uint64_t{value}));
-    }
-    bool number_float(number_float_t value, const string_t&) override {
-        return add(JsonValue(double{value}));
-    }
-    bool string(string_t& value) override { return add(JsonValue(std::move(value))); }
-    bool binary(binary_t&) override {
-        error_ = "binary values are not JSON";
-        return false;
-    }
-    bool start_object(std::size_t) override { return open(JsonObject{}); }
-    bool key(string_t& name) override {
-        pendingKey_ = std::move(name);
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(JsonArray{}); }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&,
-                     const nlohmann::detail::exception& ex) override {
-        // Drop the library's "[json.exception.parse_error.101] " tag; keep its words.
-        std::string_view what = ex.what();
-        if (const auto end = what.find("] ");
-            !what.empty() && what.front() == '[' && end != std::string_view::npos) {
-            what.remove_prefix(end + 2);
-        }
-        error_ = std::string(what);
-        return false;
-    }
+    explicit Parser(std::string_view text) : text_(text) {}
 
-    Result<JsonValue, std::string> finish(bool parsed) {
-        if (!parsed || !error_.empty()) {
-            return error_.empty() ? std::string("invalid JSON") : error_;
+    Result<JsonValue, std::string> parse() {
+        skipSpace();
+        JsonValue root;
+        if (!parseValue(root)) {
+            return error_;
         }
-        return std::move(root_);
+        skipSpace();
+        if (pos_ != text_.size()) {
+            fail("trailing characters");
+            return error_;
+        }
+        return root;
     }
 
   private:
     struct Frame {
         std::variant<JsonArray, JsonObject> container;
-        std::string key; // this container's key in its parent object
+        std::string key; // the member key this container will be stored under, if any
     };
 
-    bool open(std::variant<JsonArray, JsonObject> container) {
-        if (stack_.size() >= kJsonMaxDepth) {
-            error_ = "recursion limit exceeded";
+    bool parseValue(JsonValue& out) {
+        std::vector<Frame> stack;
+        JsonValue value;
+        for (;;) {
+            // Read one value, or open a container and go on with its first element.
+            if (pos_ == text_.size()) {
+                return fail(stack.empty() ? "EOF while parsing a value" : eofInside(stack.back()));
+            }
+            const char c = text_[pos_];
+            if (c == '[' || c == '{') {
+                if (stack.size() >= kJsonMaxDepth) {
+                    return fail("recursion limit exceeded");
+                }
+                ++pos_;
+                skipSpace();
+                const bool isArray = c == '[';
+                if (peek(isArray ? ']' : '}')) {
+                    ++pos_;
+                    value = isArray ? JsonValue(JsonArray{}) : JsonValue(JsonObject{});
+                } else {
+                    Frame& frame = stack.emplace_back();
+                    if (isArray) {
+                        frame.container = JsonArray{};
+                    } else {
+                        frame.container = JsonObject{};
+                        if (!parseKey(frame.key)) {
+                            return false;
+                        }
+                    }
+                    skipSpace();
+                    continue;
+                }
+            } else if (!parseScalar(value)) {
+                return false;
+            }
+            // Store the value in its container; close every container that ends here.
+            for (;;) {
+                if (stack.empty()) {
+                    out = std::move(value);
+                    return true;
+                }
+                Frame& top = stack.back();
+                if (auto* array = std::get_if<JsonArray>(&top.container)) {
+                    array->push_back(std::move(value));
+                } else {
+                    std::get<JsonObject>(top.container)
+                        .emplace_back(std::move(top.key), std::move(value));
+                }
+                skipSpace();
+                const bool isArray = std::holds_alternative<JsonArray>(top.container);
+                if (pos_ == text_.size()) {
+                    return fail(eofInside(top));
+                }
+                const char next = text_[pos_];
+                if (next == ',') {
+                    ++pos_;
+                    skipSpace();
+                    if (isArray ? peek(']') : peek('}')) {
+                        return fail("trailing comma");
+                    }
+                    if (!isArray && !parseKey(top.key)) {
+                        return false;
+                    }
+                    skipSpace();
+                    break;
+                }
+                if (next != (isArray ? ']' : '}')) {
+                    return fail(isArray ? "expected `,` or `]`" : "expected `,` or `}`");
+                }
+                ++pos_;
+                value = std::visit([](auto&& done) { return JsonValue(std::move(done)); },
+                                   std::move(top.container));
+                stack.pop_back();
+            }
+        }
+    }
+
+    static const char* eofInside(const Frame& frame) {
+        return std::holds_alternative<JsonArray>(frame.container) ? "EOF while parsing a list"
+                                                                  : "EOF while parsing an object";
+    }
+
+    // A member key and its colon.
+    bool parseKey(std::string& key) {
+        if (pos_ == text_.size()) {
+            return fail("EOF while parsing an object");
+        }
+        if (text_[pos_] != '"') {
+            return fail("key must be a string");
+        }
+        key.clear();
+        if (!parseString(key)) {
             return false;
         }
-        stack_.push_back(Frame{std::move(container), std::move(pendingKey_)});
+        skipSpace();
+        if (pos_ == text_.size()) {
+            return fail("EOF while parsing an object");
+        }
+        if (text_[pos_] != ':') {
+            return fail("expected `:`");
+        }
+        ++pos_;
+        skipSpace();
         return true;
     }
 
-    bool close() {
-        Frame frame = std::move(stack_.back());
-        stack_.pop_back();
-        pendingKey_ = std::move(frame.key);
-        return std::visit([this](auto&& c) { return add(JsonValue(std::move(c))); },
-                          std::move(frame.container));
-    }
-
-    bool add(JsonValue value) {
-        if (stack_.empty()) {
-            root_ = std::move(value);
+    bool parseScalar(JsonValue& value) {
+        const char c = text_[pos_];
+        if (c == '"') {
+            std::string text;
+            if (!parseString(text)) {
+                return false;
+            }
+            value = JsonValue(std::move(text));
             return true;
         }
-        auto& top = stack_.back().container;
-        if (auto* array = std::get_if<JsonArray>(&top)) {
-            array->push_back(std::move(value));
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            return parseNumber(value);
+        }
+        if (matchWord("true")) {
+            value = JsonValue(true);
+            return true;
+        }
+        if (matchWord("false")) {
+            value = JsonValue(false);
+            return true;
+        }
+        if (matchWord("null")) {
+            value = JsonValue(nullptr);
+            return true;
+        }
+        return fail("expected value");
+    }
+
+    bool matchWord(std::string_view word) {
+        if (text_.substr(pos_, word.size()) == word) {
+            pos_ += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    bool parseNumber(JsonValue& value) {
+        const std::size_t start = pos_;
+        if (text_[pos_] == '-') {
+            ++pos_;
+        }
+        if (pos_ == text_.size() || !isDigit(text_[pos_])) {
+            return fail("invalid number");
+        }
+        if (text_[pos_] == '0') {
+            ++pos_;
         } else {
-            std::get<JsonObject>(top).emplace_back(std::move(pendingKey_), std::move(value));
+            skipDigits();
+        }
+        bool integral = true;
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            integral = false;
+            ++pos_;
+            if (pos_ == text_.size() || !isDigit(text_[pos_])) {
+                return fail("invalid number");
+            }
+            skipDigits();
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            integral = false;
+            ++pos_;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) {
+                ++pos_;
+            }
+            if (pos_ == text_.size() || !isDigit(text_[pos_])) {
+                return fail("invalid number");
+            }
+            skipDigits();
+        }
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + pos_;
+        if (integral) {
+            if (*first == '-') {
+                std::int64_t number = 0;
+                if (std::from_chars(first, last, number).ec == std::errc{}) {
+                    value = JsonValue(number);
+                    return true;
+                }
+            } else {
+                std::uint64_t number = 0;
+                if (std::from_chars(first, last, number).ec == std::errc{}) {
+                    value = JsonValue(number);
+                    return true;
+                }
+            }
+        }
+        // Fractions, exponents and integers too large for 64 bits read as doubles.
+        double number = 0;
+        const auto result = std::from_chars(first, last, number);
+        if (result.ec != std::errc{} || !std::isfinite(number)) {
+            return fail("number out of range");
+        }
+        value = JsonValue(number);
+        return true;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void skipDigits() {
+        while (pos_ < text_.size() && isDigit(text_[pos_])) {
+            ++pos_;
+        }
+    }
+
+    // The string at pos_ (its opening quote), unescaped, as UTF-8.
+    bool parseString(std::string& out) {
+        ++pos_;
+        for (;;) {
+            // Copy the plain run up to the next quote, escape, control or non-ASCII byte.
+            std::size_t run = pos_;
+            while (run < text_.size()) {
+                const auto byte = static_cast<unsigned char>(text_[run]);
+                if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80) {
+                    break;
+                }
+                ++run;
+            }
+            out.append(text_, pos_, run - pos_);
+            pos_ = run;
+            if (pos_ == text_.size()) {
+                return fail("EOF while parsing a string");
+            }
+            const auto byte = static_cast<unsigned char>(text_[pos_]);
+            if (byte == '"') {
+                ++pos_;
+                return true;
+            }
+            if (byte < 0x20) {
+                return fail("control character (\\u0000-\\u001F) found while parsing a string");
+            }
+            if (byte >= 0x80) {
+                const std::size_t length = utf8SequenceLength(text_.substr(pos_));
+                if (length == 0) {
+                    return fail("invalid UTF-8 in a string");
+                }
+                out.append(text_, pos_, length);
+                pos_ += length;
+                continue;
+            }
+            if (!parseEscape(out)) {
+                return false;
+            }
+        }
+    }
+
+    // The length of the valid UTF-8 sequence at the start of `bytes`, or 0.
+    static std::size_t utf8SequenceLength(std::string_view bytes) {
+        const auto lead = static_cast<unsigned char>(bytes[0]);
+        std::size_t length = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if ((lead & 0xe0) == 0xc0) {
+            length = 2, cp = lead & 0x1f, min = 0x80;
+        } else if ((lead & 0xf0) == 0xe0) {
+            length = 3, cp = lead & 0x0f, min = 0x800;
+        } else if ((lead & 0xf8) == 0xf0) {
+            length = 4, cp = lead & 0x07, min = 0x10000;
+        } else {
+            return 0;
+        }
+        if (bytes.size() < length) {
+            return 0;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(bytes[i]);
+            if ((next & 0xc0) != 0x80) {
+                return 0;
+            }
+            cp = (cp << 6) | (next & 0x3f);
+        }
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+            return 0;
+        }
+        return length;
+    }
+
+    bool parseEscape(std::string& out) {
+        ++pos_; // the backslash
+        if (pos_ == text_.size()) {
+            return fail("EOF while parsing a string");
+        }
+        const char c = text_[pos_++];
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            out.push_back(c);
+            return true;
+        case 'b':
+            out.push_back('\b');
+            return true;
+        case 'f':
+            out.push_back('\f');
+            return true;
+        case 'n':
+            out.push_back('\n');
+            return true;
+        case 'r':
+            out.push_back('\r');
+            return true;
+        case 't':
+            out.push_back('\t');
+            return true;
+        case 'u':
+            break;
+        default:
+            return fail("invalid escape");
+        }
+        std::uint32_t unit = 0;
+        if (!readHex4(unit)) {
+            return false;
+        }
+        std::uint32_t codePoint = unit;
+        if (unit >= 0xdc00 && unit <= 0xdfff) {
+            return fail("lone trailing surrogate in hex escape");
+        }
+        if (unit >= 0xd800 && unit <= 0xdbff) {
+            if (text_.substr(pos_, 2) != "\\u") {
+                return fail("lone leading surrogate in hex escape");
+            }
+            pos_ += 2;
+            std::uint32_t low = 0;
+            if (!readHex4(low)) {
+                return false;
+            }
+            if (low < 0xdc00 || low > 0xdfff) {
+                return fail("lone leading surrogate in hex escape");
+            }
+            codePoint = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+        }
+        appendUtf8(codePoint, out);
+        return true;
+    }
+
+    bool readHex4(std::uint32_t& unit) {
+        for (int i = 0; i < 4; ++i) {
+            if (pos_ == text_.size()) {
+                return fail("EOF while parsing a string");
+            }
+            const char c = text_[pos_];
+            unit <<= 4;
+            if (c >= '0' && c <= '9') {
+                unit |= static_cast<std::uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                unit |= static_cast<std::uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                unit |= static_cast<std::uint32_t>(c - 'A' + 10);
+            } else {
+                return fail("invalid escape");
+            }
+            ++pos_;
         }
         return true;
     }
 
-    std::vector<Frame> stack_;
-    std::string pendingKey_;
-    JsonValue root_;
+    static void appendUtf8(std::uint32_t cp, std::string& out) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+        } else {
+            out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+        }
+    }
+
+    bool peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+
+    void skipSpace() {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+                return;
+            }
+            ++pos_;
+        }
+    }
+
+    // Records the failure with where it happened (line and column count from 1).
+    bool fail(const char* what) {
+        std::size_t line = 1;
+        std::size_t column = 1;
+        for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        error_ = fmt::format("{} at line {} column {}", what, line, column);
+        return false;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
     std::string error_;
 };
 
 } // namespace
 
 Result<JsonValue, std::string> parseJson(std::string_view text) {
-    Builder builder;
-    try {
-        const bool parsed =
-            json::sax_parse(text, &builder, json::input_format_t::json, true, false);
-        return builder.finish(parsed);
-    } catch (const json::exception& ex) {
-        return std::string(ex.what());
-    }
+    return Parser(text).parse();
 }
 
 } // namespace veradin

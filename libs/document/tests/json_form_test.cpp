@@ -217,11 +217,71 @@ TEST(JsonForm, ProjectMissingKeysAreNamed) {
     EXPECT_EQ(decoded.error(), "missing field `lastIndex`");
 }
 
+TEST(JsonValue, ReadsEveryForm) {
+    auto parsed =
+        parseJson(" {\"s\":\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00 é\", \"i\":-12,"
+                  "\"u\":18446744073709551615,\"big\":18446744073709551616,"
+                  "\"d\":-1.5e2,\"z\":0,\"t\":true,\"f\":false,\"n\":null,"
+                  "\"a\":[[],{}],\"s\":\"again\"}\n");
+    ASSERT_TRUE(parsed) << parsed.error();
+    const JsonValue& value = parsed.value();
+    EXPECT_EQ(value.find("s")->asString(), "a\"\\/\b\f\n\r\té\U0001F600 é");
+    EXPECT_EQ(std::get<std::int64_t>(value.find("i")->storage()), -12);
+    EXPECT_EQ(std::get<std::uint64_t>(value.find("u")->storage()), 18446744073709551615u);
+    EXPECT_EQ(value.find("big")->asDouble(), 18446744073709551616.0);
+    EXPECT_EQ(value.find("d")->asDouble(), -150.0);
+    EXPECT_EQ(value.find("z")->describe(), "integer `0`");
+    EXPECT_TRUE(value.find("t")->asBool());
+    EXPECT_TRUE(value.find("n")->isNull());
+    EXPECT_EQ(value.find("a")->asArray().size(), 2u);
+    // Both members named "s" are kept, in order.
+    EXPECT_EQ(value.asObject().size(), 11u);
+    EXPECT_EQ(value.asObject().back().second.asString(), "again");
+}
+
+TEST(JsonValue, RefusesMalformedTextWithWhereItWent) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "EOF while parsing a value at line 1 column 1"},
+        {"[1,]", "trailing comma at line 1 column 4"},
+        {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {"{\"a\":1\n\"b\":2}", "expected `,` or `}` at line 2 column 1"},
+        {"[1", "EOF while parsing a list at line 1 column 3"},
+        {"{\"a\":", "EOF while parsing an object at line 1 column 6"},
+        {"\"abc", "EOF while parsing a string at line 1 column 5"},
+        {"01", "trailing characters at line 1 column 2"},
+        {"-", "invalid number at line 1 column 2"},
+        {"1.", "invalid number at line 1 column 3"},
+        {"1e", "invalid number at line 1 column 3"},
+        {"1e400", "number out of range at line 1 column 6"},
+        {"nul", "expected value at line 1 column 1"},
+        {"\"\\x\"", "invalid escape at line 1 column 4"},
+        {"\"\\ud800\"", "lone leading surrogate in hex escape at line 1 column 8"},
+        {"\"\\udc00\"", "lone trailing surrogate in hex escape at line 1 column 8"},
+        {"\"\\u12\"", "invalid escape at line 1 column 6"},
+        {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+                     "column 3"},
+        {"\"\xc3\"", "invalid UTF-8 in a string at line 1 column 2"},
+        {"\"\xed\xa0\x80\"", "invalid UTF-8 in a string at line 1 column 2"},
+        {"{} {}", "trailing characters at line 1 column 4"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseJson(c.text);
+        ASSERT_FALSE(parsed) << c.text;
+        EXPECT_EQ(parsed.error(), c.message) << c.text;
+    }
+}
+
 TEST(JsonValue, DeepNestingIsRefusedNotOverflowed) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     auto parsed = parseJson(deep);
     ASSERT_FALSE(parsed);
-    EXPECT_EQ(parsed.error(), "recursion limit exceeded");
+    EXPECT_TRUE(parsed.error().starts_with("recursion limit exceeded at line 1 column "));
 
     const std::string allowed = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
     EXPECT_TRUE(parseJson(allowed));
@@ -234,7 +294,7 @@ TEST(JsonValue, DeepKeptElementsAreRefusedAsAMessage) {
     }
     auto decoded = decodeMatrix(R"({"extra":[)" + deep);
     ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error(), "recursion limit exceeded");
+    EXPECT_TRUE(decoded.error().starts_with("recursion limit exceeded at line 1 column "));
 }
 
 TEST(JsonWriter, DoublesAreShortestAndReadBack) {
