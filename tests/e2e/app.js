@@ -2,7 +2,7 @@
 
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { waitFor } from './webdriver.js';
+import { Driver, waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
 
@@ -66,4 +66,26 @@ export async function pressCloseButton(title) {
 /** The top-left 1360 x 880 of the screen, where the main window opens without a manager. */
 export async function screenshot(file) {
   await run('import', ['-window', 'root', '-crop', '1360x880+0+0', '+repage', file]);
+}
+
+export const BOOTED = `const done = arguments[arguments.length - 1];
+  import('./main.js').then((m) => m.booted).then(done, (e) => done({ failed: String(e) }));`;
+
+// One application under WebDriver for the body of `fn`, ended through exit_app afterwards.
+export async function withApp(args, fn, { cwd } = {}) {
+  await waitUntilNoApp();
+  const driver = await Driver.start({ cwd });
+  try {
+    const session = await driver.newSession(APP, ['--automation', ...args]);
+    try {
+      await fn(session);
+    } finally {
+      // exit_app ends the process; its reply may never come back.
+      await Promise.race([session.invoke('exit_app').catch(() => {}), waitUntilNoApp()]);
+      await session.end();
+    }
+  } finally {
+    await driver.stop();
+    await waitUntilNoApp();
+  }
 }

@@ -9,8 +9,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { APP, AppProcess, OUTPUT, pressCloseButton, screenshot, waitUntilNoApp } from './app.js';
-import { Driver, waitFor } from './webdriver.js';
+import { APP, AppProcess, BOOTED, OUTPUT, pressCloseButton, screenshot, waitUntilNoApp, withApp } from './app.js';
+import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
 
@@ -40,28 +40,6 @@ const UNTITLED = {
   ],
   extra: [],
 };
-
-const BOOTED = `const done = arguments[arguments.length - 1];
-  import('./main.js').then((m) => m.booted).then(done, (e) => done({ failed: String(e) }));`;
-
-// One application under WebDriver for the body of `fn`, ended through exit_app afterwards.
-async function withApp(args, fn, { cwd } = {}) {
-  await waitUntilNoApp();
-  const driver = await Driver.start({ cwd });
-  try {
-    const session = await driver.newSession(APP, ['--automation', ...args]);
-    try {
-      await fn(session);
-    } finally {
-      // exit_app ends the process; its reply may never come back.
-      await Promise.race([session.invoke('exit_app').catch(() => {}), waitUntilNoApp()]);
-      await session.end();
-    }
-  } finally {
-    await driver.stop();
-    await waitUntilNoApp();
-  }
-}
 
 test('the page boots on the bridge and gets the untitled project', async () => {
   await withApp([], async (session) => {

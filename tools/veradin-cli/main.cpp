@@ -61,7 +61,13 @@ int main(int argc, char** argv) {
 
     std::string args = argc == 4 ? argv[3] : "{}";
     if (args == "-") {
-        args.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        // Read in blocks: a project can be megabytes, and per-character reads crawl.
+        args.clear();
+        char block[1 << 16];
+        std::size_t count = 0;
+        while ((count = std::fread(block, 1, sizeof block, stdin)) > 0) {
+            args.append(block, count);
+        }
     }
     CommandOutcome outcome = callCommand(shell, host.value()->bridge(), argv[2], args);
     if (!outcome.ok()) {
