@@ -114,4 +114,63 @@ TEST_F(Cli, RefusesAMalformedCommandLineWithItsUsage) {
     EXPECT_NE(list.out.find("new_project\n"), std::string::npos);
 }
 
+TEST_F(Cli, SavesLoadsAndScoresTheWorkedExample) {
+    CliRun example = run("call example_project");
+    ASSERT_EQ(example.status, 0) << example.err;
+    const std::string project = example.out.substr(0, example.out.size() - 1);
+
+    for (const char* name : {"example.ach", "example.achz"}) {
+        const std::string file = (dir_ / name).string();
+        CliRun saved = run("call save_project -", R"({"path":")" + file + R"(","project":)" +
+                                                      project + R"(,"emitMarker":true})");
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        EXPECT_EQ(saved.out, "null\n");
+        CliRun loaded = run("call load_project " + quoted(R"({"path":")" + file + R"("})"));
+        ASSERT_EQ(loaded.status, 0) << loaded.err;
+        EXPECT_EQ(loaded.out, R"({"path":")" + file + R"(","project":)" + project + "}\n");
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "example.ach"), 4390u);
+    EXPECT_EQ(slurp(dir_ / "example.achz").substr(0, 2), "\x1f\x8b");
+
+    // The matrix is the first element of "matrices"; cut it out of the project text.
+    const std::size_t start = project.find(R"("matrices":[)") + 12;
+    const std::size_t end = project.rfind(R"(],"extra":[])");
+    const std::string matrix = project.substr(start, end - start);
+    CliRun scores = run("call score_matrix -", R"({"matrix":)" + matrix + "}");
+    ASSERT_EQ(scores.status, 0) << scores.err;
+    EXPECT_TRUE(scores.out.starts_with(R"({"absolute":[)")) << scores.out;
+    EXPECT_NE(scores.out.find(R"("legacy":[-2,0,-1],)"), std::string::npos) << scores.out;
+    EXPECT_NE(scores.out.find(R"("order":[1,2,0],"disagreement":[false,false,false]})"),
+              std::string::npos)
+        << scores.out;
+
+    CliRun carrying = run("call carrying_rows -", R"({"thresholdDb":3,"matrix":)" + matrix + "}");
+    ASSERT_EQ(carrying.status, 0) << carrying.err;
+    EXPECT_TRUE(carrying.out.starts_with(R"({"thresholdDb":3.0,"all":[{"row":0,"leader":1,)"))
+        << carrying.out;
+    EXPECT_NE(carrying.out.find(R"("rows":[{"row":3,"leader":0,"margin":0.507)"), std::string::npos)
+        << carrying.out;
+    EXPECT_NE(carrying.out.find(R"("smallestMargin":[3,0.507)"), std::string::npos) << carrying.out;
+}
+
+TEST_F(Cli, RefusesAShortRowAndAWrongExtension) {
+    const std::string project = run("call example_project").out;
+    std::string shortRow = project;
+    const std::string values = R"("values":["veryExpected","veryExpected","expected"])";
+    shortRow.replace(shortRow.find(values), values.size(), R"("values":["veryExpected"])");
+    const std::string file = (dir_ / "short.ach").string();
+    CliRun saved = run("call save_project -", R"({"path":")" + file + R"(","project":)" + shortRow +
+                                                  R"(,"emitMarker":true})");
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_EQ(saved.err, "matrix \"Border build-up\", evidence \"Troops moved to border\": "
+                         "expected 3 value(s), found 1\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    const std::string text = (dir_ / "notes.txt").string();
+    CliRun wrongName = run("call save_project -", R"({"path":")" + text + R"(","project":)" +
+                                                      project + R"(,"emitMarker":true})");
+    EXPECT_EQ(wrongName.status, 1);
+    EXPECT_EQ(wrongName.err, text + ": an ACH project must be saved as .ach or .achz\n");
+}
+
 } // namespace
