@@ -1,5 +1,6 @@
 #include "document/reader.hpp"
 
+#include "document/ascii.hpp"
 #include "document/quote_text.hpp"
 #include "document/text_codec.hpp"
 #include "document/xml_tokenizer.hpp"
@@ -41,22 +42,6 @@ std::optional<std::size_t> rowLeaf(std::string_view name) {
         }
     }
     return std::nullopt;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (c != upper[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::optional<CellValue> ratingToken(std::string_view token) {

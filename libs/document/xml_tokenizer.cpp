@@ -1,5 +1,6 @@
 #include "document/xml_tokenizer.hpp"
 
+#include "document/ascii.hpp"
 #include "document/text_codec.hpp"
 
 #include <fmt/format.h>
@@ -26,26 +27,6 @@ std::string attributeError(std::string_view what) {
 
 bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) {
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') {
-            x = static_cast<char>(x - 'a' + 'A');
-        }
-        if (y >= 'a' && y <= 'z') {
-            y = static_cast<char>(y - 'a' + 'A');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Copies `raw` with CR LF and lone CR turned into LF; gives `raw` itself when it holds no CR.

@@ -2,6 +2,7 @@
 
 #include "commands/absolute_path.hpp"
 #include "commands/paths.hpp"
+#include "document/ascii.hpp"
 #include "events.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
@@ -89,26 +90,6 @@ std::string percentDecode(std::string_view text) {
         out += text[i];
     }
     return out;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "commands/paths.hpp"
 
+#include "document/ascii.hpp"
+
 namespace veradin {
 
 std::optional<PathParts> splitFileName(std::string_view path) {
@@ -50,19 +52,7 @@ std::optional<std::string> extensionOf(std::string_view path) {
 
 bool hasExtension(std::string_view path, std::string_view lowerCase) {
     const auto extension = extensionOf(path);
-    if (!extension || extension->size() != lowerCase.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < lowerCase.size(); ++i) {
-        char c = (*extension)[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != lowerCase[i]) {
-            return false;
-        }
-    }
-    return true;
+    return extension && equalsIgnoringAsciiCase(*extension, lowerCase);
 }
 
 } // namespace veradin
