@@ -143,51 +143,46 @@ struct GtkShellSignals {
 
 GtkShell::GtkShell(Options options)
     : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {
-    application_ = gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN);
-    g_signal_connect(application_, "activate", G_CALLBACK(GtkShellSignals::activate), this);
-    g_signal_connect(application_, "open", G_CALLBACK(GtkShellSignals::open), this);
+    application_ =
+        adoptRef(gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN));
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(GtkShellSignals::activate), this);
+    g_signal_connect(application_.get(), "open", G_CALLBACK(GtkShellSignals::open), this);
 }
 
-GtkShell::~GtkShell() {
-    // Windows are gone with the application; the context outlives their views.
-    g_object_unref(application_);
-    if (context_ != nullptr) {
-        g_object_unref(context_);
-    }
-}
+GtkShell::~GtkShell() = default;
 
 int GtkShell::run(const char* programName, const std::optional<std::string>& document,
                   std::function<Result<std::monostate, std::string>()> build) {
     build_ = std::move(build);
     forward_ = document;
-    g_signal_connect(application_, "handle-local-options",
+    g_signal_connect(application_.get(), "handle-local-options",
                      G_CALLBACK(GtkShellSignals::handleLocalOptions), this);
     // Only the program name goes to GApplication: documents on the command line are
     // handled above it, so they are never mistaken for a hand-over.
     char* argv[] = {const_cast<char*>(programName), nullptr};
     running_ = true;
-    int status = g_application_run(G_APPLICATION(application_), 1, argv);
+    int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
     running_ = false;
     return status != 0 ? status : exitStatus_;
 }
 
 int GtkShell::registerOrForward() {
     GError* rawError = nullptr;
-    if (!g_application_register(G_APPLICATION(application_), nullptr, &rawError)) {
+    if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &rawError)) {
         GErrorPtr error(rawError);
         diagnostic(fmt::format("cannot register the application: {}", error->message));
         return 1;
     }
-    if (!g_application_get_is_remote(G_APPLICATION(application_))) {
+    if (!g_application_get_is_remote(G_APPLICATION(application_.get()))) {
         return -1; // this is the instance: go on starting
     }
     // Another instance runs: it takes the document, or just comes forward.
     if (forward_) {
         auto file = adoptRef(g_file_new_for_path(forward_->c_str()));
         GFile* files[] = {file.get()};
-        g_application_open(G_APPLICATION(application_), files, 1, "");
+        g_application_open(G_APPLICATION(application_.get()), files, 1, "");
     } else {
-        g_application_activate(G_APPLICATION(application_));
+        g_application_activate(G_APPLICATION(application_.get()));
     }
     return 0;
 }
@@ -204,13 +199,13 @@ void GtkShell::onActivate() {
     if (!built) {
         diagnostic(fmt::format("start-up failed: {}", built.error()));
         exitStatus_ = 1;
-        g_application_quit(G_APPLICATION(application_));
+        g_application_quit(G_APPLICATION(application_.get()));
     }
 }
 
 WebKitWebContext* GtkShell::webContext() {
     if (context_ != nullptr) {
-        return context_;
+        return context_.get();
     }
     GObjectPtr<WebKitWebsiteDataManager> manager;
     if (options_.dataDirectory.empty()) {
@@ -223,14 +218,14 @@ WebKitWebContext* GtkShell::webContext() {
         manager = adoptRef(webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     }
-    context_ = webkit_web_context_new_with_website_data_manager(manager.get());
-    registerPageScheme(context_, options_.contentSecurityPolicy);
+    context_ = adoptRef(webkit_web_context_new_with_website_data_manager(manager.get()));
+    registerPageScheme(context_.get(), options_.contentSecurityPolicy);
     if (options_.automation) {
-        webkit_web_context_set_automation_allowed(context_, TRUE);
-        g_signal_connect(context_, "automation-started",
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started",
                          G_CALLBACK(GtkShellSignals::automationStarted), this);
     }
-    return context_;
+    return context_.get();
 }
 
 Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& config) {
@@ -238,7 +233,7 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
         return fmt::format("a window labelled {} already exists", config.label);
     }
     using Signals = GtkShellSignals;
-    GtkWidget* window = gtk_application_window_new(application_);
+    GtkWidget* window = gtk_application_window_new(application_.get());
     gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
     GdkGeometry hints{};
@@ -299,7 +294,7 @@ bool GtkShell::requestExit(std::optional<int> code) {
     }
     if (dispatchRunEvent(ExitRequested{code}) == EventOutcome::proceed) {
         exitStatus_ = code.value_or(0);
-        g_application_quit(G_APPLICATION(application_));
+        g_application_quit(G_APPLICATION(application_.get()));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // the stored pages, the command bridge as a script message handler with replies, and the
 // GLib main loop as the main thread.
 
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/shell.hpp"
 
 #include <functional>
@@ -67,8 +68,9 @@ class GtkShell : public Shell {
 
     Options options_;
     std::thread::id mainThread_;
-    GtkApplication* application_ = nullptr;
-    WebKitWebContext* context_ = nullptr;
+    // Declared context first so that it is released last: the application's views use it.
+    GObjectPtr<WebKitWebContext> context_;
+    GObjectPtr<GtkApplication> application_;
     std::map<std::string, Window, std::less<>> windows_;
     std::function<Result<std::monostate, std::string>()> build_;
     std::optional<std::string> forward_;
