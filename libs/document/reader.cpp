@@ -369,47 +369,36 @@ class DocumentParser {
     }
 
     bool readColumn(const XmlEvent& start, Column& column) {
-        column.attributes = copyAttributes(start);
-        if (start.kind == XmlEventKind::emptyTag) {
-            return true;
-        }
-        bool seenWidth = false;
-        XmlEvent event;
-        for (;;) {
-            if (!readChildEvent(kColumn, event)) {
-                return false;
-            }
-            if (event.kind == XmlEventKind::endTag) {
-                return true;
-            }
-            const bool ok =
-                event.name == "WIDTH"
-                    ? readOnceLeaf(kColumn, event, seenWidth, column.width)
-                    : readRawElement(event, kRowChildDepth, column.extra.emplace_back());
-            if (!ok) {
-                return false;
-            }
-        }
+        return readSingleLeafRecord(start, kColumn, "WIDTH", column.attributes, column.width,
+                                    column.extra);
     }
 
     bool readHypothesis(const XmlEvent& start, Hypothesis& hypothesis) {
-        hypothesis.attributes = copyAttributes(start);
+        return readSingleLeafRecord(start, kHypothesis, "NAME", hypothesis.attributes,
+                                    hypothesis.name, hypothesis.extra);
+    }
+
+    // COLUMN and HYPOTHESIS: their attributes, one leaf given at most once, and every other
+    // child kept as it is.
+    bool readSingleLeafRecord(const XmlEvent& start, std::string_view element,
+                              std::string_view leafName, std::vector<Attribute>& attributes,
+                              std::string& leafText, std::vector<RawElement>& extra) {
+        attributes = copyAttributes(start);
         if (start.kind == XmlEventKind::emptyTag) {
             return true;
         }
-        bool seenName = false;
+        bool seenLeaf = false;
         XmlEvent event;
         for (;;) {
-            if (!readChildEvent(kHypothesis, event)) {
+            if (!readChildEvent(element, event)) {
                 return false;
             }
             if (event.kind == XmlEventKind::endTag) {
                 return true;
             }
-            const bool ok =
-                event.name == "NAME"
-                    ? readOnceLeaf(kHypothesis, event, seenName, hypothesis.name)
-                    : readRawElement(event, kRowChildDepth, hypothesis.extra.emplace_back());
+            const bool ok = event.name == leafName
+                                ? readOnceLeaf(element, event, seenLeaf, leafText)
+                                : readRawElement(event, kRowChildDepth, extra.emplace_back());
             if (!ok) {
                 return false;
             }
