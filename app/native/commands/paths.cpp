@@ -29,12 +29,9 @@ std::optional<PathParts> splitFileName(std::string_view path) {
     while (parentEnd > 0 && path[parentEnd - 1] == '/') {
         --parentEnd;
     }
-    std::string directory;
-    if (parentEnd > 0) {
-        directory = std::string(path.substr(0, parentEnd));
-    } else {
-        directory = start > 0 ? "/" : ".";
-    }
+    // The root or the current directory when nothing stands before the name.
+    std::string directory = parentEnd > 0 ? std::string(path.substr(0, parentEnd))
+                                          : std::string(1, start > 0 ? '/' : '.');
     return PathParts{std::move(directory), std::string(name)};
 }
 
