@@ -45,13 +45,18 @@ export function effectiveSort(state) {
   return state.enterEvidence ? 'order' : state.sort;
 }
 
+// Own keys only, so that a text such as "toString" finds no Object.prototype member.
+function rank(table, key, otherwise) {
+  return Object.hasOwn(table, key) ? table[key] : otherwise;
+}
+
 function gradeRank(grade) {
   // Only the three grades reach the page; anything else sorts as the lowest.
-  return GRADE_RANK[grade] ?? 0;
+  return rank(GRADE_RANK, grade, 0);
 }
 
 function flagRank(flag) {
-  return FLAG_RANK[flag] ?? FLAG_RANK.none;
+  return rank(FLAG_RANK, flag, FLAG_RANK.none);
 }
 
 function text(value) {

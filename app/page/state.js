@@ -166,7 +166,8 @@ const NEXT_FLAG = Object.freeze({ none: 'red', red: 'blue', blue: 'none' });
 export function cycleFlag(state, e) {
   const row = rowAt(state, e);
   if (!row) return;
-  row.flag = NEXT_FLAG[row.flag] ?? 'red';
+  // Own keys only: a flag such as "toString" must not find an Object.prototype member.
+  row.flag = Object.hasOwn(NEXT_FLAG, row.flag) ? NEXT_FLAG[row.flag] : 'red';
   markDirty(state);
 }
 

@@ -102,6 +102,13 @@ test('evidenceOrder by key', async (t) => {
       expected: [1, 4, 2, 0, 3],
     },
     {
+      name: 'flag: names of Object.prototype members rank with none too',
+      key: 'flag',
+      rows: [{ flag: 'toString' }, { flag: 'none' }, { flag: 'blue' }, { flag: 'constructor' }],
+      scores: null,
+      expected: [2, 0, 1, 3],
+    },
+    {
       name: 'date: plain code-unit comparison, empty first',
       key: 'date',
       rows: [

@@ -380,10 +380,13 @@ test('cycleFlag goes none, red, blue, none and marks every step', () => {
 });
 
 test('cycleFlag turns a flag it does not know into red', () => {
-  const state = loaded();
-  current(state).evidence[0].flag = 'green';
-  cycleFlag(state, 0);
-  assert.equal(current(state).evidence[0].flag, 'red');
+  // Names of Object.prototype members are unknown flags too.
+  for (const flag of ['green', 'toString', 'constructor', '__proto__']) {
+    const state = loaded();
+    current(state).evidence[0].flag = flag;
+    cycleFlag(state, 0);
+    assert.equal(current(state).evidence[0].flag, 'red', flag);
+  }
 });
 
 // ---- Column widths ---------------------------------------------------------------
