@@ -67,6 +67,24 @@ TEST(ScoreEngine, WorkedExampleDoublesArePinned) {
                             bitsOf(-11.387594134792247)));
     EXPECT_EQ(bitsOf(scores.relative[0]), bitsOf(scores.absolute[0] - scores.absolute[1]));
     EXPECT_EQ(bitsOf(scores.relative[2]), bitsOf(scores.absolute[2] - scores.absolute[1]));
+    // Largest minus smallest of the cells' decibans; 10 * log10(0.95 / 0.75), for one, ends
+    // in a different last bit.
+    EXPECT_THAT(bitsOf(scores.diagnosticity),
+                ElementsAre(bitsOf(1.0266234189714767), bitsOf(1.0266234189714767),
+                            bitsOf(1.7609125905568128), bitsOf(11.760912590556813),
+                            bitsOf(5.797835966168102)));
+}
+
+TEST(ScoreEngine, WeightedInconsistencyAddsTheDoubledWeightInOneStep) {
+    // sum + (w + w) row by row; adding w twice gives -3.535 and -1.9139999999999997.
+    using enum Grade;
+    const ScoreResult scores = scoresOf(matrixOf(2, {
+                                                        row("a", low, low, {NA, U}),
+                                                        row("b", low, medium, {U, VU}),
+                                                        row("c", medium, high, {VU, NA}),
+                                                    }));
+    EXPECT_THAT(bitsOf(scores.legacyWeighted),
+                ElementsAre(bitsOf(-3.5349999999999997), bitsOf(-1.914)));
 }
 
 TEST(ScoreEngine, CarriedExampleScoresLikeTheFixture) {
@@ -271,6 +289,9 @@ TEST(ScoreEngine, OrderAndDisagreementOnGivenScores) {
     EXPECT_THAT(disagreementFlags({0.0, -3.0, -5.0}, {-2, -2, 0}), ElementsAre(true, true, true));
     EXPECT_THAT(disagreementFlags({0.0, -3.0, -5.0}, {0, -1, -2}),
                 ElementsAre(false, false, false));
+    // The count difference of the two extreme scores does not fit in 32 bits.
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::min();
+    EXPECT_THAT(disagreementFlags({0.0, -1.0}, {most, 0}), ElementsAre(true, true));
 }
 
 TEST(ScoreEngine, RelativeScoresSkipNaNWhenFindingTheLargest) {
