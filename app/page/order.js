@@ -68,10 +68,17 @@ function diagnosticityOf(scores, row) {
   return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
 
-function codeUnitCompare(a, b) {
-  if (a < b) return -1;
-  if (a > b) return 1;
-  return 0;
+// Character by character by code point. The < operator compares UTF-16 code units, which
+// would put a character beyond U+FFFF (a surrogate pair) before U+E000…U+FFFF.
+function codePointCompare(a, b) {
+  const left = a[Symbol.iterator]();
+  const right = b[Symbol.iterator]();
+  for (;;) {
+    const x = left.next();
+    const y = right.next();
+    if (x.done || y.done) return x.done === y.done ? 0 : x.done ? -1 : 1;
+    if (x.value !== y.value) return x.value.codePointAt(0) - y.value.codePointAt(0);
+  }
 }
 
 /**
@@ -93,7 +100,7 @@ export function evidenceOrder(matrix, scores, key) {
     case 'flag':
       return stableSort(order, (a, b) => flagRank(rows[a].flag) - flagRank(rows[b].flag));
     case 'date':
-      return stableSort(order, (a, b) => codeUnitCompare(text(rows[a].date), text(rows[b].date)));
+      return stableSort(order, (a, b) => codePointCompare(text(rows[a].date), text(rows[b].date)));
     case 'type':
     case 'code': {
       const { compare } = collator();

@@ -109,7 +109,7 @@ test('evidenceOrder by key', async (t) => {
       expected: [2, 0, 1, 3],
     },
     {
-      name: 'date: plain code-unit comparison, empty first',
+      name: 'date: plain comparison by character, empty first',
       key: 'date',
       rows: [
         { date: '2020-9-01' },
@@ -127,6 +127,14 @@ test('evidenceOrder by key', async (t) => {
       rows: [{ date: 'é' }, { date: 'f' }, { date: 'a' }, { date: 'Z' }],
       scores: null,
       expected: [3, 2, 1, 0],
+    },
+    {
+      // UTF-16 code units would put the emoji (a surrogate pair, 0xD83D…) first.
+      name: 'date: characters beyond U+FFFF come after every other character',
+      key: 'date',
+      rows: [{ date: '2024-\u{1F4C5}' }, { date: '2024-\uFF10' }, { date: '2024-\u{1F4C5}a' }],
+      scores: null,
+      expected: [1, 0, 2],
     },
     {
       name: 'type: locale collation puts apple, Banana, cherry in that order',
