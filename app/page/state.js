@@ -264,9 +264,13 @@ export function addEvidence(state) {
     values: matrix.hypotheses.map(() => null),
     extra: [],
   });
-  // lastIndex never falls; a text that already says at least k is kept as written.
+  // lastIndex never falls and is written back as plain decimal text; a whole number too
+  // large for a double to hold exactly keeps its own digits rather than be rounded.
   const lastIndex = readDecimal(state.project.lastIndex) ?? 0;
   if (lastIndex < highest + 1) state.project.lastIndex = k;
+  else if (!Number.isInteger(lastIndex) || Number.isSafeInteger(lastIndex)) {
+    state.project.lastIndex = decimalText(lastIndex);
+  }
   shapeChanged(state, { columns: false });
 }
 

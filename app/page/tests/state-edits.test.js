@@ -588,8 +588,12 @@ test('addEvidence raises lastIndex to the new number but never lowers it', async
     { lastIndex: '5', expected: '8' },
     { lastIndex: '8', expected: '8' },
     { lastIndex: 'many', expected: '8' },
-    // A text that already says enough is kept exactly as written.
-    { lastIndex: ' 020', expected: ' 020' },
+    // The larger value is written back as plain decimal text.
+    { lastIndex: ' 020', expected: '20' },
+    { lastIndex: '+30.0', expected: '30' },
+    { lastIndex: '12.5', expected: '12.5' },
+    // Digits a double cannot hold exactly stay as written rather than be rounded.
+    { lastIndex: '123456789012345678901234567890', expected: '123456789012345678901234567890' },
   ];
   for (const c of lastIndexCases) {
     await t.test(JSON.stringify(c.lastIndex), () => {
