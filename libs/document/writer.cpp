@@ -1,8 +1,10 @@
 #include "document/writer.hpp"
 
 #include "document/gzip.hpp"
+#include "document/quote_text.hpp"
 #include "document/reader.hpp"
 #include "document/text_codec.hpp"
+#include "document/xml_tokenizer.hpp"
 
 #include <fmt/format.h>
 #include <utility>
@@ -245,16 +247,52 @@ class Serialiser {
     std::string& out_;
 };
 
-// The first kept element nested deeper than a document may be read, found without
+// Whether the reader takes `tag` back as one empty-element tag with this element name and,
+// when given, exactly this one attribute name. Asking the tokenizer itself keeps the writer
+// and the reader agreed on what a name may hold.
+bool readsBackAs(const std::string& tag, std::string_view element,
+                 std::optional<std::string_view> attribute = std::nullopt) {
+    XmlTokenizer tokenizer(tag);
+    const auto event = tokenizer.next();
+    if (!event || event.value().kind != XmlEventKind::emptyTag || event.value().name != element) {
+        return false;
+    }
+    const auto& attributes = event.value().attributes;
+    if (!attribute) {
+        return attributes.empty();
+    }
+    return attributes.size() == 1 && attributes[0].name == *attribute;
+}
+
+bool isWritableElementName(const std::string& name) {
+    return readsBackAs("<" + name + "/>", name);
+}
+
+bool isWritableAttributeName(const std::string& name) {
+    return readsBackAs("<a " + name + "=\"\"/>", "a", name);
+}
+
+std::optional<DocumentError> checkAttributeNames(const std::vector<Attribute>& attributes) {
+    for (const Attribute& attribute : attributes) {
+        if (!isWritableAttributeName(attribute.name)) {
+            return DocumentError::format(
+                fmt::format("attribute name {} cannot be written", quoteText(attribute.name)));
+        }
+    }
+    return std::nullopt;
+}
+
+// Kept elements and attribute lists that would not read back the same: nested deeper than a
+// document may be read, or with a name the reader would not see as that name. Found without
 // recursion so that any tree can be checked.
-std::optional<DocumentError> checkNesting(const Project& project) {
+std::optional<DocumentError> checkKeptContent(const Project& project) {
     std::vector<std::pair<const RawElement*, std::size_t>> pending;
     const auto add = [&pending](const std::vector<RawElement>& elements, std::size_t depth) {
         for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
             pending.emplace_back(&*it, depth);
         }
     };
-    const auto deepest = [&pending]() -> std::optional<DocumentError> {
+    const auto firstFault = [&pending]() -> std::optional<DocumentError> {
         while (!pending.empty()) {
             const auto [element, depth] = pending.back();
             pending.pop_back();
@@ -262,6 +300,13 @@ std::optional<DocumentError> checkNesting(const Project& project) {
                 return DocumentError::format(
                     fmt::format("element <{}> is nested more than {} levels deep", element->name,
                                 kMaxElementDepth));
+            }
+            if (!isWritableElementName(element->name)) {
+                return DocumentError::format(
+                    fmt::format("element name {} cannot be written", quoteText(element->name)));
+            }
+            if (auto error = checkAttributeNames(element->attributes)) {
+                return error;
             }
             for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
                 if (!it->isText()) {
@@ -271,27 +316,37 @@ std::optional<DocumentError> checkNesting(const Project& project) {
         }
         return std::nullopt;
     };
+    std::optional<DocumentError> error = checkAttributeNames(project.attributes);
     for (const Matrix& matrix : project.matrices) {
+        if (error) {
+            return error;
+        }
+        error = checkAttributeNames(matrix.attributes);
+        error = error ? error : checkAttributeNames(matrix.veradinAttributes);
         if (matrix.customColors) {
             pending.emplace_back(&*matrix.customColors, 3);
         }
         for (const Column& column : matrix.columns) {
+            error = error ? error : checkAttributeNames(column.attributes);
             add(column.extra, 4);
         }
         for (const Hypothesis& hypothesis : matrix.hypotheses) {
+            error = error ? error : checkAttributeNames(hypothesis.attributes);
             add(hypothesis.extra, 4);
         }
         for (const Evidence& row : matrix.evidence) {
+            error = error ? error : checkAttributeNames(row.attributes);
             add(row.extra, 4);
         }
         add(matrix.veradinExtra, 4);
         add(matrix.extra, 3);
-        if (auto error = deepest()) {
-            return error;
-        }
+        error = error ? error : firstFault();
+    }
+    if (error) {
+        return error;
     }
     add(project.extra, 2);
-    return deepest();
+    return firstFault();
 }
 
 } // namespace
@@ -319,7 +374,7 @@ Result<std::vector<std::uint8_t>, DocumentError> writeDocument(const Project& pr
     if (auto error = checkValueCounts(project)) {
         return std::move(*error);
     }
-    if (auto error = checkNesting(project)) {
+    if (auto error = checkKeptContent(project)) {
         return std::move(*error);
     }
     const std::string text = serialiseDocument(project, emitMarker);

@@ -346,6 +346,10 @@ Result<XmlEvent, std::string> XmlTokenizer::startTag() {
         return syntaxError("unknown or missed symbol in markup");
     }
     const std::string_view name = content.substr(0, nameEnd);
+    // "<a/ >" is no element named "a/": a slash may only close an empty-element tag.
+    if (name.find('/') != std::string_view::npos) {
+        return syntaxError("unknown or missed symbol in markup");
+    }
     if (auto error = parseAttributes(content.substr(nameEnd), contentStart + nameEnd)) {
         return std::move(*error);
     }

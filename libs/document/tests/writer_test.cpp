@@ -192,6 +192,28 @@ TEST(WriteDocument, RefusesKeptElementsTooDeepToReadBack) {
     EXPECT_FALSE(writeDocument(rows, true, false).ok());
 }
 
+TEST(WriteDocument, RefusesNamesThatWouldNotReadBack) {
+    const auto refusal = [](const Project& project) {
+        return writeDocument(project, true, false).error().display();
+    };
+    Project project;
+    project.extra = {kept("")};
+    EXPECT_EQ(refusal(project), "format error: element name \"\" cannot be written");
+    project.extra = {kept("ok", {}, {RawNode{kept("two words")}})};
+    EXPECT_EQ(refusal(project), "format error: element name \"two words\" cannot be written");
+    project.extra = {kept("ok", {{"a=b", "v"}})};
+    EXPECT_EQ(refusal(project), "format error: attribute name \"a=b\" cannot be written");
+
+    Project structural = projectWith(matrixWith(1, {1}));
+    structural.matrices[0].evidence[0].attributes = {{"x y", "v"}};
+    EXPECT_EQ(refusal(structural), "format error: attribute name \"x y\" cannot be written");
+    // Whatever the reader accepts as a name is written back, well-formed or not.
+    structural.matrices[0].evidence[0].attributes = {
+        {"xml:lang", "en"}, {"größe", "1"}, {"x<y", "2"}, {"x/y", "3"}, {"x&y", "4"}};
+    structural.matrices[0].extra = {kept("ns:élément"), kept("a=b"), kept("q\"x\"")};
+    EXPECT_EQ(readBack(structural), structural);
+}
+
 TEST(WriteDocument, EncodesUtf16BigEndianWithAMark) {
     Project project;
     project.title = "\xC3\xA9\xF0\x9F\x98\x80";

@@ -142,6 +142,7 @@ TEST(XmlTokenizer, DescribesEveryError) {
         {"<a><!-x</a>", "syntax error: unknown or missed symbol in markup"},
         {"<a><![CDAT[x]]></a>", "syntax error: unknown or missed symbol in markup"},
         {"< a/>", "syntax error: unknown or missed symbol in markup"},
+        {"<a/ >x</a/>", "syntax error: unknown or missed symbol in markup"},
         {"<?pi x", "syntax error: processing instruction not closed: `?>` not found before end "
                    "of input"},
         {"<?xml version='1.0'",
