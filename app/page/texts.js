@@ -1,0 +1,282 @@
+// Every fixed text the user reads on the main page and the help page, and the few
+// formatting rules that turn numbers and paths into display text. Pure: no DOM, no
+// imports, so both pages, the exports and the tests can load it anywhere.
+
+export const APP_NAME = 'Veradin';
+
+// ---- Ratings, grades and flags -------------------------------------------------
+
+/** The question every rating cell answers. */
+export const CELL_QUESTION = 'If this hypothesis were true, how expected would this item be?';
+
+/**
+ * The answers in scale order, then not applicable (`value` null). `key` is what the
+ * keyboard and the rating panel accept for it; `className` colours cells and swatches.
+ */
+export const RATING_LEVELS = Object.freeze(
+  [
+    { value: 'veryUnexpected', symbol: '--', label: 'Very unexpected (1)', key: '1' },
+    { value: 'unexpected', symbol: '-', label: 'Unexpected (2)', key: '2' },
+    { value: 'noBearing', symbol: '0', label: 'No bearing (3)', key: '3' },
+    { value: 'expected', symbol: '+', label: 'Expected (4)', key: '4' },
+    { value: 'veryExpected', symbol: '++', label: 'Very expected (5)', key: '5' },
+    { value: null, symbol: 'NA', label: 'Not applicable (N)', key: 'N' },
+  ].map((level) =>
+    Object.freeze({ ...level, className: `v-${level.value ?? 'na'}` }),
+  ),
+);
+
+const NOT_APPLICABLE = RATING_LEVELS[RATING_LEVELS.length - 1];
+
+/** The level of a rating value; anything that is not one of the five is not applicable. */
+export function ratingLevel(value) {
+  return RATING_LEVELS.find((level) => level.value !== null && level.value === value) ?? NOT_APPLICABLE;
+}
+
+export function ratingSymbol(value) {
+  return ratingLevel(value).symbol;
+}
+
+export function ratingClass(value) {
+  return ratingLevel(value).className;
+}
+
+export function ratingLabel(value) {
+  return ratingLevel(value).label;
+}
+
+export const FLAG_SYMBOLS = Object.freeze({ none: '·', red: 'R', blue: 'B' });
+
+/** The symbol of a flag; an unknown flag shows as none. */
+export function flagSymbol(flag) {
+  return Object.hasOwn(FLAG_SYMBOLS, flag) ? FLAG_SYMBOLS[flag] : FLAG_SYMBOLS.none;
+}
+
+/** Grades as the selects show them: each option shows its own value. */
+export const GRADE_OPTIONS = Object.freeze(['low', 'medium', 'high']);
+
+/** Colour schemes in menu order; each option shows its own name. */
+export const SCHEME_OPTIONS = Object.freeze(['safe', 'blue-yellow', 'red-green']);
+
+// ---- Matrix view ---------------------------------------------------------------
+
+export const UNTITLED_FILE_NAME = 'untitled.achz';
+/** Follows the file name while the document has unsaved changes. */
+export const DIRTY_MARK = ' •';
+
+export const VIEW_TEXTS = Object.freeze({
+  dismiss: 'Dismiss',
+  groupMatrix: 'Matrix',
+  groupAdd: 'Add',
+  groupMode: 'Mode',
+  groupScores: 'Scores',
+  groupColours: 'Colours',
+  matrixSelectTooltip: 'Matrix',
+  matrixNameLabel: 'Matrix name',
+  duplicate: 'Duplicate',
+  addEvidence: 'Evidence',
+  addEvidenceLabel: 'Add evidence',
+  addHypothesis: 'Hypothesis',
+  addHypothesisLabel: 'Add hypothesis',
+  showScores: 'Show scores',
+  enterEvidence: 'Enter Evidence',
+  sortLabel: 'Sort evidence by',
+  rankHypotheses: 'Rank hypotheses by weight',
+  carrying: 'Which evidence is decisive?',
+  schemeLabel: 'Colour scheme',
+  modeStrip: 'Enter Evidence mode: scores are hidden and rows are in entry order while you rate.',
+  importBanner:
+    "These ratings were entered as 'consistent / inconsistent'. The cell now asks how expected each item is if the hypothesis were true. Ratings may deserve a second look.",
+  markReviewed: 'Mark as reviewed',
+  groupHypotheses: 'Hypotheses',
+  groupEvidenceQuality: 'Evidence quality',
+  evidence: 'Evidence',
+  credibility: 'Credibility',
+  relevance: 'Relevance',
+  flag: 'Flag',
+  hypothesisNameLabel: 'Hypothesis name',
+  evidenceNameLabel: 'Evidence name',
+  remove: '×',
+  removeHypothesis: 'Remove hypothesis',
+  removeEvidence: 'Remove evidence',
+  scoreDb: 'Weight of evidence',
+  scoreLegacy: 'Inconsistency Score',
+  scoreLegacyWeighted: 'Weighted Inconsistency',
+  disagree:
+    'The count and the weight of evidence disagree here. Look at the evidence that decides the lead.',
+  legendLabel: 'Rating legend',
+  explanation:
+    'Decibans: 3 dB behind is odds of 2 to 1 against, 10 dB is 10 to 1, 20 dB is 100 to 1; under 1 dB is a tie. Help explains the unit.',
+  noDecisive: 'No single row changes the leading hypothesis.',
+  noMatrix: 'This project has no matrix.',
+  noMatrixHint: 'Use File → New to start one, or File → Open to load an .ach or .achz file.',
+});
+
+/** "E12" for the row numbered 12. */
+export function evidenceLabel(number) {
+  return `E${number}`;
+}
+
+/** One line of the decisive-evidence panel. */
+export function decisiveLineText(number, leader, margin, flips) {
+  const line = `Without ${evidenceLabel(number)}, ${leader} leads by ${formatDecibans(margin)} dB.`;
+  return flips ? `${line} (changes the leader)` : line;
+}
+
+/** The panel's line when no row is decisive but a smallest margin is known. */
+export function smallestMarginText(number, margin) {
+  return `${VIEW_TEXTS.noDecisive} Smallest margin after removing ${evidenceLabel(number)}: ${formatDecibans(margin)} dB.`;
+}
+
+// ---- Formatting ----------------------------------------------------------------
+
+/**
+ * A number of decibans with exactly one decimal place ("4.3", "-0.0"). An exact half
+ * rounds away from zero and a negative value that rounds to zero keeps its sign, which
+ * is what toFixed does: it rounds the magnitude and writes the sign apart.
+ */
+export function formatDecibans(value) {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return '';
+  return value.toFixed(1);
+}
+
+/** "-3.2 dB"; empty for a value that is not a finite number. */
+export function formatDb(value) {
+  const text = formatDecibans(value);
+  return text === '' ? '' : `${text} dB`;
+}
+
+/**
+ * A score as a plain number: whole values without a decimal point ("2", "-3"), others
+ * in the shortest decimal form that reads back as the same value ("1.5").
+ */
+export function formatPlainNumber(value) {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return '';
+  if (Number.isInteger(value)) {
+    return Number.isSafeInteger(value) ? String(value === 0 ? 0 : value) : BigInt(value).toString();
+  }
+  return String(value);
+}
+
+/**
+ * The last component of a path: the text after the last "/" or "\", the whole path
+ * when it has neither, null for no path or an empty one.
+ */
+export function baseName(path) {
+  if (typeof path !== 'string' || path === '') return null;
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  return path.slice(cut + 1);
+}
+
+// ---- Controller messages -------------------------------------------------------
+
+export const MESSAGES = Object.freeze({
+  discardUnsaved: 'Discard unsaved changes?',
+  loadRaced: 'The project changed while loading; try again.',
+  exportNoMatrix: 'This project has no matrix to export.',
+  exportStale:
+    'The scores could not be computed, so the export was cancelled. Fix the error and try again.',
+});
+
+/** The base of an export's suggested name when the project has no file yet. */
+export const UNTITLED_EXPORT_BASE = 'untitled';
+
+// ---- Rating panel --------------------------------------------------------------
+
+export const EDITOR_TEXTS = Object.freeze({
+  label: CELL_QUESTION,
+  question: CELL_QUESTION,
+  close: '×',
+  closeLabel: 'Close',
+  notes: 'Notes',
+});
+
+// ---- Dialogs -------------------------------------------------------------------
+
+export const DIALOG_CLOSE = 'Close';
+
+export const WELCOME_TEXTS = Object.freeze({
+  heading: `Welcome to ${APP_NAME}`,
+  openRecent: 'Open recent',
+  noRecent: 'No recent files yet.',
+  start: 'Start',
+  newFile: 'New file',
+  openFile: 'Open file…',
+  learn: 'Learn',
+  openExample: 'Open the worked example',
+  gettingStarted: 'Getting started',
+  showAtStartup: 'Show at startup',
+  close: DIALOG_CLOSE,
+});
+
+export const ABOUT_TEXTS = Object.freeze({
+  heading: APP_NAME,
+  body: 'Release 1 makes three changes: the cell asks how expected an item would be if the hypothesis were true; the weight of evidence is shown in decibans beside the legacy inconsistency count; and “Which evidence is decisive?” names the rows the leading hypothesis depends on.',
+  close: DIALOG_CLOSE,
+});
+
+/** "Version 0.2.1". */
+export function versionText(version) {
+  return `Version ${version}`;
+}
+
+export const LEAVE_EVIDENCE_TEXTS = Object.freeze({
+  heading: 'Show the scores?',
+  body: 'Leaving Enter Evidence mode shows the weight of evidence and the inconsistency count. Ratings made while the scores are visible tend to drift toward the leading hypothesis, so rate every cell first if you can.',
+  confirm: 'Show scores',
+  cancel: 'Keep rating',
+});
+
+// ---- Exports -------------------------------------------------------------------
+
+/** Between the matrix name and the product name in an exported page's title. */
+export const EXPORT_TITLE_SEPARATOR = ' — ';
+
+// ---- Help page -----------------------------------------------------------------
+
+export const HELP_TEXTS = Object.freeze({
+  title: `${APP_NAME} Help`,
+  contentsLabel: 'Sections',
+  oddsBehindBy: 'Behind by',
+  oddsAgainst: 'Odds against',
+});
+
+/** The help sections in page order: id (also the fragment after "help-") and heading. */
+export const HELP_SECTIONS = Object.freeze(
+  [
+    { id: 'start', heading: 'Getting started' },
+    { id: 'rating', heading: 'Rating a cell' },
+    { id: 'question', heading: 'The cell question' },
+    { id: 'weight', heading: 'The weight of evidence row' },
+    { id: 'reading', heading: 'Reading the numbers' },
+    { id: 'legacy', heading: 'Why the Inconsistency Score is still shown' },
+    { id: 'carrying', heading: 'Which evidence is decisive?' },
+    { id: 'flags', heading: 'Flags' },
+    { id: 'enter-evidence', heading: 'Enter Evidence mode' },
+    { id: 'not', heading: 'What this program is not' },
+    { id: 'sources', heading: 'Sources' },
+  ].map((section) => Object.freeze(section)),
+);
+
+/** The decibans-to-odds table of the weight section: [behind by, odds against]. */
+export const HELP_ODDS_ROWS = Object.freeze(
+  [
+    ['0 dB', 'even'],
+    ['1 dB', '1.25 to 1 (just perceptible)'],
+    ['3 dB', '2 to 1'],
+    ['5 dB', 'about 3 to 1'],
+    ['10 dB', '10 to 1'],
+    ['20 dB', '100 to 1'],
+    ['30 dB', '1000 to 1'],
+  ].map((row) => Object.freeze(row)),
+);
+
+/** Sentences the help page quotes word for word. */
+export const HELP_QUOTES = Object.freeze({
+  diagnosticity:
+    "Diagnosticity is the spread of a row's decibans across the hypotheses: a row that says the same about every hypothesis scores zero, whatever it says.",
+  legacyScore:
+    'The Inconsistency Score is computed exactly as PARC ACH computed it: it counts only refuting cells, one for unexpected and two for very unexpected, so an old file reproduces its old numbers. It ignores confirming evidence.',
+  carrying:
+    'The button removes each evidence row in turn, rescores the matrix and lists the rows without which the leading hypothesis loses the lead or leads by less than 3 dB (odds of 2 to 1). Rows that change the leader are marked in the matrix.',
+});
