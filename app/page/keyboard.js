@@ -1,0 +1,94 @@
+// The matrix keyboard: rating and moving between cells while a rating cell has focus.
+//
+//   attachKeyboard(table, {
+//     state,                   // the PageState (read only)
+//     setCell(e, h, rating),   // rate a cell (rating, or null for not applicable)
+//     select(e, h),            // move the selection; renders with focus on the new cell
+//     openEditor(),            // open the rating panel on the selected cell
+//     closeEditor(),           // close the panel with focus to its cell; answers whether
+//                              // a panel was open
+//   }) → a function that detaches the handler
+//
+// The table is rebuilt on every render, so the controller attaches to each new one.
+
+import { currentMatrix } from './state.js';
+import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
+import { DIGIT_RATINGS } from './editor.js';
+
+const NOT_APPLICABLE_KEYS = new Set(['n', 'N', 'Delete', 'Backspace']);
+
+// Keys typed into these belong to them, even inside the table.
+const LEAVE_ALONE = '.cell-editor, [contenteditable], input, select, textarea, button';
+
+function isRatingCell(target) {
+  return (
+    target?.matches?.('td[role="gridcell"][data-evidence]') === true &&
+    target.closest(LEAVE_ALONE) === null
+  );
+}
+
+// One step along `order` from `current`; null when `current` is not in it. At either
+// end the position stays: the selection does not wrap.
+function step(order, current, delta) {
+  const at = order.indexOf(current);
+  if (at < 0) return null;
+  return order[Math.min(Math.max(at + delta, 0), order.length - 1)];
+}
+
+function move(deps, matrix, selection, key) {
+  const { state } = deps;
+  let e = selection.evidence;
+  let h = selection.hypothesis;
+  if (key === 'ArrowLeft' || key === 'ArrowRight') {
+    h = step(hypothesisOrder(state, matrix), h, key === 'ArrowLeft' ? -1 : 1);
+  } else {
+    const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+    e = step(rows, e, key === 'ArrowUp' ? -1 : 1);
+  }
+  if (e === null || h === null) return false;
+  if (e !== selection.evidence || h !== selection.hypothesis) deps.select(e, h);
+  return true;
+}
+
+// Acts on the selected cell; answers whether the key was taken.
+function handle(deps, event) {
+  const matrix = currentMatrix(deps.state);
+  const selection = deps.state.selection;
+  if (!matrix || !selection) return false;
+  const { key } = event;
+  switch (key) {
+    case 'ArrowLeft':
+    case 'ArrowRight':
+    case 'ArrowUp':
+    case 'ArrowDown':
+      return move(deps, matrix, selection, key);
+    case 'Enter':
+      deps.openEditor();
+      return true;
+    case 'Escape':
+      return deps.closeEditor();
+    default:
+      break;
+  }
+  if (Object.hasOwn(DIGIT_RATINGS, key)) {
+    deps.setCell(selection.evidence, selection.hypothesis, DIGIT_RATINGS[key]);
+    return true;
+  }
+  if (NOT_APPLICABLE_KEYS.has(key)) {
+    deps.setCell(selection.evidence, selection.hypothesis, null);
+    return true;
+  }
+  return false;
+}
+
+export function attachKeyboard(table, deps) {
+  if (!table) return () => {};
+  const onKeyDown = (event) => {
+    // Shortcuts with Control, Alt or Meta belong to the menu and the web view.
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (!isRatingCell(event.target)) return;
+    if (handle(deps, event)) event.preventDefault();
+  };
+  table.addEventListener('keydown', onKeyDown);
+  return () => table.removeEventListener('keydown', onKeyDown);
+}
