@@ -27,25 +27,20 @@ function isRatingCell(target) {
   );
 }
 
-// One step along `order` from `current`; null when `current` is not in it. At either
-// end the position stays: the selection does not wrap.
-function step(order, current, delta) {
-  const at = order.indexOf(current);
-  if (at < 0) return null;
-  return order[Math.min(Math.max(at + delta, 0), order.length - 1)];
-}
-
 function move(deps, matrix, selection, key) {
   const { state } = deps;
-  let e = selection.evidence;
-  let h = selection.hypothesis;
-  if (key === 'ArrowLeft' || key === 'ArrowRight') {
-    h = step(hypothesisOrder(state, matrix), h, key === 'ArrowLeft' ? -1 : 1);
-  } else {
-    const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
-    e = step(rows, e, key === 'ArrowUp' ? -1 : 1);
-  }
-  if (e === null || h === null) return false;
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const columns = hypothesisOrder(state, matrix);
+  let row = rows.indexOf(selection.evidence);
+  let column = columns.indexOf(selection.hypothesis);
+  if (row < 0 || column < 0) return false;
+  // At either end the selection stays: it does not wrap.
+  if (key === 'ArrowLeft') column = Math.max(column - 1, 0);
+  else if (key === 'ArrowRight') column = Math.min(column + 1, columns.length - 1);
+  else if (key === 'ArrowUp') row = Math.max(row - 1, 0);
+  else row = Math.min(row + 1, rows.length - 1);
+  const e = rows[row];
+  const h = columns[column];
   if (e !== selection.evidence || h !== selection.hypothesis) deps.select(e, h);
   return true;
 }
