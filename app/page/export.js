@@ -1,0 +1,260 @@
+// Exports of the matrix on screen, as CSV for spreadsheets and as a standalone HTML page.
+// Pure: the state goes in, text comes out; the controller asks where to write it.
+// An export shows what the analyst sees: displayed row and column order, symbols, and
+// scores only when they are current and visible.
+
+import { currentMatrix } from './state.js';
+import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
+import {
+  APP_NAME,
+  EXPORT_TITLE_SEPARATOR,
+  UNTITLED_EXPORT_BASE,
+  VIEW_TEXTS,
+  decisiveLineText,
+  evidenceLabel,
+  flagSymbol,
+  formatDb,
+  formatPlainNumber,
+  ratingClass,
+  ratingSymbol,
+  smallestMarginText,
+  baseName,
+} from './texts.js';
+
+// ---- The record ----------------------------------------------------------------
+
+/**
+ * The lines of the decisive-evidence panel for a result. A row or hypothesis the result
+ * names that no longer exists shows as its position (E{index + 1}) or an empty name.
+ */
+export function decisiveLines(matrix, carrying) {
+  const numberOf = (row) => matrix.evidence[row]?.number ?? String(row + 1);
+  const rows = Array.isArray(carrying?.rows) ? carrying.rows : [];
+  if (rows.length === 0) {
+    const smallest = carrying?.smallestMargin;
+    if (!Array.isArray(smallest)) return [VIEW_TEXTS.noDecisive];
+    return [smallestMarginText(numberOf(smallest[0]), smallest[1])];
+  }
+  return rows.map((entry) => {
+    const leader = Number.isInteger(entry.leader) ? matrix.hypotheses[entry.leader]?.name : '';
+    return decisiveLineText(numberOf(entry.row), leader ?? '', entry.margin, entry.flips === true);
+  });
+}
+
+/** What an export shows of the current matrix, as display texts; null without a matrix. */
+export function buildExportRecord(state) {
+  const matrix = currentMatrix(state);
+  if (!matrix) return null;
+  const columns = hypothesisOrder(state, matrix);
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state)).map((e) => {
+    const evidence = matrix.evidence[e];
+    return {
+      label: `${evidenceLabel(evidence.number)} ${evidence.name}`,
+      cells: columns.map((h) => ratingSymbol(evidence.values[h])),
+      credibility: evidence.credibility,
+      relevance: evidence.relevance,
+      flag: flagSymbol(evidence.flag),
+    };
+  });
+
+  let scores = null;
+  const result = state.scores;
+  if (result && !state.scoresStale && !state.enterEvidence) {
+    const pick = (list, format) => columns.map((h) => format(list?.[h]));
+    scores = {
+      db: pick(result.relative, formatDb),
+      legacy: pick(result.legacy, formatPlainNumber),
+      weighted: state.showLegacyWeighted ? pick(result.legacyWeighted, formatPlainNumber) : null,
+    };
+  }
+
+  return {
+    classification: state.project?.classification ?? '',
+    matrixName: matrix.name,
+    hypotheses: columns.map((h) => matrix.hypotheses[h].name),
+    rows,
+    scores,
+    explanation: VIEW_TEXTS.explanation,
+    carrying: state.enterEvidence || !state.carrying ? [] : decisiveLines(matrix, state.carrying),
+  };
+}
+
+/**
+ * The name offered in the save panel: the document's name with .ach or .achz replaced by
+ * the export's kind ("case.achz" → "case.csv"), "untitled.csv" for an untitled project.
+ */
+export function suggestedExportName(path, kind) {
+  let base = baseName(path) || UNTITLED_EXPORT_BASE;
+  const stem = base.replace(/\.achz?$/i, '');
+  // A file named just ".ach" has no extension to drop.
+  if (stem !== '') base = stem;
+  return `${base}.${kind}`;
+}
+
+// ---- CSV -----------------------------------------------------------------------
+
+const CRLF = '\r\n';
+
+/** Quotes a field that holds a quote, a comma or a line break; doubles inner quotes. */
+export function csvField(text) {
+  return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
+}
+
+// White space and control characters a spreadsheet skips before it looks for a formula.
+const LEADING_BLANKS =
+  /^[\u0000-\u0020\u00A0\u1680\u2000-\u200A\u2028\u2029\u202F\u205F\u3000\uFEFF]*/;
+
+/**
+ * Keeps a spreadsheet from running a name as a formula: a text whose first character
+ * after leading blanks is = + - or @ gets an apostrophe in front, blanks and all.
+ */
+export function formulaGuard(text) {
+  const first = text.replace(LEADING_BLANKS, '').charAt(0);
+  return '=+-@'.includes(first) && first !== '' ? `'${text}` : text;
+}
+
+const guarded = (text) => csvField(formulaGuard(text));
+
+export function exportCsv(record) {
+  const lines = [];
+  const line = (fields) => lines.push(fields.join(',') + CRLF);
+  line([
+    VIEW_TEXTS.evidence,
+    ...record.hypotheses.map(guarded),
+    VIEW_TEXTS.credibility,
+    VIEW_TEXTS.relevance,
+    VIEW_TEXTS.flag,
+  ]);
+  for (const row of record.rows) {
+    line([
+      guarded(row.label),
+      ...row.cells.map(csvField),
+      csvField(row.credibility),
+      csvField(row.relevance),
+      csvField(row.flag),
+    ]);
+  }
+  for (const [label, values] of scoreLines(record)) {
+    line([label, ...values.map(csvField), '', '', '']);
+  }
+  return lines.join('');
+}
+
+function scoreLines(record) {
+  if (!record.scores) return [];
+  const lines = [
+    [VIEW_TEXTS.scoreDb, record.scores.db, 'score-db'],
+    [VIEW_TEXTS.scoreLegacy, record.scores.legacy, 'score-legacy'],
+  ];
+  if (record.scores.weighted) {
+    lines.push([VIEW_TEXTS.scoreLegacyWeighted, record.scores.weighted, 'score-legacy-weighted']);
+  }
+  return lines;
+}
+
+// ---- HTML ----------------------------------------------------------------------
+
+/** Text as HTML: the five characters that could end an element or attribute, escaped. */
+export function escapeHtml(text) {
+  return String(text)
+    .replaceAll('&', '&amp;')
+    .replaceAll('<', '&lt;')
+    .replaceAll('>', '&gt;')
+    .replaceAll('"', '&quot;')
+    .replaceAll("'", '&#39;');
+}
+
+// The page is read without the application, in any theme: always the safe scheme, light.
+export const EXPORT_STYLE = [
+  'body { font: 13px/1.4 system-ui, -apple-system, "Segoe UI", sans-serif; color: #1a1a1a; background: #fff; margin: 16px; }',
+  'h1 { font-size: 1.3em; }',
+  'h2 { font-size: 1em; }',
+  'p.classification { font-weight: 600; text-transform: uppercase; }',
+  'table.matrix { border-collapse: collapse; }',
+  'table.matrix th, table.matrix td { border: 1px solid #c9c9c9; padding: 2px 6px; text-align: left; }',
+  'tr.group-row th { text-align: center; font-size: 11px; letter-spacing: 0.04em; text-transform: uppercase; color: #5f6570; }',
+  'td.cell { text-align: center; min-width: 40px; }',
+  'td.cell.v-veryUnexpected { background: #b35806; color: #ffffff; }',
+  'td.cell.v-unexpected { background: #f1a340; }',
+  'td.cell.v-noBearing { background: #f7f7f7; }',
+  'td.cell.v-expected { background: #998ec3; }',
+  'td.cell.v-veryExpected { background: #542788; color: #ffffff; }',
+  'td.cell.v-na { background: repeating-linear-gradient(45deg, #eee, #eee 3px, #fff 3px, #fff 6px); }',
+  'p.db-explanation { color: #555; }',
+].join('\n');
+
+// Symbols back to the classes that colour them; anything else is not applicable.
+const SYMBOL_CLASSES = new Map(
+  ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected'].map((value) => [
+    ratingSymbol(value),
+    ratingClass(value),
+  ]),
+);
+const symbolClass = (symbol) => SYMBOL_CLASSES.get(symbol) ?? ratingClass(null);
+
+export function exportHtml(record) {
+  const e = escapeHtml;
+  const parts = [];
+  const classification = /\S/.test(record.classification)
+    ? `<p class="classification">${e(record.classification)}</p>`
+    : '';
+  const n = record.hypotheses.length;
+
+  parts.push(
+    '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>',
+    e(record.matrixName),
+    e(EXPORT_TITLE_SEPARATOR),
+    e(APP_NAME),
+    '</title><style>',
+    EXPORT_STYLE,
+    '</style></head><body>',
+    classification,
+    `<h1>${e(record.matrixName)}</h1>`,
+    '<table class="matrix"><thead><tr class="group-row"><th scope="col"></th>',
+  );
+  if (n > 0) {
+    parts.push(`<th scope="colgroup" colspan="${n}">${e(VIEW_TEXTS.groupHypotheses)}</th>`);
+  }
+  parts.push(
+    `<th scope="colgroup" colspan="3">${e(VIEW_TEXTS.groupEvidenceQuality)}</th>`,
+    '</tr><tr class="head-row">',
+    `<th scope="col">${e(VIEW_TEXTS.evidence)}</th>`,
+    ...record.hypotheses.map((name) => `<th scope="col">${e(name)}</th>`),
+    `<th scope="col">${e(VIEW_TEXTS.credibility)}</th>`,
+    `<th scope="col">${e(VIEW_TEXTS.relevance)}</th>`,
+    `<th scope="col">${e(VIEW_TEXTS.flag)}</th>`,
+    '</tr></thead><tbody>',
+  );
+  for (const row of record.rows) {
+    parts.push(`<tr><th scope="row">${e(row.label)}</th>`);
+    for (const symbol of row.cells) {
+      parts.push(`<td class="cell ${symbolClass(symbol)}">${e(symbol)}</td>`);
+    }
+    parts.push(
+      `<td class="grade">${e(row.credibility)}</td>`,
+      `<td class="grade">${e(row.relevance)}</td>`,
+      `<td class="flag">${e(row.flag)}</td></tr>`,
+    );
+  }
+  parts.push('</tbody>');
+  const scoreRows = scoreLines(record);
+  if (scoreRows.length > 0) {
+    parts.push('<tfoot>');
+    for (const [label, values, className] of scoreRows) {
+      parts.push(
+        `<tr class="${className}"><th scope="row">${e(label)}</th>`,
+        ...values.map((value) => `<td>${e(value)}</td>`),
+        '<td></td><td></td><td></td></tr>',
+      );
+    }
+    parts.push('</tfoot>');
+  }
+  parts.push('</table>', `<p class="db-explanation">${e(record.explanation)}</p>`);
+  if (record.carrying.length > 0) {
+    parts.push(`<h2>${e(VIEW_TEXTS.carrying)}</h2><ul>`);
+    for (const line of record.carrying) parts.push(`<li>${e(line)}</li>`);
+    parts.push('</ul>');
+  }
+  parts.push(classification, '</body></html>');
+  return parts.join('');
+}
