@@ -1,0 +1,242 @@
+// The page's own modal dialogs: the welcome dialog, About, and the question asked before
+// the scores are shown. One builder makes all three, so they close the same way (their
+// close button, Escape, the element's own close) and at most one of each class exists.
+
+import { appVersion } from './version.js';
+import {
+  ABOUT_TEXTS,
+  DIALOG_CLOSE,
+  LEAVE_EVIDENCE_TEXTS,
+  WELCOME_TEXTS,
+  baseName,
+  versionText,
+} from './texts.js';
+
+const WELCOME = 'welcome-dialog';
+const ABOUT = 'about-dialog';
+const LEAVE_EVIDENCE = 'leave-evidence-dialog';
+
+function element(doc, tag, { className, key, text, attributes } = {}) {
+  const node = doc.createElement(tag);
+  if (className) node.className = className;
+  if (key !== undefined) node.dataset.key = key;
+  if (text !== undefined) node.textContent = text;
+  for (const [name, value] of Object.entries(attributes ?? {})) node.setAttribute(name, value);
+  return node;
+}
+
+function button(doc, key, text) {
+  return element(doc, 'button', { key, text, attributes: { type: 'button' } });
+}
+
+/** The heading that names the dialog for assistive technology. */
+function heading(dialog, level, text) {
+  const id = `${dialog.className}-title`;
+  dialog.setAttribute('aria-labelledby', id);
+  return element(dialog.ownerDocument, `h${level}`, { text, attributes: { id } });
+}
+
+function dialogsOf(root, className) {
+  return [...root.querySelectorAll('dialog')].filter((dialog) =>
+    dialog.classList.contains(className),
+  );
+}
+
+function dismiss(dialog) {
+  // Closing first takes the dialog out of the top layer and gives focus back to where it
+  // was before the dialog opened; removing alone would leave focus nowhere.
+  if (dialog.open && typeof dialog.close === 'function') {
+    try {
+      dialog.close();
+    } catch {
+      // Removing it below is all that matters.
+    }
+  }
+  dialog.remove();
+}
+
+/** Removes the dialog of that class under the root, if there is one. */
+export function removeDialog(root, className) {
+  for (const dialog of dialogsOf(root, className)) dismiss(dialog);
+}
+
+/**
+ * Builds a dialog of the class (replacing any open one), lets `build` fill it, appends the
+ * close button and opens it modally where the document can.
+ */
+export function openModalDialog(root, className, build, closeKey, closeText = DIALOG_CLOSE) {
+  removeDialog(root, className);
+  const doc = root.ownerDocument;
+  const dialog = doc.createElement('dialog');
+  dialog.className = className;
+  build(dialog);
+
+  const close = button(doc, closeKey, closeText);
+  close.addEventListener('click', () => dismiss(dialog));
+  dialog.append(close);
+
+  dialog.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    dismiss(dialog);
+  });
+  dialog.addEventListener('close', () => dialog.remove());
+
+  root.append(dialog);
+  let modal = false;
+  if (typeof dialog.showModal === 'function') {
+    try {
+      dialog.showModal();
+      modal = true;
+    } catch {
+      // Shown without modality below.
+    }
+  }
+  if (!modal) dialog.setAttribute('open', '');
+  return dialog;
+}
+
+/**
+ * The welcome dialog. `showAtStartup` is true, false, or null when there is no page
+ * storage to keep the choice in (then the checkbox is left out). The actions return
+ * promises; while one runs, clicks on the other action buttons are ignored.
+ */
+export function openWelcomeDialog(root, recentPaths, showAtStartup, actions) {
+  const doc = root.ownerDocument;
+  let busy = false;
+  let dialog = null;
+
+  const run = (action, ...args) => {
+    if (busy) return;
+    busy = true;
+    dialog?.setAttribute('aria-busy', 'true');
+    const finished = () => {
+      busy = false;
+      dialog?.removeAttribute('aria-busy');
+    };
+    let result;
+    try {
+      result = action(...args);
+    } catch (error) {
+      result = Promise.reject(error);
+    }
+    // The controller reports an action's failure itself; here it only ends the busy mark.
+    Promise.resolve(result).then(finished, finished);
+  };
+  const actionButton = (key, text, action) => {
+    const node = button(doc, key, text);
+    node.addEventListener('click', () => run(action));
+    return node;
+  };
+
+  dialog = openModalDialog(
+    root,
+    WELCOME,
+    (body) => {
+      body.append(heading(body, 2, WELCOME_TEXTS.heading));
+
+      const recent = element(doc, 'section');
+      recent.append(element(doc, 'h3', { text: WELCOME_TEXTS.openRecent }));
+      if (recentPaths.length === 0) {
+        recent.append(element(doc, 'p', { className: 'welcome-empty', text: WELCOME_TEXTS.noRecent }));
+      } else {
+        const list = element(doc, 'ul', { className: 'welcome-recent' });
+        recentPaths.forEach((path, index) => {
+          const entry = button(doc, `welcome-recent:${index}`, baseName(path) || path);
+          entry.title = path;
+          entry.addEventListener('click', () => run(actions.openRecent, path));
+          const item = element(doc, 'li');
+          item.append(entry);
+          list.append(item);
+        });
+        recent.append(list);
+      }
+
+      const start = element(doc, 'section');
+      start.append(
+        element(doc, 'h3', { text: WELCOME_TEXTS.start }),
+        actionButton('welcome-new', WELCOME_TEXTS.newFile, actions.newFile),
+        actionButton('welcome-open', WELCOME_TEXTS.openFile, actions.openFile),
+        element(doc, 'h3', { text: WELCOME_TEXTS.learn }),
+        actionButton('welcome-example', WELCOME_TEXTS.openExample, actions.openExample),
+        actionButton('welcome-help', WELCOME_TEXTS.gettingStarted, actions.showHelp),
+      );
+
+      const columns = element(doc, 'div', { className: 'welcome-columns' });
+      columns.append(recent, start);
+      body.append(columns);
+
+      if (showAtStartup === true || showAtStartup === false) {
+        const footer = element(doc, 'label', { className: 'welcome-footer' });
+        const checkbox = element(doc, 'input', {
+          key: 'welcome-startup',
+          attributes: { type: 'checkbox' },
+        });
+        checkbox.checked = showAtStartup;
+        checkbox.addEventListener('change', () => actions.setShowAtStartup(checkbox.checked));
+        footer.append(checkbox, doc.createTextNode(WELCOME_TEXTS.showAtStartup));
+        body.append(footer);
+      }
+    },
+    'welcome-close',
+    WELCOME_TEXTS.close,
+  );
+
+  const first =
+    dialog.querySelector('[data-key="welcome-recent:0"]') ??
+    dialog.querySelector('[data-key="welcome-new"]');
+  first.focus();
+  return dialog;
+}
+
+export function closeWelcomeDialog(root) {
+  removeDialog(root, WELCOME);
+}
+
+/** About: the product, its version and what this release changed. */
+export function openAboutDialog(root) {
+  const doc = root.ownerDocument;
+  return openModalDialog(
+    root,
+    ABOUT,
+    (body) => {
+      body.append(
+        heading(body, 2, ABOUT_TEXTS.heading),
+        element(doc, 'p', { className: 'about-version', text: versionText(appVersion) }),
+        element(doc, 'p', { className: 'about-body', text: ABOUT_TEXTS.body }),
+      );
+    },
+    'about-close',
+    ABOUT_TEXTS.close,
+  );
+}
+
+/**
+ * Asks before the scores become visible. `confirm` runs after the dialog is gone; every
+ * other way out changes nothing. "Keep rating" has the focus, so Enter keeps the mode.
+ */
+export function openLeaveEvidenceDialog(root, confirm) {
+  const doc = root.ownerDocument;
+  const dialog = openModalDialog(
+    root,
+    LEAVE_EVIDENCE,
+    (body) => {
+      const text = element(doc, 'p', {
+        className: 'leave-evidence-body',
+        text: LEAVE_EVIDENCE_TEXTS.body,
+        attributes: { id: 'leave-evidence-dialog-body' },
+      });
+      body.setAttribute('aria-describedby', text.id);
+      const show = button(doc, 'leave-evidence-confirm', LEAVE_EVIDENCE_TEXTS.confirm);
+      show.addEventListener('click', () => {
+        dismiss(body);
+        confirm();
+      });
+      body.append(heading(body, 2, LEAVE_EVIDENCE_TEXTS.heading), text, show);
+    },
+    'leave-evidence-cancel',
+    LEAVE_EVIDENCE_TEXTS.cancel,
+  );
+  dialog.querySelector('[data-key="leave-evidence-cancel"]').focus();
+  return dialog;
+}
