@@ -1,0 +1,766 @@
+// The whole visible page apart from the rating panel and the dialogs, drawn from the
+// PageState on every render. Nothing is patched in place: the content is built anew into
+// a fragment and swapped in with one replacement. What makes that invisible is carried
+// over by `data-key`: the focused field is committed first, then focus, caret and the
+// matrix scroll position are put back on the new elements.
+//
+// The view never edits the state itself (apart from `renderedGeneration` and through
+// the commit); every listener calls one of the controller's handlers. There is one
+// delegated listener per kind of event, on the `div.ui` container, so that a rebuild of
+// tens of thousands of cells attaches nothing.
+
+import { currentMatrix, columnIndex } from './state.js';
+import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
+import {
+  DIRTY_MARK,
+  GRADE_OPTIONS,
+  RATING_LEVELS,
+  SCHEME_OPTIONS,
+  UNTITLED_FILE_NAME,
+  VIEW_TEXTS as T,
+  baseName,
+  decisiveLineText,
+  evidenceLabel,
+  flagSymbol,
+  formatDb,
+  formatPlainNumber,
+  ratingLevel,
+  smallestMarginText,
+} from './texts.js';
+
+/** Column widths never go below this while dragging, in pixels. */
+export const MIN_COLUMN_WIDTH = 24;
+/** Taken as the start width of a header cell that reports none. */
+const FALLBACK_COLUMN_WIDTH = 80;
+
+// The handlers and state of the last render of each container, read by its listeners.
+const bindings = new WeakMap();
+// True while a commit runs: the handler it calls re-renders, and that rebuild must not
+// commit again.
+let committing = false;
+
+// ---- Texts derived from the state (shared with the exports) ---------------------
+
+function isIndex(i, length) {
+  return Number.isInteger(i) && i >= 0 && i < length;
+}
+
+/** The row's number text, or its position + 1 when the row no longer exists. */
+function rowNumber(matrix, row) {
+  return isIndex(row, matrix.evidence.length) ? matrix.evidence[row].number : String(row + 1);
+}
+
+/**
+ * The decisive-evidence panel's lines, `{text, tooltip}` in the result's order. A row or
+ * leader that names nothing is shown by number and as an empty name.
+ */
+export function decisiveLines(matrix, carrying) {
+  const rows = Array.isArray(carrying?.rows) ? carrying.rows : [];
+  return rows.map((entry) => {
+    const row = entry?.row;
+    const leader = entry?.leader;
+    const name = isIndex(leader, matrix.hypotheses.length) ? matrix.hypotheses[leader].name : '';
+    return {
+      text: decisiveLineText(rowNumber(matrix, row), name, entry?.margin, entry?.flips === true),
+      tooltip: isIndex(row, matrix.evidence.length) ? matrix.evidence[row].name : '',
+    };
+  });
+}
+
+/** The single line shown when no row is decisive. */
+export function noDecisiveLine(matrix, carrying) {
+  const smallest = carrying?.smallestMargin;
+  if (!Array.isArray(smallest) || smallest.length !== 2) return T.noDecisive;
+  return smallestMarginText(rowNumber(matrix, smallest[0]), smallest[1]);
+}
+
+/** The toolbar's file name and its tooltip. */
+export function fileNameTexts(state) {
+  const name = baseName(state.path) ?? UNTITLED_FILE_NAME;
+  return {
+    text: state.dirty ? name + DIRTY_MARK : name,
+    tooltip: state.path ? state.path : name,
+  };
+}
+
+// ---- Element building ----------------------------------------------------------
+
+function el(doc, tag, className, text) {
+  const node = doc.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+// Remembers the elements the rebuild must find again (the focused key, the selected
+// cell) as they are created, instead of searching tens of thousands of nodes afterwards.
+class Build {
+  constructor(doc, state, wantedKeys) {
+    this.doc = doc;
+    this.state = state;
+    this.wanted = wantedKeys;
+    this.found = new Map();
+  }
+
+  keyed(node, key) {
+    node.setAttribute('data-key', key);
+    if (this.wanted.has(key)) this.found.set(key, node);
+    return node;
+  }
+
+  button(key, text, { label, title, className, disabled } = {}) {
+    const node = this.keyed(el(this.doc, 'button', className, text), key);
+    node.type = 'button';
+    if (label !== undefined) node.setAttribute('aria-label', label);
+    if (title !== undefined) node.title = title;
+    if (disabled) node.disabled = true;
+    return node;
+  }
+
+  textField(key, value, label) {
+    const node = this.keyed(el(this.doc, 'input'), key);
+    node.type = 'text';
+    node.value = value;
+    node.autocomplete = 'off';
+    node.setAttribute('aria-label', label);
+    return node;
+  }
+
+  select(key, options, selected) {
+    const node = this.keyed(el(this.doc, 'select'), key);
+    for (const [value, text] of options) {
+      const option = el(this.doc, 'option', undefined, text);
+      option.value = value;
+      if (value === selected) option.selected = true;
+      node.append(option);
+    }
+    return node;
+  }
+}
+
+// ---- Content -------------------------------------------------------------------
+
+function errorBar(b, state) {
+  const bar = el(b.doc, 'div', 'error-bar');
+  bar.setAttribute('role', 'alert');
+  bar.append(el(b.doc, 'span', 'error-text', String(state.error)), b.button('error-dismiss', T.dismiss));
+  return bar;
+}
+
+function group(b, area, caption, ...controls) {
+  const node = el(b.doc, 'div', 'tb-group');
+  node.setAttribute('data-area', area);
+  node.setAttribute('role', 'group');
+  node.setAttribute('aria-label', caption);
+  const label = el(b.doc, 'span', 'tb-caption', caption);
+  label.setAttribute('aria-hidden', 'true');
+  node.append(label, ...controls);
+  return node;
+}
+
+function pressed(node, on) {
+  node.setAttribute('aria-pressed', on ? 'true' : 'false');
+  return node;
+}
+
+function toolbar(b, state, matrix) {
+  const { doc } = b;
+  const none = !matrix;
+  const matrices = Array.isArray(state.project?.matrices) ? state.project.matrices : [];
+
+  const matrixSelect = b.select(
+    'matrix-select',
+    matrices.map((m, i) => [String(i), m.name]),
+    String(state.activeMatrix),
+  );
+  matrixSelect.title = T.matrixSelectTooltip;
+  matrixSelect.disabled = matrices.length === 0;
+  const matrixName = b.textField('matrix-name', matrix ? matrix.name : '', T.matrixNameLabel);
+  matrixName.disabled = none;
+
+  const fileName = fileNameTexts(state);
+  const file = el(doc, 'span', 'file-name', fileName.text);
+  file.title = fileName.tooltip;
+
+  const scoresOff = none || state.enterEvidence;
+  const sortLabel = el(doc, 'label', 'sort-label', T.sortLabel);
+  sortLabel.htmlFor = 'sort-select';
+  const sort = b.select(
+    'sort-select',
+    SORT_KEYS.map(({ key, label }) => [key, label]),
+    effectiveSort(state),
+  );
+  sort.id = 'sort-select';
+  sort.setAttribute('aria-label', T.sortLabel);
+  sort.disabled = scoresOff;
+  const carryingShown = Boolean(state.carrying) && !state.enterEvidence;
+
+  const scheme = b.select(
+    'scheme-select',
+    SCHEME_OPTIONS.map((name) => [name, name]),
+    state.scheme,
+  );
+  scheme.setAttribute('aria-label', T.schemeLabel);
+
+  const narrowBreak = el(doc, 'div', 'tb-break tb-break-narrow');
+  const bar = el(doc, 'div', 'toolbar');
+  bar.append(
+    group(
+      b,
+      'matrix',
+      T.groupMatrix,
+      matrixSelect,
+      matrixName,
+      b.button('duplicate-matrix', T.duplicate, { disabled: none }),
+    ),
+    group(
+      b,
+      'add',
+      T.groupAdd,
+      b.button('add-evidence', T.addEvidence, { label: T.addEvidenceLabel, disabled: none }),
+      b.button('add-hypothesis', T.addHypothesis, { label: T.addHypothesisLabel, disabled: none }),
+    ),
+    file,
+    el(doc, 'div', 'tb-break'),
+    group(
+      b,
+      'mode',
+      T.groupMode,
+      b.button('enter-evidence', state.enterEvidence ? T.showScores : T.enterEvidence),
+    ),
+    group(
+      b,
+      'scores',
+      T.groupScores,
+      sortLabel,
+      sort,
+      pressed(b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }), state.rankHypotheses),
+      pressed(b.button('carrying-btn', T.carrying, { disabled: scoresOff }), carryingShown),
+    ),
+    group(b, 'colours', T.groupColours, scheme),
+    narrowBreak,
+  );
+  return bar;
+}
+
+function notice(doc, className, text) {
+  const node = el(doc, 'div', className, text);
+  node.setAttribute('role', 'status');
+  return node;
+}
+
+function importBanner(b) {
+  const banner = notice(b.doc, 'import-banner');
+  banner.append(el(b.doc, 'span', 'banner-text', T.importBanner), b.button('mark-reviewed', T.markReviewed));
+  return banner;
+}
+
+function th(doc, text, className) {
+  const cell = el(doc, 'th', className, text);
+  cell.scope = 'col';
+  return cell;
+}
+
+function tableHead(b, matrix, columns) {
+  const { doc } = b;
+  const groupRow = el(doc, 'tr', 'group-row');
+  groupRow.append(el(doc, 'th'));
+  if (columns.length > 0) {
+    const hyps = th(doc, T.groupHypotheses);
+    hyps.scope = 'colgroup';
+    hyps.colSpan = columns.length;
+    groupRow.append(hyps);
+  }
+  const quality = th(doc, T.groupEvidenceQuality);
+  quality.scope = 'colgroup';
+  quality.colSpan = 3;
+  groupRow.append(quality, el(doc, 'th'));
+
+  const headRow = el(doc, 'tr', 'head-row');
+  headRow.append(th(doc, T.evidence));
+  for (const h of columns) {
+    const cell = th(doc);
+    cell.setAttribute('data-hypothesis', String(h));
+    const c = columnIndex(matrix, h);
+    const width = c === null ? '' : matrix.columns[c].width;
+    // Set through the style object, which takes a valid length or nothing at all.
+    if (typeof width === 'string' && width !== '') cell.style.width = `${width}px`;
+    const head = el(doc, 'div', 'hyp-head');
+    head.append(
+      b.textField(`hyp-name:${h}`, matrix.hypotheses[h].name, T.hypothesisNameLabel),
+      b.button(`hyp-remove:${h}`, T.remove, {
+        className: 'remove',
+        label: T.removeHypothesis,
+        title: T.removeHypothesis,
+      }),
+    );
+    const handle = el(doc, 'span', 'resize-handle');
+    handle.setAttribute('data-resize', String(h));
+    cell.append(head, handle);
+    headRow.append(cell);
+  }
+  headRow.append(th(doc, T.credibility), th(doc, T.relevance), th(doc, T.flag, 'flag'), el(doc, 'th'));
+
+  const head = el(doc, 'thead');
+  head.append(groupRow, headRow);
+  return head;
+}
+
+// Prototypes cloned for every row: a clone with its options is much cheaper than
+// building each grade select option by option.
+function gradeSelectPrototype(doc) {
+  const select = el(doc, 'select');
+  for (const grade of GRADE_OPTIONS) {
+    const option = el(doc, 'option', undefined, grade);
+    option.value = grade;
+    select.append(option);
+  }
+  return select;
+}
+
+function gradeCell(b, prototype, key, grade) {
+  const select = b.keyed(prototype.cloneNode(true), key);
+  select.setAttribute('aria-label', key);
+  select.value = grade;
+  const cell = el(b.doc, 'td', 'grade');
+  cell.append(select);
+  return cell;
+}
+
+function tableBody(b, state, matrix, rows, columns) {
+  const { doc } = b;
+  const body = el(doc, 'tbody');
+  const showFlips = !state.enterEvidence;
+  const unreviewed = matrix.ratingsQuestion === 'legacyConsistency' ? ' unreviewed' : '';
+  const selected = state.selection;
+  const gradePrototype = gradeSelectPrototype(doc);
+  const cellPrototype = el(doc, 'td');
+  cellPrototype.setAttribute('role', 'gridcell');
+
+  for (const e of rows) {
+    const row = matrix.evidence[e];
+    const tr = el(doc, 'tr', showFlips && state.flipRows.has(e) ? 'flip' : undefined);
+    const es = String(e);
+    tr.setAttribute('data-evidence', es);
+
+    const header = el(doc, 'th');
+    header.scope = 'row';
+    const name = b.textField(`ev-name:${e}`, row.name, T.evidenceNameLabel);
+    name.title = row.notes;
+    header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
+    tr.append(header);
+
+    for (const h of columns) {
+      const level = ratingLevel(row.values[h]);
+      const cell = cellPrototype.cloneNode(false);
+      const isSelected = selected !== null && selected.evidence === e && selected.hypothesis === h;
+      cell.className = `cell ${level.className}${unreviewed}${isSelected ? ' selected' : ''}`;
+      cell.setAttribute('data-evidence', es);
+      cell.setAttribute('data-hypothesis', String(h));
+      b.keyed(cell, `cell:${e}:${h}`);
+      cell.tabIndex = isSelected ? 0 : -1;
+      cell.textContent = level.symbol;
+      tr.append(cell);
+    }
+
+    const flag = el(doc, 'td', 'flag');
+    flag.append(b.button(`flag:${e}`, flagSymbol(row.flag)));
+    const remove = el(doc, 'td');
+    remove.append(
+      b.button(`ev-remove:${e}`, T.remove, {
+        className: 'remove',
+        label: T.removeEvidence,
+        title: T.removeEvidence,
+      }),
+    );
+    tr.append(
+      gradeCell(b, gradePrototype, `cred:${e}`, row.credibility),
+      gradeCell(b, gradePrototype, `rel:${e}`, row.relevance),
+      flag,
+      remove,
+    );
+    body.append(tr);
+  }
+  return body;
+}
+
+function tableFoot(doc, state, columns) {
+  const scores = state.scores;
+  const lines = [
+    ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
+    ['score-legacy', T.scoreLegacy, (h) => formatPlainNumber(scores.legacy?.[h])],
+  ];
+  if (state.showLegacyWeighted) {
+    lines.push([
+      'score-legacy-weighted',
+      T.scoreLegacyWeighted,
+      (h) => formatPlainNumber(scores.legacyWeighted?.[h]),
+    ]);
+  }
+  const foot = el(doc, 'tfoot');
+  for (const [className, label, text] of lines) {
+    const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
+    const header = el(doc, 'th', undefined, label);
+    header.scope = 'row';
+    tr.append(header);
+    for (const h of columns) {
+      const cell = el(doc, 'td', undefined, scores ? text(h) : '');
+      cell.setAttribute('data-hypothesis', String(h));
+      if (scores && scores.disagreement?.[h] === true) {
+        cell.className = 'disagree';
+        cell.title = T.disagree;
+      }
+      tr.append(cell);
+    }
+    for (let i = 0; i < 4; i += 1) tr.append(el(doc, 'td'));
+    foot.append(tr);
+  }
+  return foot;
+}
+
+function matrixTable(b, state, matrix) {
+  const columns = hypothesisOrder(state, matrix);
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const table = el(b.doc, 'table', 'matrix');
+  table.setAttribute('role', 'grid');
+  table.append(tableHead(b, matrix, columns), tableBody(b, state, matrix, rows, columns));
+  if (!state.enterEvidence) table.append(tableFoot(b.doc, state, columns));
+  const wrap = el(b.doc, 'div', 'matrix-wrap');
+  wrap.append(table);
+  return wrap;
+}
+
+function legend(doc) {
+  const list = el(doc, 'div', 'legend');
+  list.setAttribute('role', 'list');
+  list.setAttribute('aria-label', T.legendLabel);
+  for (const level of RATING_LEVELS) {
+    const item = el(doc, 'span', 'legend-item');
+    item.setAttribute('role', 'listitem');
+    item.append(el(doc, 'span', `swatch ${level.className}`), `${level.symbol}  ${level.label}`);
+    list.append(item);
+  }
+  return list;
+}
+
+function decisivePanel(doc, matrix, carrying) {
+  const panel = el(doc, 'aside', 'carrying');
+  panel.setAttribute('aria-label', T.carrying);
+  panel.append(el(doc, 'h2', undefined, T.carrying));
+  const lines = decisiveLines(matrix, carrying);
+  if (lines.length === 0) {
+    panel.append(el(doc, 'p', 'carrying-line', noDecisiveLine(matrix, carrying)));
+    return panel;
+  }
+  const list = el(doc, 'ul');
+  for (const line of lines) {
+    const item = el(doc, 'li', 'carrying-line', line.text);
+    item.title = line.tooltip;
+    list.append(item);
+  }
+  panel.append(list);
+  return panel;
+}
+
+function emptyState(doc) {
+  const node = el(doc, 'div', 'empty-state');
+  node.append(el(doc, 'p', 'no-matrix', T.noMatrix), el(doc, 'p', 'no-matrix-hint', T.noMatrixHint));
+  return node;
+}
+
+function content(b, state) {
+  const { doc } = b;
+  const matrix = currentMatrix(state);
+  const fragment = doc.createDocumentFragment();
+  if (state.error !== null && state.error !== undefined && state.error !== '') {
+    fragment.append(errorBar(b, state));
+  }
+  fragment.append(toolbar(b, state, matrix));
+  if (state.enterEvidence) fragment.append(notice(doc, 'mode-strip', T.modeStrip));
+  if (!matrix) {
+    fragment.append(emptyState(doc));
+    return fragment;
+  }
+  if (matrix.ratingsQuestion === 'legacyConsistency') fragment.append(importBanner(b));
+  fragment.append(matrixTable(b, state, matrix), legend(doc));
+  if (!state.enterEvidence) {
+    fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
+    if (state.carrying) fragment.append(decisivePanel(doc, matrix, state.carrying));
+  }
+  return fragment;
+}
+
+// ---- Rebuild -------------------------------------------------------------------
+
+function isTextField(node) {
+  if (!node) return false;
+  if (node.tagName === 'TEXTAREA') return true;
+  return node.tagName === 'INPUT' && node.type === 'text';
+}
+
+function container(root) {
+  for (const child of root.children) {
+    if (child.tagName === 'DIV' && child.classList.contains('ui')) return child;
+  }
+  const ui = el(root.ownerDocument, 'div', 'ui');
+  root.prepend(ui);
+  listen(ui);
+  return ui;
+}
+
+/**
+ * Draws the page for `state` into `root`. With `focusSelection`, the selected cell takes
+ * the focus afterwards (scrolling it into view); otherwise focus, caret and selection
+ * stay on the element with the same `data-key`, without scrolling.
+ */
+export function renderView(root, state, handlers, { focusSelection = false } = {}) {
+  const doc = root.ownerDocument;
+  commitFocused(doc, state, handlers);
+
+  // Read everything that needs layout before the replacement, write it after.
+  let focusKey = null;
+  let range = null;
+  const active = doc.activeElement;
+  if (active && active !== doc.body && root.contains(active) && active.hasAttribute('data-key')) {
+    focusKey = active.getAttribute('data-key');
+    if (isTextField(active)) {
+      range = [active.selectionStart, active.selectionEnd, active.selectionDirection];
+    }
+  }
+  const ui = container(root);
+  bindings.set(ui, { state, handlers });
+  let scroll = null;
+  if (state.generation === state.renderedGeneration) {
+    const wrap = ui.querySelector(':scope > .matrix-wrap');
+    if (wrap) scroll = [wrap.scrollTop, wrap.scrollLeft];
+  }
+  if (doc.body && doc.body.getAttribute('data-scheme') !== state.scheme) {
+    doc.body.setAttribute('data-scheme', state.scheme);
+  }
+
+  const selectionKey = state.selection
+    ? `cell:${state.selection.evidence}:${state.selection.hypothesis}`
+    : null;
+  const wanted = new Set();
+  if (focusKey !== null) wanted.add(focusKey);
+  if (focusSelection && selectionKey) wanted.add(selectionKey);
+  const build = new Build(doc, state, wanted);
+  ui.replaceChildren(content(build, state));
+  state.renderedGeneration = state.generation;
+
+  if (scroll) {
+    const wrap = ui.querySelector(':scope > .matrix-wrap');
+    if (wrap) {
+      wrap.scrollTop = scroll[0];
+      wrap.scrollLeft = scroll[1];
+    }
+  }
+  if (focusSelection && selectionKey && build.found.has(selectionKey)) {
+    build.found.get(selectionKey).focus();
+    return;
+  }
+  const target = focusKey === null ? null : build.found.get(focusKey);
+  if (!target) return;
+  target.focus({ preventScroll: true });
+  if (range && isTextField(target)) {
+    try {
+      target.setSelectionRange(range[0], range[1], range[2] ?? 'none');
+    } catch {
+      // A field without a selection range keeps the plain focus.
+    }
+  }
+}
+
+// ---- Commit of the focused field -------------------------------------------------
+
+const WHOLE = /^(0|[1-9][0-9]*)$/;
+
+function indexAfter(key, prefix) {
+  const text = key.slice(prefix.length);
+  return WHOLE.test(text) ? Number(text) : null;
+}
+
+function commitValue(state, handlers, key, value) {
+  const matrix = currentMatrix(state);
+  if (!matrix) return;
+  if (key === 'matrix-name') {
+    if (value !== matrix.name) handlers.setMatrixName?.(value);
+    return;
+  }
+  for (const [prefix, list, field, handler] of [
+    ['hyp-name:', matrix.hypotheses, 'name', 'setHypothesisName'],
+    ['ev-name:', matrix.evidence, 'name', 'setEvidenceName'],
+    ['editor-notes:', matrix.evidence, 'notes', 'setEvidenceNotes'],
+  ]) {
+    if (!key.startsWith(prefix)) continue;
+    const i = indexAfter(key, prefix);
+    if (i !== null && i < list.length && list[i][field] !== value) handlers[handler]?.(i, value);
+    return;
+  }
+}
+
+function commitFocused(doc, state, handlers) {
+  if (committing || state.generation !== state.renderedGeneration) return;
+  const active = doc?.activeElement;
+  if (!active || !active.hasAttribute?.('data-key') || typeof active.value !== 'string') return;
+  committing = true;
+  try {
+    commitValue(state, handlers, active.getAttribute('data-key'), active.value);
+  } finally {
+    committing = false;
+  }
+}
+
+/**
+ * Commits the focused text field (a name, or the rating panel's notes) through the
+ * handlers, so that a half-typed text survives whatever comes next.
+ */
+export function commitFocusedField(state, handlers, doc = globalThis.document) {
+  commitFocused(doc, state, handlers);
+}
+
+// ---- Listeners -----------------------------------------------------------------
+
+function keyedTarget(event, ui) {
+  const node = event.target?.closest?.('[data-key]');
+  return node && ui.contains(node) ? node : null;
+}
+
+function cellIndices(node) {
+  return [Number(node.getAttribute('data-evidence')), Number(node.getAttribute('data-hypothesis'))];
+}
+
+const CLICKS = {
+  'error-dismiss': (hd) => hd.dismissError?.(),
+  'duplicate-matrix': (hd) => hd.duplicateMatrix?.(),
+  'add-evidence': (hd) => hd.addEvidence?.(),
+  'add-hypothesis': (hd) => hd.addHypothesis?.(),
+  'enter-evidence': (hd) => hd.toggleEnterEvidence?.(),
+  'rank-hypotheses': (hd) => hd.toggleRankHypotheses?.(),
+  'carrying-btn': (hd) => hd.requestCarrying?.(),
+  'mark-reviewed': (hd) => hd.markReviewed?.(),
+};
+
+const INDEXED_CLICKS = {
+  'hyp-remove:': (hd, i) => hd.removeHypothesis?.(i),
+  'ev-remove:': (hd, i) => hd.removeEvidence?.(i),
+  'flag:': (hd, i) => hd.cycleFlag?.(i),
+};
+
+function onClick(ui, event) {
+  const node = keyedTarget(event, ui);
+  const binding = bindings.get(ui);
+  if (!node || !binding || node.disabled) return;
+  const { state, handlers } = binding;
+  const key = node.getAttribute('data-key');
+  if (key.startsWith('cell:')) {
+    // A press of the mouse opened it already; a click without a click count comes
+    // from the keyboard or assistive technology.
+    if (event.detail === 0) handlers.openCell?.(...cellIndices(node));
+    return;
+  }
+  if (node.tagName !== 'BUTTON') return;
+  let action = CLICKS[key];
+  if (!action) {
+    for (const [prefix, run] of Object.entries(INDEXED_CLICKS)) {
+      if (!key.startsWith(prefix)) continue;
+      const i = indexAfter(key, prefix);
+      if (i !== null) action = (hd) => run(hd, i);
+      break;
+    }
+  }
+  if (!action) return;
+  // A name still being typed belongs to the row or column it was typed for: commit it
+  // before the action can move or remove what its index names.
+  commitFocused(ui.ownerDocument, state, handlers);
+  action(bindings.get(ui).handlers);
+}
+
+function onChange(ui, event) {
+  const node = keyedTarget(event, ui);
+  const binding = bindings.get(ui);
+  if (!node || !binding) return;
+  const key = node.getAttribute('data-key');
+  const value = node.value;
+  const { handlers } = binding;
+  if (key === 'matrix-select') {
+    if (WHOLE.test(value)) handlers.switchMatrix?.(Number(value));
+  } else if (key === 'sort-select') {
+    handlers.setSort?.(value);
+  } else if (key === 'scheme-select') {
+    handlers.setScheme?.(value);
+  } else if (key.startsWith('cred:') || key.startsWith('rel:')) {
+    const field = key.startsWith('cred:') ? 'credibility' : 'relevance';
+    const e = indexAfter(key, key.startsWith('cred:') ? 'cred:' : 'rel:');
+    if (e !== null) handlers.setGrade?.(e, field, value);
+  } else if (isTextField(node)) {
+    commitChangedField(ui, node, key, value);
+  }
+}
+
+// A text field commits on its change event. From Enter (the field still has focus) the
+// commit runs at once. From losing focus it waits one turn, so that focus first lands
+// where the user sent it: rebuilding inside the focus change would remove that target.
+function commitChangedField(ui, node, key, value) {
+  const doc = ui.ownerDocument;
+  const { state } = bindings.get(ui);
+  const generation = state.generation;
+  const run = () => {
+    const current = bindings.get(ui);
+    if (!current || current.state.generation !== generation) return;
+    commitValue(current.state, current.handlers, key, value);
+  };
+  if (doc.activeElement === node) run();
+  else (doc.defaultView ?? globalThis).setTimeout(run, 0);
+}
+
+function onMouseDown(ui, event) {
+  if (event.button !== 0) return;
+  const handle = event.target?.closest?.('.resize-handle');
+  if (handle && ui.contains(handle)) {
+    startResize(ui, event, handle);
+    return;
+  }
+  const node = keyedTarget(event, ui);
+  if (!node) return;
+  const key = node.getAttribute('data-key');
+  if (key.startsWith('cell:')) {
+    // The cell must not take focus by mouse: the panel opens on it instead.
+    event.preventDefault();
+    bindings.get(ui)?.handlers.openCell?.(...cellIndices(node));
+  } else if (node.tagName === 'BUTTON') {
+    // Keep focus where it is: moving it would commit a name field mid-click and rebuild
+    // the page under the pointer, losing the click. The click commits it instead.
+    event.preventDefault();
+  }
+}
+
+function startResize(ui, event, handle) {
+  event.preventDefault();
+  const h = Number(handle.getAttribute('data-resize'));
+  const cell = handle.closest('th');
+  const measured = cell ? cell.getBoundingClientRect().width : 0;
+  const startWidth = measured > 0 ? measured : FALLBACK_COLUMN_WIDTH;
+  const startX = event.clientX;
+  const doc = ui.ownerDocument;
+  const move = (e) => {
+    if ((e.buttons & 1) === 0) {
+      stop();
+      return;
+    }
+    const width = Math.max(MIN_COLUMN_WIDTH, startWidth + (e.clientX - startX));
+    bindings.get(ui)?.handlers.setColumnWidth?.(h, width);
+  };
+  const stop = () => {
+    doc.removeEventListener('mousemove', move, true);
+    doc.removeEventListener('mouseup', stop, true);
+  };
+  doc.addEventListener('mousemove', move, true);
+  doc.addEventListener('mouseup', stop, true);
+}
+
+function listen(ui) {
+  ui.addEventListener('mousedown', (event) => onMouseDown(ui, event));
+  ui.addEventListener('click', (event) => onClick(ui, event));
+  ui.addEventListener('change', (event) => onChange(ui, event));
+}
