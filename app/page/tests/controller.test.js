@@ -1,0 +1,620 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { setImmediate as tick } from 'node:timers/promises';
+import { JSDOM } from 'jsdom';
+
+import { PageController, commandBackend } from '../controller.js';
+import { MESSAGES } from '../texts.js';
+
+// ---- Fixtures ---------------------------------------------------------------------
+
+function row(number, values, name = `Row ${number}`) {
+  return {
+    attributes: [],
+    number,
+    code: '',
+    name,
+    date: '',
+    time: '',
+    link: '',
+    notes: '',
+    type: '',
+    credibility: 'medium',
+    relevance: 'medium',
+    flag: 'none',
+    values,
+    extra: [],
+  };
+}
+
+function project(name = 'Case', evidence = [row('1', ['expected', null]), row('2', ['veryUnexpected', 'noBearing'])]) {
+  return {
+    attributes: [],
+    classification: '',
+    title: '',
+    lastIndex: '',
+    matrices: [
+      {
+        attributes: [],
+        name,
+        sort: '',
+        colorScheme: '',
+        customColors: null,
+        columns: [],
+        hypotheses: ['Spy', 'Accident'].map((h) => ({ attributes: [], name: h, extra: [] })),
+        evidence,
+        ratingsQuestion: 'expectedness',
+        veradinAttributes: [],
+        veradinExtra: [],
+        extra: [],
+      },
+    ],
+    extra: [],
+  };
+}
+
+const SCORES = {
+  absolute: [-3, 0],
+  relative: [-3, 0],
+  legacy: [2, 0],
+  legacyWeighted: [2, 0],
+  diagnosticity: [1, 2],
+  order: [1, 0],
+  disagreement: [false, false],
+};
+
+/** A controllable promise: the test decides when a native call answers. */
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+/**
+ * The native bridge as the controller sees it. Answers come from `answers` by command
+ * name: a value, or a function of the arguments that may throw or return a promise. A
+ * command with no answer fails the way the host fails an unknown command.
+ */
+function fakeBridge(answers = {}, { menuFails = false } = {}) {
+  const calls = [];
+  const bridge = {
+    calls,
+    deliver: null,
+    async onMenu(callback) {
+      if (menuFails) throw 'the native bridge is not available';
+      bridge.deliver = callback;
+      return () => {
+        bridge.deliver = null;
+      };
+    },
+    async invoke(command, args) {
+      calls.push([command, structuredClone(args)]);
+      const table = { ...DEFAULTS, ...answers };
+      if (!Object.hasOwn(table, command)) throw `unknown command \`${command}\``;
+      const answer = table[command];
+      return typeof answer === 'function' ? answer(args) : structuredClone(answer);
+    },
+    named(command) {
+      return calls.filter(([name]) => name === command).map(([, args]) => args);
+    },
+  };
+  return bridge;
+}
+
+const DEFAULTS = {
+  take_pending_open: null,
+  new_project: () => project('Matrix 1'),
+  example_project: () => project('Border build-up'),
+  recent_files: [],
+  remember_recent: ({ path }) => [path],
+  forget_recent: [],
+  set_unsaved: null,
+  set_menu_state: null,
+  score_matrix: SCORES,
+  carrying_rows: { thresholdDb: 3, all: [], rows: [], smallestMargin: null },
+};
+
+class MemoryStorage {
+  constructor(entries = {}) {
+    this.map = new Map(Object.entries(entries));
+  }
+  getItem(key) {
+    return this.map.has(key) ? this.map.get(key) : null;
+  }
+  setItem(key, value) {
+    this.map.set(key, String(value));
+  }
+}
+
+function page() {
+  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
+    pretendToBeVisual: true,
+  });
+  return dom.window.document;
+}
+
+/** A booted controller on a fresh page; `debounceMs` short so tests need not wait long. */
+async function start({ answers, storage = new MemoryStorage(), menuFails, debounceMs = 20 } = {}) {
+  const doc = page();
+  const bridge = fakeBridge(answers, { menuFails });
+  const controller = new PageController({
+    root: doc.getElementById('app'),
+    backend: commandBackend(bridge),
+    storage,
+    debounceMs,
+  });
+  await controller.ready;
+  await controller.tail;
+  return { doc, bridge, controller, state: controller.state, storage };
+}
+
+async function until(check, what) {
+  const deadline = Date.now() + 5000;
+  while (Date.now() < deadline) {
+    if (check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+  assert.fail(`never happened: ${what}`);
+}
+
+/** Delivers a menu id as the host does and waits until its queue job has run. */
+async function menu(bridge, controller, id) {
+  bridge.deliver(id);
+  await controller.tail;
+}
+
+const errorText = (doc) => doc.querySelector('.error-bar .error-text')?.textContent ?? null;
+const welcomeOpen = (doc) => doc.querySelector('dialog.welcome-dialog') !== null;
+const commands = (bridge) => bridge.calls.map(([name]) => name);
+
+// ---- Boot -------------------------------------------------------------------------
+
+test('boot', async (t) => {
+  await t.test('without a handed-over file: untitled project in Enter Evidence mode, then the welcome', async () => {
+    const { doc, bridge, state } = await start();
+    assert.deepEqual(
+      commands(bridge).filter((name) => !['set_menu_state', 'set_unsaved', 'score_matrix'].includes(name)),
+      ['take_pending_open', 'new_project', 'recent_files'],
+    );
+    assert.equal(state.project.matrices[0].name, 'Matrix 1');
+    assert.equal(state.path, null);
+    assert.equal(state.enterEvidence, true);
+    assert.equal(state.error, null);
+    assert.ok(welcomeOpen(doc));
+    // The welcome offers the start-up choice, and unticking it is remembered.
+    const box = doc.querySelector('[data-key="welcome-startup"]');
+    assert.equal(box.checked, true);
+  });
+
+  await t.test('the stored choice "false" keeps the welcome closed; no storage shows it without the choice', async () => {
+    const off = await start({ storage: new MemoryStorage({ 'ach.showWelcome': 'false' }) });
+    assert.equal(welcomeOpen(off.doc), false);
+    const none = await start({ storage: null });
+    assert.ok(welcomeOpen(none.doc));
+    assert.equal(none.doc.querySelector('[data-key="welcome-startup"]'), null);
+  });
+
+  await t.test('a handed-over file opens with its path and is remembered; no welcome', async () => {
+    const { doc, bridge, state } = await start({
+      answers: {
+        take_pending_open: '/docs/case.achz',
+        load_project: ({ path }) => ({ path, project: project('From disk') }),
+      },
+    });
+    assert.equal(state.path, '/docs/case.achz');
+    assert.equal(state.project.matrices[0].name, 'From disk');
+    assert.deepEqual(bridge.named('remember_recent'), [{ path: '/docs/case.achz' }]);
+    assert.equal(bridge.named('new_project').length, 0);
+    assert.equal(welcomeOpen(doc), false);
+  });
+
+  await t.test('a handed-over file that fails leaves its message above a new untitled project', async () => {
+    const message = '/docs/gone.ach: i/o error: No such file or directory';
+    const { doc, bridge, state } = await start({
+      answers: {
+        take_pending_open: '/docs/gone.ach',
+        load_project: () => Promise.reject(message),
+      },
+    });
+    assert.equal(state.project.matrices[0].name, 'Matrix 1');
+    assert.equal(state.path, null);
+    assert.equal(errorText(doc), message);
+    assert.equal(welcomeOpen(doc), false);
+    // Handed over by the system, not taken from the recent list: nothing to forget.
+    assert.equal(bridge.named('forget_recent').length, 0);
+  });
+
+  await t.test('a failed menu registration skips the pending file and still starts a project', async () => {
+    const { doc, bridge, state } = await start({ menuFails: true, answers: { take_pending_open: '/x.ach' } });
+    assert.equal(bridge.named('take_pending_open').length, 0);
+    assert.equal(state.project.matrices[0].name, 'Matrix 1');
+    assert.equal(errorText(doc), 'the native bridge is not available');
+  });
+
+  await t.test('a missing native command shows its own failure in the error bar', async () => {
+    const { doc, state } = await start({ answers: { recent_files: () => Promise.reject('unknown command `recent_files`') } });
+    assert.equal(state.project.matrices[0].name, 'Matrix 1');
+    assert.equal(errorText(doc), 'unknown command `recent_files`');
+    assert.equal(welcomeOpen(doc), false);
+  });
+
+  await t.test('menu ids delivered during boot wait until boot is done', async () => {
+    const pending = deferred();
+    const doc = page();
+    const bridge = fakeBridge({ take_pending_open: () => pending.promise });
+    const controller = new PageController({
+      root: doc.getElementById('app'),
+      backend: commandBackend(bridge),
+      storage: null,
+    });
+    await until(() => bridge.deliver, 'the menu listener');
+    bridge.deliver('open-example');
+    await tick();
+    assert.equal(bridge.named('example_project').length, 0);
+    pending.resolve(null);
+    await controller.ready;
+    await controller.tail;
+    assert.deepEqual(commands(bridge).filter((n) => n.endsWith('_project')), ['new_project', 'example_project']);
+    assert.equal(controller.state.project.matrices[0].name, 'Border build-up');
+  });
+});
+
+// ---- Scoring ----------------------------------------------------------------------
+
+test('scoring', async (t) => {
+  await t.test('three rating changes within the debounce send one score_matrix with the latest matrix', async () => {
+    const { bridge, controller, state } = await start({ debounceMs: 50 });
+    await menu(bridge, controller, 'open-example');
+    await controller.settle();
+    const before = bridge.named('score_matrix').length;
+    controller.setCell(0, 0, 'veryExpected');
+    controller.setCell(0, 1, 'unexpected');
+    controller.setCell(1, 0, null);
+    await until(() => bridge.named('score_matrix').length > before, 'the request');
+    await controller.settle();
+    assert.equal(bridge.named('score_matrix').length, before + 1);
+    const sent = bridge.named('score_matrix').at(-1).matrix.evidence;
+    assert.deepEqual([sent[0].values, sent[1].values[0]], [['veryExpected', 'unexpected'], null]);
+    assert.equal(state.scoresStale, false);
+    assert.deepEqual(state.scores, SCORES);
+  });
+
+  await t.test('a result that arrives after a further edit is dropped; the newer request wins', async () => {
+    const answers = [];
+    const { bridge, controller, state } = await start({
+      answers: {
+        score_matrix: () => {
+          const answer = deferred();
+          answers.push(answer);
+          return answer.promise;
+        },
+      },
+    });
+    await until(() => answers.length === 1, 'the boot request');
+    answers[0].resolve(SCORES);
+    await controller.settle();
+    controller.setCell(0, 0, 'expected');
+    await until(() => answers.length === 2, 'the first request');
+    controller.setCell(0, 0, 'unexpected');
+    await until(() => answers.length === 3, 'the second request');
+    answers[1].resolve({ ...SCORES, order: [0, 1] });
+    await until(() => controller.inflight.size === 1, 'the first answer');
+    assert.equal(state.scoresStale, true, 'the late result must not count');
+    answers[2].resolve(SCORES);
+    await controller.settle();
+    assert.equal(state.scoresStale, false);
+    assert.deepEqual(state.viewCols, [1, 0]);
+    assert.equal(bridge.named('score_matrix').length, 3);
+  });
+
+  await t.test('a failing score request shows its message and leaves the scores stale', async () => {
+    const message = 'matrix "Case", evidence "Row 1": expected 2 value(s), found 1';
+    const { doc, controller, state } = await start({ answers: { score_matrix: () => Promise.reject(message) } });
+    await controller.settle();
+    controller.setCell(0, 0, 'expected');
+    await controller.settle();
+    assert.equal(state.scoresStale, true);
+    assert.equal(errorText(doc), message);
+  });
+
+  await t.test('two quick decisive requests send one carrying_rows; asking again closes the panel', async () => {
+    const answer = deferred();
+    const { doc, bridge, controller, state } = await start({ answers: { carrying_rows: () => answer.promise } });
+    await menu(bridge, controller, 'open-example');
+    controller.leaveEnterEvidence();
+    const first = controller.handlers.requestCarrying();
+    const second = controller.handlers.requestCarrying();
+    answer.resolve({
+      thresholdDb: 3,
+      all: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
+      rows: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
+      smallestMargin: [1, 0.5],
+    });
+    await Promise.all([first, second]);
+    assert.deepEqual(bridge.named('carrying_rows'), [{ matrix: state.project.matrices[0], thresholdDb: 3 }]);
+    assert.ok(doc.querySelector('aside.carrying'));
+    assert.deepEqual([...state.flipRows], [1]);
+    await controller.handlers.requestCarrying();
+    assert.equal(state.carrying, null);
+    assert.equal(doc.querySelector('aside.carrying'), null);
+    assert.equal(bridge.named('carrying_rows').length, 1);
+  });
+
+  await t.test('the decisive menu id is ignored in Enter Evidence mode', async () => {
+    const { bridge, controller } = await start();
+    await menu(bridge, controller, 'carrying-rows');
+    assert.equal(bridge.named('carrying_rows').length, 0);
+  });
+});
+
+// ---- Files ------------------------------------------------------------------------
+
+test('files', async (t) => {
+  await t.test('an edit made while a file loads wins over the load', async () => {
+    const load = deferred();
+    const { doc, bridge, controller, state } = await start({ answers: { load_project: () => load.promise } });
+    await menu(bridge, controller, 'open-example');
+    bridge.deliver('open-path:/docs/case.ach');
+    await until(() => bridge.named('load_project').length === 1, 'the load');
+    controller.setCell(0, 0, 'expected');
+    load.resolve({ path: '/docs/case.ach', project: project('From disk') });
+    await controller.tail;
+    assert.equal(errorText(doc), MESSAGES.loadRaced);
+    assert.equal(state.project.matrices[0].name, 'Border build-up');
+    assert.equal(state.project.matrices[0].evidence[0].values[0], 'expected');
+    assert.equal(bridge.named('remember_recent').length, 0);
+  });
+
+  await t.test('New with unsaved changes asks first; "no" keeps everything', async () => {
+    const { bridge, controller, state } = await start({ answers: { confirm_discard: false } });
+    controller.setCell(0, 0, 'expected');
+    await menu(bridge, controller, 'open-example');
+    assert.deepEqual(bridge.named('confirm_discard'), [{ message: 'Discard unsaved changes?' }]);
+    assert.equal(state.project.matrices[0].name, 'Matrix 1');
+    assert.equal(state.dirty, true);
+  });
+
+  await t.test('Save As suggests the file name, or untitled.achz', async () => {
+    const { bridge, controller, state } = await start({ answers: { pick_save_path: null } });
+    await menu(bridge, controller, 'save');
+    state.path = '/docs/case.ach';
+    await menu(bridge, controller, 'save-as');
+    state.path = 'C:\\docs\\Case.ACHZ';
+    await menu(bridge, controller, 'save-as');
+    assert.deepEqual(bridge.named('pick_save_path'), [
+      { suggested: 'untitled.achz' },
+      { suggested: 'case.ach' },
+      { suggested: 'Case.ACHZ' },
+    ]);
+    assert.equal(bridge.named('save_project').length, 0, 'a cancelled picker ends the flow');
+  });
+
+  await t.test('Save writes the project with the marker, clears the changed mark and remembers the path', async () => {
+    const { doc, bridge, controller, state } = await start({
+      answers: { pick_save_path: '/docs/new.achz', save_project: null },
+    });
+    controller.setCell(0, 0, 'expected');
+    await menu(bridge, controller, 'save');
+    const [saved] = bridge.named('save_project');
+    assert.equal(saved.path, '/docs/new.achz');
+    assert.equal(saved.emitMarker, true);
+    assert.equal(saved.project.matrices[0].evidence[0].values[0], 'expected');
+    assert.equal(state.dirty, false);
+    assert.equal(state.path, '/docs/new.achz');
+    assert.deepEqual(state.recent, ['/docs/new.achz']);
+    assert.equal(doc.querySelector('.file-name').textContent, 'new.achz');
+    // Save again goes straight to the known path.
+    await menu(bridge, controller, 'save');
+    assert.equal(bridge.named('pick_save_path').length, 1);
+    assert.equal(bridge.named('save_project').length, 2);
+  });
+
+  await t.test('a failed save shows its message and keeps the changed mark and the path', async () => {
+    const message = '/ro/case.ach: i/o error: Permission denied';
+    const { doc, bridge, controller, state } = await start({
+      answers: { pick_save_path: '/ro/case.ach', save_project: () => Promise.reject(message) },
+    });
+    controller.setCell(0, 0, 'expected');
+    await menu(bridge, controller, 'save');
+    assert.equal(errorText(doc), message);
+    assert.equal(state.dirty, true);
+    assert.equal(state.path, null);
+    assert.equal(bridge.named('remember_recent').length, 0);
+  });
+
+  await t.test('a recent file that fails to open is dropped from the recent list', async () => {
+    const message = '/docs/gone.ach: i/o error: No such file or directory';
+    const { doc, bridge, controller, state } = await start({
+      answers: {
+        recent_files: ['/docs/gone.ach', '/docs/kept.ach'],
+        load_project: () => Promise.reject(message),
+        forget_recent: ['/docs/kept.ach'],
+      },
+    });
+    await menu(bridge, controller, 'open-recent:/docs/gone.ach');
+    assert.deepEqual(bridge.named('forget_recent'), [{ path: '/docs/gone.ach' }]);
+    assert.deepEqual(state.recent, ['/docs/kept.ach']);
+    assert.equal(errorText(doc), message);
+  });
+
+  await t.test('the welcome dialog closes when its action loads a project', async () => {
+    const { doc, controller, state } = await start();
+    assert.ok(welcomeOpen(doc));
+    doc.querySelector('[data-key="welcome-example"]').click();
+    await until(() => state.project.matrices[0].name === 'Border build-up', 'the example');
+    await controller.tail;
+    assert.equal(welcomeOpen(doc), false);
+  });
+
+  await t.test('close-requested with unsaved changes asks, then ends the application', async () => {
+    const { bridge, controller } = await start({ answers: { confirm_discard: true, exit_app: null } });
+    controller.setCell(0, 0, 'expected');
+    await menu(bridge, controller, 'close-requested');
+    assert.deepEqual(commands(bridge).slice(-2), ['confirm_discard', 'exit_app']);
+  });
+
+  await t.test('export', async () => {
+    const { doc, bridge, controller, state } = await start({
+      answers: { pick_export_path: '/out/case.csv', write_text_file: null },
+    });
+    await menu(bridge, controller, 'open-example');
+    state.path = '/docs/case.achz';
+    controller.leaveEnterEvidence();
+    controller.setCell(0, 0, 'expected'); // scoring pending: the export waits for it
+    await menu(bridge, controller, 'export-csv');
+    assert.deepEqual(bridge.named('pick_export_path'), [{ suggested: 'case.csv', kind: 'csv' }]);
+    const [written] = bridge.named('write_text_file');
+    assert.equal(written.path, '/out/case.csv');
+    assert.match(written.contents, /Weight of evidence/);
+    assert.equal(errorText(doc), null);
+  });
+
+  await t.test('export refuses stale scores and a project without a matrix', async () => {
+    const { doc, bridge, controller, state } = await start({
+      answers: { score_matrix: () => Promise.reject('scoring failed') },
+    });
+    controller.leaveEnterEvidence();
+    controller.setCell(0, 0, 'expected');
+    await menu(bridge, controller, 'export-html');
+    assert.equal(errorText(doc), MESSAGES.exportStale);
+    state.project.matrices = [];
+    await menu(bridge, controller, 'export-html');
+    assert.equal(errorText(doc), MESSAGES.exportNoMatrix);
+    assert.equal(bridge.named('pick_export_path').length, 0);
+  });
+});
+
+// ---- Reports to the native side ---------------------------------------------------
+
+test('unsaved reporting', async (t) => {
+  await t.test('focusing a name reports true at once; leaving it unchanged for a button reports false', async () => {
+    const { doc, bridge, controller } = await start({ storage: new MemoryStorage({ 'ach.showWelcome': 'false' }) });
+    await controller.unsavedTail;
+    assert.deepEqual(bridge.named('set_unsaved').at(-1), { unsaved: false });
+    const before = bridge.named('set_unsaved').length;
+    doc.querySelector('[data-key="hyp-name:0"]').focus();
+    await controller.unsavedTail;
+    assert.deepEqual(bridge.named('set_unsaved').slice(before), [{ unsaved: true }]);
+    doc.querySelector('[data-key="add-hypothesis"]').focus();
+    await until(() => bridge.named('set_unsaved').length === before + 2, 'the report on leaving');
+    assert.deepEqual(bridge.named('set_unsaved').at(-1), { unsaved: false });
+  });
+
+  await t.test('a failed true is retried once; a report equal to the last one is skipped', async () => {
+    let failures = 2;
+    const { bridge, controller } = await start({
+      answers: {
+        set_unsaved: ({ unsaved }) => (unsaved && failures-- > 0 ? Promise.reject('busy') : null),
+      },
+    });
+    controller.setCell(0, 0, 'expected');
+    await controller.unsavedTail;
+    assert.deepEqual(bridge.named('set_unsaved').slice(-2), [{ unsaved: true }, { unsaved: true }]);
+    // Both tries failed: the last value sent is forgotten, so the next true goes out.
+    const before = bridge.named('set_unsaved').length;
+    controller.render();
+    await controller.unsavedTail;
+    assert.deepEqual(bridge.named('set_unsaved').slice(before), [{ unsaved: true }]);
+    controller.render();
+    await controller.unsavedTail;
+    assert.equal(bridge.named('set_unsaved').length, before + 1);
+  });
+});
+
+test('menu state', async (t) => {
+  await t.test('sent only when it changes, and again after every scheme or appearance choice', async () => {
+    const storage = new MemoryStorage();
+    const { doc, bridge, controller, state } = await start({ storage });
+    const sent = () => bridge.named('set_menu_state');
+    assert.deepEqual(sent().at(-1), {
+      scheme: 'safe',
+      legacyWeighted: false,
+      enterEvidence: true,
+      hasMatrix: true,
+      theme: 'system',
+    });
+    const count = sent().length;
+    controller.render();
+    controller.setCell(0, 0, 'expected');
+    assert.equal(sent().length, count, 'nothing in the menu changed');
+
+    await menu(bridge, controller, 'colour-scheme:purple');
+    assert.equal(sent().length, count + 1);
+    assert.equal(state.scheme, 'safe');
+
+    await menu(bridge, controller, 'appearance:DARK');
+    assert.equal(sent().length, count + 2);
+    assert.equal(doc.documentElement.hasAttribute('data-theme'), false);
+
+    await menu(bridge, controller, 'appearance:dark');
+    assert.equal(sent().at(-1).theme, 'dark');
+    assert.equal(doc.documentElement.getAttribute('data-theme'), 'dark');
+    assert.equal(storage.getItem('ach.theme'), 'dark');
+
+    await menu(bridge, controller, 'colour-scheme:red-green');
+    assert.equal(sent().at(-1).scheme, 'red-green');
+    assert.equal(storage.getItem('ach.scheme'), 'red-green');
+    assert.equal(doc.body.dataset.scheme, 'red-green');
+
+    await menu(bridge, controller, 'toggle-legacy-weighted');
+    assert.equal(sent().at(-1).legacyWeighted, true);
+    assert.equal(storage.getItem('ach.legacyWeighted'), 'true');
+  });
+
+  await t.test('preferences are read at start; unknown stored values fall back to the defaults', async () => {
+    const { bridge, state } = await start({
+      storage: new MemoryStorage({
+        'ach.scheme': 'blue-yellow',
+        'ach.legacyWeighted': 'true',
+        'ach.rankHypotheses': 'TRUE',
+        'ach.theme': 'light',
+      }),
+    });
+    assert.deepEqual(
+      [state.scheme, state.showLegacyWeighted, state.rankHypotheses, state.theme],
+      ['blue-yellow', true, false, 'light'],
+    );
+    assert.equal(bridge.named('set_menu_state')[0].theme, 'light');
+    const odd = await start({ storage: new MemoryStorage({ 'ach.scheme': 'purple' }) });
+    assert.equal(odd.state.scheme, 'safe');
+  });
+
+  await t.test('leaving Enter Evidence mode asks first and sends the menu state again at once', async () => {
+    const { doc, bridge, controller, state } = await start();
+    const count = bridge.named('set_menu_state').length;
+    await menu(bridge, controller, 'enter-evidence');
+    assert.equal(state.enterEvidence, true);
+    assert.equal(bridge.named('set_menu_state').length, count + 1);
+    assert.equal(bridge.named('set_menu_state').at(-1).enterEvidence, true);
+    doc.querySelector('[data-key="leave-evidence-confirm"]').click();
+    assert.equal(state.enterEvidence, false);
+    assert.equal(bridge.named('set_menu_state').at(-1).enterEvidence, false);
+    // Entering again never asks.
+    await menu(bridge, controller, 'enter-evidence');
+    assert.equal(state.enterEvidence, true);
+    assert.equal(doc.querySelector('dialog.leave-evidence-dialog'), null);
+  });
+});
+
+test('a command the host does not have fails visibly', async () => {
+  const { doc, bridge, controller } = await start();
+  for (const id of ['print', 'help', 'open']) {
+    await menu(bridge, controller, id);
+    assert.match(errorText(doc), /^unknown command `(print_page|show_help|pick_open_path)`$/);
+  }
+});
+
+test('dispose stops the menu listener and the score timer', async () => {
+  const { bridge, controller } = await start({ debounceMs: 5 });
+  await controller.settle();
+  const scored = bridge.named('score_matrix').length;
+  controller.setCell(0, 0, 'expected');
+  controller.dispose();
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.equal(bridge.deliver, null);
+  assert.equal(bridge.named('score_matrix').length, scored);
+});
