@@ -1,0 +1,37 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { parse } from 'parse5';
+
+const html = readFileSync(new URL('../index.html', import.meta.url), 'utf8');
+
+function elements(node, out = []) {
+  for (const child of node.childNodes ?? []) {
+    if (child.tagName) out.push(child);
+    elements(child.content ?? child, out);
+  }
+  return out;
+}
+
+const attr = (node, name) => node.attrs.find((a) => a.name === name)?.value;
+
+test('the main page loads the theme boot script before any style sheet, then the page module', () => {
+  const all = elements(parse(html));
+  const head = all.find((n) => n.tagName === 'head');
+  const loads = elements(head)
+    .filter((n) => n.tagName === 'script' || n.tagName === 'link')
+    .map((n) => [n.tagName, attr(n, 'src') ?? attr(n, 'href'), attr(n, 'type') ?? attr(n, 'rel')]);
+  assert.deepEqual(loads, [
+    ['script', 'theme-boot.js', undefined],
+    ['link', 'theme.css', 'stylesheet'],
+    ['link', 'main.css', 'stylesheet'],
+    ['link', 'editor.css', 'stylesheet'],
+    ['link', 'dialogs.css', 'stylesheet'],
+    ['script', 'main.js', 'module'],
+  ]);
+  assert.equal(attr(all.find((n) => n.tagName === 'html'), 'lang'), 'en');
+  assert.equal(all.find((n) => n.tagName === 'title').childNodes[0].value, 'Veradin');
+  const body = all.find((n) => n.tagName === 'body');
+  assert.equal(attr(body, 'data-scheme'), 'safe');
+  assert.deepEqual(elements(body).map((n) => attr(n, 'id')), ['app']);
+});
