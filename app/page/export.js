@@ -3,7 +3,7 @@
 // An export shows what the analyst sees: displayed row and column order, symbols, and
 // scores only when they are current and visible.
 
-import { currentMatrix } from './state.js';
+import { RATINGS, currentMatrix } from './state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
 import {
   APP_NAME,
@@ -46,11 +46,13 @@ export function buildExportRecord(state) {
   const matrix = currentMatrix(state);
   if (!matrix) return null;
   const columns = hypothesisOrder(state, matrix);
+  const symbols = new Map(RATINGS.map((value) => [value, ratingSymbol(value)]));
+  const symbol = (value) => symbols.get(value) ?? ratingSymbol(null);
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state)).map((e) => {
     const evidence = matrix.evidence[e];
     return {
       label: `${evidenceLabel(evidence.number)} ${evidence.name}`,
-      cells: columns.map((h) => ratingSymbol(evidence.values[h])),
+      cells: columns.map((h) => symbol(evidence.values[h])),
       credibility: evidence.credibility,
       relevance: evidence.relevance,
       flag: flagSymbol(evidence.flag),
@@ -116,28 +118,21 @@ export function formulaGuard(text) {
 const guarded = (text) => csvField(formulaGuard(text));
 
 export function exportCsv(record) {
-  const lines = [];
-  const line = (fields) => lines.push(fields.join(',') + CRLF);
-  line([
-    VIEW_TEXTS.evidence,
-    ...record.hypotheses.map(guarded),
-    VIEW_TEXTS.credibility,
-    VIEW_TEXTS.relevance,
-    VIEW_TEXTS.flag,
-  ]);
+  let out = VIEW_TEXTS.evidence;
+  for (const name of record.hypotheses) out += `,${guarded(name)}`;
+  out += `,${VIEW_TEXTS.credibility},${VIEW_TEXTS.relevance},${VIEW_TEXTS.flag}${CRLF}`;
   for (const row of record.rows) {
-    line([
-      guarded(row.label),
-      ...row.cells.map(csvField),
-      csvField(row.credibility),
-      csvField(row.relevance),
-      csvField(row.flag),
-    ]);
+    out += guarded(row.label);
+    for (const cell of row.cells) out += `,${csvField(cell)}`;
+    out += `,${csvField(row.credibility)},${csvField(row.relevance)},${csvField(row.flag)}${CRLF}`;
   }
   for (const [label, values] of scoreLines(record)) {
-    line([label, ...values.map(csvField), '', '', '']);
+    out += label;
+    for (const value of values) out += `,${csvField(value)}`;
+    // Empty under Credibility, Relevance and Flag.
+    out += `,,,${CRLF}`;
   }
-  return lines.join('');
+  return out;
 }
 
 function scoreLines(record) {
@@ -154,14 +149,15 @@ function scoreLines(record) {
 
 // ---- HTML ----------------------------------------------------------------------
 
-/** Text as HTML: the five characters that could end an element or attribute, escaped. */
+const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+/**
+ * Text as HTML: the five characters that could end an element or attribute, escaped.
+ * One pass gives the same text as replacing & first and the other four after it.
+ */
 export function escapeHtml(text) {
-  return String(text)
-    .replaceAll('&', '&amp;')
-    .replaceAll('<', '&lt;')
-    .replaceAll('>', '&gt;')
-    .replaceAll('"', '&quot;')
-    .replaceAll("'", '&#39;');
+  const value = String(text);
+  return /[&<>"']/.test(value) ? value.replace(/[&<>"']/g, (ch) => HTML_ESCAPES[ch]) : value;
 }
 
 // The page is read without the application, in any theme: always the safe scheme, light.
@@ -183,78 +179,64 @@ export const EXPORT_STYLE = [
   'p.db-explanation { color: #555; }',
 ].join('\n');
 
-// Symbols back to the classes that colour them; anything else is not applicable.
-const SYMBOL_CLASSES = new Map(
-  ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected'].map((value) => [
-    ratingSymbol(value),
-    ratingClass(value),
-  ]),
-);
-const symbolClass = (symbol) => SYMBOL_CLASSES.get(symbol) ?? ratingClass(null);
+// A whole cell per symbol, made once: a 2,000 x 40 matrix has 80,000 of them. Unknown
+// symbols are coloured as not applicable.
+const cellHtml = new Map();
+function cellMarkup(symbol) {
+  let markup = cellHtml.get(symbol);
+  if (markup === undefined) {
+    const value = RATINGS.find((rating) => ratingSymbol(rating) === symbol) ?? null;
+    markup = `<td class="cell ${ratingClass(value)}">${escapeHtml(symbol)}</td>`;
+    if (cellHtml.size < 16) cellHtml.set(symbol, markup);
+  }
+  return markup;
+}
 
+// Both builders add to one string rather than joining a list: for a large matrix that is
+// several times faster in the web view's engine and in Node alike.
 export function exportHtml(record) {
   const e = escapeHtml;
-  const parts = [];
   const classification = /\S/.test(record.classification)
     ? `<p class="classification">${e(record.classification)}</p>`
     : '';
   const n = record.hypotheses.length;
 
-  parts.push(
-    '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>',
-    e(record.matrixName),
-    e(EXPORT_TITLE_SEPARATOR),
-    e(APP_NAME),
-    '</title><style>',
-    EXPORT_STYLE,
-    '</style></head><body>',
-    classification,
-    `<h1>${e(record.matrixName)}</h1>`,
-    '<table class="matrix"><thead><tr class="group-row"><th scope="col"></th>',
-  );
-  if (n > 0) {
-    parts.push(`<th scope="colgroup" colspan="${n}">${e(VIEW_TEXTS.groupHypotheses)}</th>`);
-  }
-  parts.push(
-    `<th scope="colgroup" colspan="3">${e(VIEW_TEXTS.groupEvidenceQuality)}</th>`,
-    '</tr><tr class="head-row">',
-    `<th scope="col">${e(VIEW_TEXTS.evidence)}</th>`,
-    ...record.hypotheses.map((name) => `<th scope="col">${e(name)}</th>`),
-    `<th scope="col">${e(VIEW_TEXTS.credibility)}</th>`,
-    `<th scope="col">${e(VIEW_TEXTS.relevance)}</th>`,
-    `<th scope="col">${e(VIEW_TEXTS.flag)}</th>`,
-    '</tr></thead><tbody>',
-  );
+  let out = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>';
+  out += `${e(record.matrixName)}${e(EXPORT_TITLE_SEPARATOR)}${e(APP_NAME)}`;
+  out += `</title><style>${EXPORT_STYLE}</style></head><body>${classification}`;
+  out += `<h1>${e(record.matrixName)}</h1>`;
+  out += '<table class="matrix"><thead><tr class="group-row"><th scope="col"></th>';
+  if (n > 0) out += `<th scope="colgroup" colspan="${n}">${e(VIEW_TEXTS.groupHypotheses)}</th>`;
+  out += `<th scope="colgroup" colspan="3">${e(VIEW_TEXTS.groupEvidenceQuality)}</th>`;
+  out += `</tr><tr class="head-row"><th scope="col">${e(VIEW_TEXTS.evidence)}</th>`;
+  for (const name of record.hypotheses) out += `<th scope="col">${e(name)}</th>`;
+  out += `<th scope="col">${e(VIEW_TEXTS.credibility)}</th>`;
+  out += `<th scope="col">${e(VIEW_TEXTS.relevance)}</th>`;
+  out += `<th scope="col">${e(VIEW_TEXTS.flag)}</th>`;
+  out += '</tr></thead><tbody>';
   for (const row of record.rows) {
-    parts.push(`<tr><th scope="row">${e(row.label)}</th>`);
-    for (const symbol of row.cells) {
-      parts.push(`<td class="cell ${symbolClass(symbol)}">${e(symbol)}</td>`);
-    }
-    parts.push(
-      `<td class="grade">${e(row.credibility)}</td>`,
-      `<td class="grade">${e(row.relevance)}</td>`,
-      `<td class="flag">${e(row.flag)}</td></tr>`,
-    );
+    out += `<tr><th scope="row">${e(row.label)}</th>`;
+    for (const symbol of row.cells) out += cellMarkup(symbol);
+    out += `<td class="grade">${e(row.credibility)}</td>`;
+    out += `<td class="grade">${e(row.relevance)}</td>`;
+    out += `<td class="flag">${e(row.flag)}</td></tr>`;
   }
-  parts.push('</tbody>');
+  out += '</tbody>';
   const scoreRows = scoreLines(record);
   if (scoreRows.length > 0) {
-    parts.push('<tfoot>');
+    out += '<tfoot>';
     for (const [label, values, className] of scoreRows) {
-      parts.push(
-        `<tr class="${className}"><th scope="row">${e(label)}</th>`,
-        ...values.map((value) => `<td>${e(value)}</td>`),
-        '<td></td><td></td><td></td></tr>',
-      );
+      out += `<tr class="${className}"><th scope="row">${e(label)}</th>`;
+      for (const value of values) out += `<td>${e(value)}</td>`;
+      out += '<td></td><td></td><td></td></tr>';
     }
-    parts.push('</tfoot>');
+    out += '</tfoot>';
   }
-  parts.push('</table>', `<p class="db-explanation">${e(record.explanation)}</p>`);
+  out += `</table><p class="db-explanation">${e(record.explanation)}</p>`;
   if (record.carrying.length > 0) {
-    parts.push(`<h2>${e(VIEW_TEXTS.carrying)}</h2><ul>`);
-    for (const line of record.carrying) parts.push(`<li>${e(line)}</li>`);
-    parts.push('</ul>');
+    out += `<h2>${e(VIEW_TEXTS.carrying)}</h2><ul>`;
+    for (const line of record.carrying) out += `<li>${e(line)}</li>`;
+    out += '</ul>';
   }
-  parts.push(classification, '</body></html>');
-  return parts.join('');
+  return `${out}${classification}</body></html>`;
 }
