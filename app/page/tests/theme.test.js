@@ -202,3 +202,54 @@ test('both palettes hold every property with its value, and the two dark rules a
   // Nothing in the dark palette that the light one lacks: print would miss it.
   for (const name of Object.keys(byTheme)) assert.ok(name in light, name);
 });
+
+// WCAG relative luminance of an opaque #rgb or #rrggbb colour.
+function luminance(hex) {
+  const digits = hex.length === 4 ? [...hex.slice(1)].map((d) => d + d).join('') : hex.slice(1, 7);
+  const [r, g, b] = [0, 2, 4].map((i) => {
+    const v = parseInt(digits.slice(i, i + 2), 16) / 255;
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+function contrast(a, b) {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+test('every text colour reaches 4.5:1 on the backgrounds it is drawn on, in both palettes', () => {
+  const blocks = customProperties(pageFile('theme.css'));
+  const light = blocks.get(':root');
+  const dark = { ...light, ...blocks.get("@media screen | :root[data-theme='dark']") };
+  const darkRating = blocks.get(
+    "@media screen | :root[data-theme='dark'], :root[data-theme='dark'] [data-scheme]",
+  );
+  assert.ok(darkRating, [...blocks.keys()].join('\n'));
+  const pairs = [
+    ['fg', 'bg'], ['fg', 'panel'], ['fg', 'raised'], ['fg', 'control-bg'], ['fg', 'input-focus-bg'],
+    ['muted', 'bg'], ['muted', 'panel'], ['muted', 'raised'], ['muted', 'na-a'], ['muted', 'na-b'],
+    ['stale-fg', 'panel'], ['accent', 'bg'], ['accent', 'panel'],
+    ['notice-error-fg', 'notice-error-bg'], ['notice-warning-fg', 'notice-warning-bg'],
+    ['notice-info-fg', 'notice-info-bg'],
+  ];
+  const misses = [];
+  const check = (where, fg, bg) => {
+    const ratio = contrast(fg, bg);
+    if (ratio < 4.5) misses.push(`${where}: ${fg} on ${bg} is ${ratio.toFixed(2)}`);
+  };
+  for (const [name, palette] of [['light', light], ['dark', dark]]) {
+    for (const [fg, bg] of pairs) check(`${name} --${fg} on --${bg}`, palette[`--${fg}`], palette[`--${bg}`]);
+  }
+  const values = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected'];
+  for (const scheme of ['safe', 'blue-yellow', 'red-green']) {
+    const key = scheme === 'safe' ? ":root, [data-scheme='safe']" : `[data-scheme='${scheme}']`;
+    const colours = blocks.get(key);
+    assert.ok(colours, key);
+    for (const value of values) {
+      check(`${scheme} ${value}`, colours[`--v-${value}-fg`], colours[`--v-${value}`]);
+    }
+  }
+  check('dark noBearing', darkRating['--v-noBearing-fg'], darkRating['--v-noBearing']);
+  assert.deepEqual(misses, []);
+});
