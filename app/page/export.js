@@ -5,41 +5,22 @@
 
 import { RATINGS, currentMatrix } from './state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
+import { decisiveLines, noDecisiveLine } from './view.js';
 import {
   APP_NAME,
   EXPORT_TITLE_SEPARATOR,
   UNTITLED_EXPORT_BASE,
   VIEW_TEXTS,
-  decisiveLineText,
   evidenceLabel,
   flagSymbol,
   formatDb,
   formatPlainNumber,
   ratingClass,
   ratingSymbol,
-  smallestMarginText,
   baseName,
 } from './texts.js';
 
 // ---- The record ----------------------------------------------------------------
-
-/**
- * The lines of the decisive-evidence panel for a result. A row or hypothesis the result
- * names that no longer exists shows as its position (E{index + 1}) or an empty name.
- */
-export function decisiveLines(matrix, carrying) {
-  const numberOf = (row) => matrix.evidence[row]?.number ?? String(row + 1);
-  const rows = Array.isArray(carrying?.rows) ? carrying.rows : [];
-  if (rows.length === 0) {
-    const smallest = carrying?.smallestMargin;
-    if (!Array.isArray(smallest)) return [VIEW_TEXTS.noDecisive];
-    return [smallestMarginText(numberOf(smallest[0]), smallest[1])];
-  }
-  return rows.map((entry) => {
-    const leader = Number.isInteger(entry.leader) ? matrix.hypotheses[entry.leader]?.name : '';
-    return decisiveLineText(numberOf(entry.row), leader ?? '', entry.margin, entry.flips === true);
-  });
-}
 
 /** What an export shows of the current matrix, as display texts; null without a matrix. */
 export function buildExportRecord(state) {
@@ -77,8 +58,14 @@ export function buildExportRecord(state) {
     rows,
     scores,
     explanation: VIEW_TEXTS.explanation,
-    carrying: state.enterEvidence || !state.carrying ? [] : decisiveLines(matrix, state.carrying),
+    carrying: state.enterEvidence || !state.carrying ? [] : carryingLines(matrix, state.carrying),
   };
+}
+
+/** The decisive panel's lines as the page shows them, or its one no-flip line. */
+function carryingLines(matrix, carrying) {
+  const lines = decisiveLines(matrix, carrying).map((line) => line.text);
+  return lines.length > 0 ? lines : [noDecisiveLine(matrix, carrying)];
 }
 
 /**

@@ -7,7 +7,6 @@ import { parse } from 'parse5';
 import {
   buildExportRecord,
   csvField,
-  decisiveLines,
   escapeHtml,
   exportCsv,
   exportHtml,
@@ -188,7 +187,6 @@ test('the suggested name replaces .ach or .achz with the kind', () => {
 });
 
 test('decisive lines name rows and leaders that are gone by position and as empty', () => {
-  const matrix = WORKED.project.matrices[0];
   const cases = [
     [
       { rows: [{ row: 9, leader: null, margin: 1.25, flips: false }], smallestMargin: null },
@@ -200,7 +198,9 @@ test('decisive lines name rows and leaders that are gone by position and as empt
       ['No single row changes the leading hypothesis. Smallest margin after removing E3: 4.3 dB.'],
     ],
   ];
-  for (const [carrying, lines] of cases) assert.deepEqual(decisiveLines(matrix, carrying), lines);
+  for (const [carrying, lines] of cases) {
+    assert.deepEqual(buildExportRecord(workedState({ carrying })).carrying, lines);
+  }
 });
 
 test('classification stands before the heading and after the last section, unless blank', () => {
