@@ -68,8 +68,95 @@ export async function screenshot(file) {
   await run('import', ['-window', 'root', '-crop', '1360x880+0+0', '+repage', file]);
 }
 
+// What the page holds, as the tests compare it: the controller's state in JSON form.
+const SNAPSHOT = `(m) => {
+    const s = m.controller.state;
+    return {
+      path: s.path, error: s.error, project: s.project, enterEvidence: s.enterEvidence,
+      dirty: s.dirty, scoresStale: s.scoresStale, recent: s.recent,
+    };
+  }`;
+
+/** Waits for the page's boot sequence and returns the controller's state. */
 export const BOOTED = `const done = arguments[arguments.length - 1];
-  import('./main.js').then((m) => m.booted).then(done, (e) => done({ failed: String(e) }));`;
+  import('./main.js')
+    .then(async (m) => { await m.booted; await m.controller.tail; return (${SNAPSHOT})(m); })
+    .then(done, (e) => done({ failed: String(e) }));`;
+
+/**
+ * Delivers a menu id the way the host does (its event function), waits until the work
+ * queue and scoring have settled, and returns the controller's state.
+ */
+export function deliverMenu(session, id) {
+  return session.executeAsync(
+    `const [id, done] = arguments;
+     import('./main.js').then(async (m) => {
+       window.__veradinEvent('menu', { id });
+       await m.controller.tail;
+       await m.controller.settle();
+       return (${SNAPSHOT})(m);
+     }).then(done, (e) => done({ failed: String(e) }));`,
+    [id],
+  );
+}
+
+/** Waits until the page's queued work and scoring have settled; returns the state. */
+export function pageState(session) {
+  return session.executeAsync(
+    `const done = arguments[0];
+     import('./main.js').then(async (m) => {
+       await m.controller.tail;
+       await m.controller.settle();
+       return (${SNAPSHOT})(m);
+     }).then(done, (e) => done({ failed: String(e) }));`,
+  );
+}
+
+/** The failure text of a native command that the host does not have, or null. */
+export async function missingCommand(session, command) {
+  const reply = await session.invoke(command);
+  return !reply.ok && reply.error === `unknown command \`${command}\`` ? reply.error : null;
+}
+
+// ---- WebDriver elements, as a user reaches them -------------------------------------
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export async function findElement(session, css) {
+  const found = await session.command('POST', '/element', { using: 'css selector', value: css });
+  if (!found?.[ELEMENT]) throw new Error(`no element ${css}: ${JSON.stringify(found)}`);
+  return found[ELEMENT];
+}
+
+export async function click(session, css) {
+  const id = await findElement(session, css);
+  await session.command('POST', `/element/${id}/click`, {});
+}
+
+/** Types `text` into the element (WebDriver key codes allowed, e.g. \uE007 for Enter). */
+export async function typeInto(session, css, text) {
+  const id = await findElement(session, css);
+  await session.command('POST', `/element/${id}/value`, { text });
+}
+
+/**
+ * Types `text` on the keyboard into whatever has the focus, as a user does: re-renders
+ * that replace the focused field while typing carry focus and caret over.
+ */
+export async function typeKeys(session, text) {
+  const actions = [];
+  for (const key of text) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  await session.command('DELETE', '/actions');
+}
+
+/** The text of every element that matches, in document order. */
+export function texts(session, css) {
+  return session.execute(
+    `return [...document.querySelectorAll(arguments[0])].map((node) => node.textContent);`,
+    [css],
+  );
+}
 
 // One application under WebDriver for the body of `fn`, ended through exit_app afterwards.
 export async function withApp(args, fn, { cwd } = {}) {

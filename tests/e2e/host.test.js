@@ -9,7 +9,18 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { APP, AppProcess, BOOTED, OUTPUT, pressCloseButton, screenshot, waitUntilNoApp, withApp } from './app.js';
+import {
+  APP,
+  AppProcess,
+  BOOTED,
+  OUTPUT,
+  missingCommand,
+  pressCloseButton,
+  screenshot,
+  texts,
+  waitUntilNoApp,
+  withApp,
+} from './app.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -44,11 +55,12 @@ const UNTITLED = {
 test('the page boots on the bridge and gets the untitled project', async () => {
   await withApp([], async (session) => {
     const booted = await session.executeAsync(BOOTED);
-    assert.equal(booted.pendingPath, null);
-    assert.equal(booted.error, null);
+    assert.equal(booted.path, null);
+    // Until the host keeps a recent list, asking for it fails, and the page says so.
+    assert.equal(booted.error, await missingCommand(session, 'recent_files'));
     assert.deepEqual(booted.project, UNTITLED);
     assert.deepEqual(await session.invoke('new_project'), { ok: true, value: UNTITLED });
-    assert.equal(await session.execute(`return document.querySelector('h1').textContent`), 'Untitled');
+    assert.deepEqual(await texts(session, '.file-name'), ['untitled.achz']);
     assert.equal(await session.execute('return document.title'), 'Veradin');
 
     // The page as WebDriver sees it; the window as a user does is taken below.
@@ -90,13 +102,23 @@ test('arguments that do not decode are refused with the exact message', async ()
   });
 });
 
-test('the document on the command line comes back absolute from take_pending_open, once', async () => {
+test('the document on the command line is opened by its absolute path, once', async () => {
   const cwd = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-'));
+  const absolute = path.join(cwd, 'sub/doc one.ACHZ');
+  await mkdir(path.dirname(absolute));
+  let example;
+  await withApp([], async (session) => {
+    await session.executeAsync(BOOTED);
+    example = (await session.invoke('example_project')).value;
+    const saved = await session.invoke('save_project', { path: absolute, project: example, emitMarker: true });
+    assert.equal(saved.ok, true, saved.error);
+  });
   await withApp(
     ['first.ach', './sub//doc one.ACHZ', 'notes.txt'],
     async (session) => {
       const booted = await session.executeAsync(BOOTED);
-      assert.equal(booted.pendingPath, path.join(cwd, 'sub/doc one.ACHZ'));
+      assert.equal(booted.path, absolute);
+      assert.deepEqual(booted.project, example);
       assert.deepEqual(await session.invoke('take_pending_open'), { ok: true, value: null });
     },
     { cwd },
