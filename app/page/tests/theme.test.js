@@ -201,6 +201,12 @@ test('both palettes hold every property with its value, and the two dark rules a
   assert.equal(light['--group-h'], '24px');
   // Nothing in the dark palette that the light one lacks: print would miss it.
   for (const name of Object.keys(byTheme)) assert.ok(name in light, name);
+  // Printing stays light: every block that sets a dark value applies on screen only.
+  for (const [prelude, props] of blocks) {
+    if (props['--bg'] === '#0c1018' || props['--v-noBearing'] === '#1c232f') {
+      assert.match(prelude, /^@media screen( and \(prefers-color-scheme: dark\))? \| /, prelude);
+    }
+  }
 });
 
 // WCAG relative luminance of an opaque #rgb or #rrggbb colour.
