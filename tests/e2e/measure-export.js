@@ -44,9 +44,13 @@ const MEASURE = `const [rows, hypotheses, runs, done] = arguments;
         times.sort((a, b) => a - b);
         return { median: times[Math.floor(times.length / 2)], max: times[times.length - 1], size };
       };
+      const record = exporter.buildExportRecord(s);
       done({
         csv: time(() => exporter.exportCsv(exporter.buildExportRecord(s))),
         html: time(() => exporter.exportHtml(exporter.buildExportRecord(s))),
+        'record alone': time(() => exporter.buildExportRecord(s).rows),
+        'csv text alone': time(() => exporter.exportCsv(record)),
+        'html text alone': time(() => exporter.exportHtml(record)),
       });
     })
     .catch((error) => done({ failed: String(error) }));`;
@@ -58,10 +62,9 @@ await withApp([], async (session) => {
   });
   const result = await session.executeAsync(MEASURE, [ROWS, HYPOTHESES, RUNS]);
   if (result.failed) throw new Error(result.failed);
-  for (const kind of ['csv', 'html']) {
-    const { median, max, size } = result[kind];
+  for (const [kind, { median, max, size }] of Object.entries(result)) {
     console.log(
-      `${kind}: ${ROWS} x ${HYPOTHESES}, median ${median.toFixed(1)} ms, slowest ${max.toFixed(1)} ms of ${RUNS}, ${size} characters`,
+      `${kind}: ${ROWS} x ${HYPOTHESES}, median ${median.toFixed(1)} ms, slowest ${max.toFixed(1)} ms of ${RUNS}, ${size} long`,
     );
   }
 });
