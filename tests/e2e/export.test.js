@@ -23,7 +23,8 @@ function menu(session, id) {
 
 async function visibleWindows() {
   try {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '.']);
+    // Panels may have no title, so they are found by the application's window class.
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--classname', 'veradin']);
     return stdout.trim().split('\n').filter(Boolean);
   } catch {
     return []; // xdotool exits 1 when nothing matches
