@@ -99,7 +99,7 @@ const LEADING_BLANKS =
  */
 export function formulaGuard(text) {
   const first = text.replace(LEADING_BLANKS, '').charAt(0);
-  return '=+-@'.includes(first) && first !== '' ? `'${text}` : text;
+  return first !== '' && '=+-@'.includes(first) ? `'${text}` : text;
 }
 
 const guarded = (text) => csvField(formulaGuard(text));
