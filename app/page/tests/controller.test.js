@@ -608,6 +608,14 @@ test('a command the host does not have fails visibly', async () => {
   }
 });
 
+test('a failure text with markup is shown as text and never run', async () => {
+  const hostile = '<img src=x onerror="window.ran=1">\u202Eevil\u0007';
+  const { doc, bridge, controller } = await start({ answers: { print_page: () => Promise.reject(hostile) } });
+  await menu(bridge, controller, 'print');
+  assert.equal(errorText(doc), hostile);
+  assert.equal(doc.querySelector('.error-bar img'), null);
+});
+
 test('dispose stops the menu listener and the score timer', async () => {
   const { bridge, controller } = await start({ debounceMs: 5 });
   await controller.settle();
