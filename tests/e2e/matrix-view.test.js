@@ -1,0 +1,123 @@
+// The matrix view in the real web view, with real pointer and key input: a name being
+// typed survives whatever the user does next (a click on a cell or a button, Tab), and
+// a column follows its resize handle.
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+import { BOOTED, withApp } from './app.js';
+import { waitFor } from './webdriver.js';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const TAB = '\uE004';
+
+async function find(session, key) {
+  const found = await session.command('POST', '/element', {
+    using: 'css selector',
+    value: `[data-key="${key}"]`,
+  });
+  return found[ELEMENT];
+}
+
+async function clickKey(session, key) {
+  await session.command('POST', `/element/${await find(session, key)}/click`, {});
+}
+
+// Focuses the field by a click and types at the end of its text.
+async function typeInto(session, key, text) {
+  await session.command('POST', `/element/${await find(session, key)}/value`, { text });
+}
+
+function pointer(session, actions) {
+  return session.command('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+}
+
+// What the page holds, read from its controller's state.
+function read(session, expression) {
+  return session.executeAsync(
+    `const done = arguments[0];
+     import('./main.js').then(({ controller }) => {
+       const state = controller.state;
+       const matrix = state.project.matrices[state.activeMatrix];
+       done(${expression});
+     });`,
+  );
+}
+
+const active = (session) => session.execute(`return document.activeElement?.getAttribute('data-key');`);
+
+async function openExample(session) {
+  await session.executeAsync(BOOTED);
+  await session.execute(`window.__veradinEvent('menu', { id: 'open-example' });`);
+  await waitFor(async () => (await session.execute(`return document.querySelectorAll('td.cell').length;`)) > 0, {
+    what: 'the worked example',
+  });
+}
+
+test('a name being typed survives a click on a cell, a click on a button and Tab', { timeout: 120000 }, async () => {
+  await withApp([], async (session) => {
+    await openExample(session);
+    const rows = await read(session, 'matrix.evidence.length');
+
+    // A pressed cell does not take the focus from the field: the rebuild commits the name.
+    await typeInto(session, 'hyp-name:1', ' or feint');
+    await clickKey(session, 'cell:0:0');
+    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor');`), {
+      what: 'the rating panel',
+    });
+    assert.equal(await read(session, 'matrix.hypotheses[1].name'), 'H2 Bluff or feint');
+    await session.execute(`document.querySelector('[data-key="editor-close"]').click();`);
+
+    // The button's click is not lost to a rebuild under the pointer, and the typed name
+    // is kept as well.
+    await typeInto(session, 'ev-name:0', '!');
+    await clickKey(session, 'add-evidence');
+    await waitFor(async () => (await read(session, 'matrix.evidence.length')) === rows + 1, {
+      what: 'the new row',
+    });
+    assert.equal(await read(session, 'matrix.evidence[0].name'), 'Troops moved to border!');
+    assert.equal(await active(session), `ev-name:${rows}`);
+
+    // Tab commits the name and the focus lands on the next control, not on nothing.
+    await typeInto(session, `ev-name:${rows}`, ' named');
+    await session.command('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: TAB }, { type: 'keyUp', value: TAB }] }],
+    });
+    await waitFor(async () => (await read(session, `matrix.evidence[${rows}].name`)) === `Evidence ${rows + 1} named`, {
+      what: 'the name committed by Tab',
+    });
+    assert.equal(await active(session), `cred:${rows}`);
+  });
+});
+
+test('a column follows its resize handle and stops at 24 pixels', { timeout: 120000 }, async () => {
+  await withApp([], async (session) => {
+    await openExample(session);
+    const width = () =>
+      session.execute(`return document.querySelector('th[data-hypothesis="2"]').getBoundingClientRect().width;`);
+    const before = await width();
+    // Drags the handle from its middle to the viewport x position `to`.
+    const drag = async (to) => {
+      const [x, y] = await session.execute(
+        `const r = document.querySelector('.resize-handle[data-resize="2"]').getBoundingClientRect();
+         return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+      );
+      await pointer(session, [
+        { type: 'pointerMove', origin: 'viewport', x, y },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', origin: 'viewport', x: to(x), y },
+        { type: 'pointerUp', button: 0 },
+      ]);
+    };
+    await drag((x) => x + 60);
+    const stored = Number(await read(session, 'matrix.columns[matrix.columns.length - 1].width'));
+    assert.ok(Math.abs(stored - (before + 60)) <= 1, `stored ${stored}, rendered before ${before}`);
+    assert.ok(Math.abs((await width()) - stored) <= 1, 'the header follows the stored width');
+
+    await drag(() => 1);
+    assert.equal(await read(session, 'matrix.columns[matrix.columns.length - 1].width'), '24');
+    assert.equal(await read(session, 'state.dirty'), true);
+  });
+});
