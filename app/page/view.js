@@ -334,8 +334,16 @@ function tableBody(b, state, matrix, rows, columns) {
   const unreviewed = matrix.ratingsQuestion === 'legacyConsistency' ? ' unreviewed' : '';
   const selected = state.selection;
   const gradePrototype = gradeSelectPrototype(doc);
-  const cellPrototype = el(doc, 'td');
-  cellPrototype.setAttribute('role', 'gridcell');
+  // One finished cell per rating, cloned with its class, role, tab stop and symbol, so
+  // that each of the many cells needs only its indices.
+  const columnTexts = columns.map(String);
+  const cellPrototypes = new Map();
+  for (const level of RATING_LEVELS) {
+    const cell = el(doc, 'td', `cell ${level.className}${unreviewed}`, level.symbol);
+    cell.setAttribute('role', 'gridcell');
+    cell.tabIndex = -1;
+    cellPrototypes.set(level, cell);
+  }
 
   for (const e of rows) {
     const row = matrix.evidence[e];
@@ -350,16 +358,17 @@ function tableBody(b, state, matrix, rows, columns) {
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
     tr.append(header);
 
-    for (const h of columns) {
-      const level = ratingLevel(row.values[h]);
-      const cell = cellPrototype.cloneNode(false);
-      const isSelected = selected !== null && selected.evidence === e && selected.hypothesis === h;
-      cell.className = `cell ${level.className}${unreviewed}${isSelected ? ' selected' : ''}`;
+    const values = Array.isArray(row.values) ? row.values : [];
+    for (let i = 0; i < columns.length; i += 1) {
+      const h = columns[i];
+      const cell = cellPrototypes.get(ratingLevel(values[h])).cloneNode(true);
       cell.setAttribute('data-evidence', es);
-      cell.setAttribute('data-hypothesis', String(h));
-      b.keyed(cell, `cell:${e}:${h}`);
-      cell.tabIndex = isSelected ? 0 : -1;
-      cell.textContent = level.symbol;
+      cell.setAttribute('data-hypothesis', columnTexts[i]);
+      b.keyed(cell, `cell:${es}:${columnTexts[i]}`);
+      if (selected !== null && selected.evidence === e && selected.hypothesis === h) {
+        cell.classList.add('selected');
+        cell.tabIndex = 0;
+      }
       tr.append(cell);
     }
 
