@@ -3,8 +3,11 @@
 //
 // Each key goes through the web view's input path (WebDriver actions). In the page,
 // from the keydown event's time stamp:
-//   class   the rebuilt matrix holds the cell with its new rating class (a mutation
-//           observer, so this is when the key's handler has finished)
+//   queued  the event reaches the page's first listener
+//   handler the page's own work: from that listener until the rebuilt matrix holds the
+//           cell with its new rating class (a mutation observer, so when the key's
+//           handler has finished)
+//   class   queued + handler
 //   frame   the next animation frame begins (style, layout and paint follow in it)
 //   painted a task posted from that frame runs, which is after the frame's paint
 
@@ -71,11 +74,12 @@ const INSTRUMENT = `
     const key = event.target?.getAttribute?.('data-key');
     if (!want || !key?.startsWith('cell:')) return;
     const t0 = event.timeStamp;
+    const tin = performance.now();
     const observer = new MutationObserver(() => {
       const cell = document.querySelector('[data-key="' + key + '"]');
       if (!cell?.classList.contains(want)) return;
       observer.disconnect();
-      const sample = { class: performance.now() - t0 };
+      const sample = { class: performance.now() - t0, queued: tin - t0, handler: performance.now() - tin };
       requestAnimationFrame(() => {
         sample.frame = performance.now() - t0;
         const channel = new MessageChannel();
@@ -116,8 +120,11 @@ await withApp([], async (session) => {
   // Scores shown, so the score foot is rebuilt with every key as well.
   await session.executeAsync(`const done = arguments[0];
     import('./main.js').then((m) => { m.controller.leaveEnterEvidence(); done(); });`);
+  await sleep(500);
   await session.execute(INSTRUMENT);
-  await session.execute(`document.querySelector('[data-key="cell:150:6"]').focus();`);
+  // A cell halfway down, selected as a click or the arrows would select it.
+  await session.executeAsync(`const done = arguments[0];
+    import('./main.js').then((m) => { m.controller.handlers.selectCell(150, 6); done(); });`);
   const mode = await session.execute(`return document.querySelector('.mode-strip') ? 'Enter Evidence mode' : 'scores shown';`);
 
   for (let i = 0; i < SAMPLES; ++i) {
@@ -128,7 +135,7 @@ await withApp([], async (session) => {
   }
   const samples = await session.execute('return window.__samples;');
   console.log(`digit key to new cell class, ${ROWS} x ${HYPOTHESES}, ${mode}, ${samples.length} keys`);
-  for (const field of ['class', 'frame', 'painted']) {
+  for (const field of ['queued', 'handler', 'class', 'frame', 'painted']) {
     console.log(`  ${field.padEnd(8)} ${summary(samples.map((s) => s[field]))}`);
   }
 });
