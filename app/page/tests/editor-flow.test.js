@@ -161,7 +161,7 @@ test('Enter opens the panel on the selected cell; "4" on its close button answer
   assert.ok(p.cell(1, 0).classList.contains('v-expected'));
 });
 
-test('a panel opened by a click stays through re-renders; Escape in the notes closes it and keeps them', async () => {
+test('a panel opened by a click stays through re-renders, which commit its notes; Escape in the notes closes it', async () => {
   const p = await start();
   p.cell(2, 2).dispatchEvent(new p.win.MouseEvent('mousedown', { button: 0, bubbles: true, cancelable: true }));
   const panel = p.panel();
@@ -177,6 +177,11 @@ test('a panel opened by a click stays through re-renders; Escape in the notes cl
   notes.focus();
   notes.value = 'Seen by two sources';
   notes.dispatchEvent(new p.win.InputEvent('input', { bubbles: true }));
+  // A rebuild while the notes have focus takes their text into the row and leaves the
+  // caret where it is.
+  p.controller.render();
+  assert.equal(p.state.project.matrices[0].evidence[2].notes, 'Seen by two sources');
+  assert.equal(p.focused(), 'editor-notes:2');
   assert.equal(p.press('4'), false, 'a digit in the notes is text');
   assert.equal(p.value(2, 2), null);
   assert.equal(p.press('Escape'), true);
