@@ -554,3 +554,17 @@ test('dragging a resize handle sets the width from the travel, never below 24 pi
   // jsdom lays nothing out, so the header cell reports no width and 80 is the start.
   assert.deepEqual(calls, [['setColumnWidth', 1, 120], ['setColumnWidth', 1, 24]]);
 });
+
+test('a focused field outside the view, such as the rating panel notes, keeps its focus and caret', () => {
+  const { doc, root, state, render, calls } = opened();
+  const notes = doc.createElement('textarea');
+  notes.setAttribute('data-key', 'editor-notes:0');
+  root.append(notes);
+  type(doc, notes, 'half a note', 4);
+  render();
+  assert.equal(doc.activeElement, notes);
+  assert.deepEqual([notes.selectionStart, notes.selectionEnd], [4, 4]);
+  assert.deepEqual(calls, [['setEvidenceNotes', 0, 'half a note']]);
+  assert.equal(state.project.matrices[0].evidence[0].notes, 'half a note');
+  assert.equal(root.lastChild, notes);
+});
