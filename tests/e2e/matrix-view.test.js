@@ -10,6 +10,7 @@ import { waitFor } from './webdriver.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const TAB = '\uE004';
+const ENTER = '\uE007';
 
 async function find(session, key) {
   const found = await session.command('POST', '/element', {
@@ -56,7 +57,7 @@ async function openExample(session) {
   });
 }
 
-test('a name being typed survives a click on a cell, a click on a button and Tab', { timeout: 120000 }, async () => {
+test('a name being typed survives a click on a cell, a click on a button, Tab and Enter', { timeout: 120000 }, async () => {
   await withApp([], async (session) => {
     await openExample(session);
     const rows = await read(session, 'matrix.evidence.length');
@@ -89,6 +90,17 @@ test('a name being typed survives a click on a cell, a click on a button and Tab
       what: 'the name committed by Tab',
     });
     assert.equal(await active(session), `cred:${rows}`);
+
+    // Enter commits at once and leaves the caret in the field.
+    await typeInto(session, 'matrix-name', ' (draft)');
+    await session.command('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: ENTER }, { type: 'keyUp', value: ENTER }] }],
+    });
+    await waitFor(async () => (await read(session, 'matrix.name')) === 'Border build-up (draft)', {
+      what: 'the matrix name committed by Enter',
+    });
+    assert.equal(await active(session), 'matrix-name');
+    assert.equal(await read(session, 'state.dirty'), true);
   });
 });
 
