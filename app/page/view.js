@@ -174,6 +174,8 @@ function toolbar(b, state, matrix) {
     String(state.activeMatrix),
   );
   matrixSelect.title = T.matrixSelectTooltip;
+  // A tooltip alone is no dependable name for assistive technology.
+  matrixSelect.setAttribute('aria-label', T.matrixSelectTooltip);
   matrixSelect.disabled = matrices.length === 0;
   const matrixName = b.textField('matrix-name', matrix ? matrix.name : '', T.matrixNameLabel);
   matrixName.disabled = none;

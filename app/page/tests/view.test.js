@@ -159,6 +159,10 @@ test('before anything is loaded the page shows the empty state with the matrix c
   }
   assert.equal(disabled('enter-evidence'), false);
   assert.equal(disabled('scheme-select'), false);
+  // Every toolbar control has a name for assistive technology, not only a tooltip.
+  for (const control of root.querySelectorAll('.toolbar select, .toolbar input')) {
+    assert.ok(control.getAttribute('aria-label'), control.dataset.key);
+  }
   assert.equal(root.querySelector('.file-name').textContent, 'untitled.achz');
   assert.equal(root.querySelector('.file-name').title, 'untitled.achz');
   assert.deepEqual(texts(root.querySelectorAll('.empty-state p')), [
