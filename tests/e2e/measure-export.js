@@ -1,7 +1,8 @@
 // Time to build both exports of a 2,000 x 40 matrix in the real web view. Not a test
 // (nothing is asserted); run it with
 //   E2E_TESTS=tests/e2e/measure-export.js tests/e2e/run BUILD_DIR
-// Prints the median and the slowest of RUNS builds of each kind, record included.
+// Prints the first build of each kind and the median and slowest of the RUNS - 1 after it,
+// and the same for the record and each text alone.
 
 import { withApp } from './app.js';
 import { waitFor } from './webdriver.js';
@@ -33,25 +34,38 @@ const MEASURE = `const [rows, hypotheses, runs, done] = arguments;
       s.showLegacyWeighted = true;
       const ticket = state.scoreTicket(s);
       state.applyScores(s, ticket, await bridge.invoke('score_matrix', { matrix }));
-      const time = (build) => {
-        const times = [];
-        let size = 0;
-        for (let i = 0; i < runs; i += 1) {
-          const start = performance.now();
-          size = build().length;
-          times.push(performance.now() - start);
-        }
-        times.sort((a, b) => a - b);
-        return { median: times[Math.floor(times.length / 2)], max: times[times.length - 1], size };
+      // The kinds take turns, so that neither gets the other's warm-up; the very first
+      // build of each is reported apart, as an analyst's single export meets a cold engine.
+      const builds = {
+        csv: () => exporter.exportCsv(exporter.buildExportRecord(s)),
+        html: () => exporter.exportHtml(exporter.buildExportRecord(s)),
       };
       const record = exporter.buildExportRecord(s);
-      done({
-        csv: time(() => exporter.exportCsv(exporter.buildExportRecord(s))),
-        html: time(() => exporter.exportHtml(exporter.buildExportRecord(s))),
-        'record alone': time(() => exporter.buildExportRecord(s).rows),
-        'csv text alone': time(() => exporter.exportCsv(record)),
-        'html text alone': time(() => exporter.exportHtml(record)),
-      });
+      const parts = {
+        'record alone': () => exporter.buildExportRecord(s).rows,
+        'csv text alone': () => exporter.exportCsv(record),
+        'html text alone': () => exporter.exportHtml(record),
+      };
+      const times = {};
+      const sizes = {};
+      for (let i = 0; i < runs; i += 1) {
+        for (const [name, build] of Object.entries({ ...builds, ...parts })) {
+          const start = performance.now();
+          sizes[name] = build().length;
+          (times[name] ??= []).push(performance.now() - start);
+        }
+      }
+      const summary = {};
+      for (const [name, list] of Object.entries(times)) {
+        const rest = list.slice(1).sort((a, b) => a - b);
+        summary[name] = {
+          first: list[0],
+          median: rest[Math.floor(rest.length / 2)],
+          max: rest[rest.length - 1],
+          size: sizes[name],
+        };
+      }
+      done(summary);
     })
     .catch((error) => done({ failed: String(error) }));`;
 
@@ -62,9 +76,9 @@ await withApp([], async (session) => {
   });
   const result = await session.executeAsync(MEASURE, [ROWS, HYPOTHESES, RUNS]);
   if (result.failed) throw new Error(result.failed);
-  for (const [kind, { median, max, size }] of Object.entries(result)) {
+  for (const [kind, { first, median, max, size }] of Object.entries(result)) {
     console.log(
-      `${kind}: ${ROWS} x ${HYPOTHESES}, median ${median.toFixed(1)} ms, slowest ${max.toFixed(1)} ms of ${RUNS}, ${size} long`,
+      `${kind}: ${ROWS} x ${HYPOTHESES}, first ${first.toFixed(1)} ms, then median ${median.toFixed(1)} ms, slowest ${max.toFixed(1)} ms of ${RUNS - 1}; ${size} long`,
     );
   }
 });
