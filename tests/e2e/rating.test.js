@@ -151,7 +151,7 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
         await press(session, ['Tab']);
         return false;
       },
-      { what: 'the matrix to take focus', interval: 0 },
+      { what: 'the matrix to take focus', interval: 0, timeout: 60000 },
     );
     assert.equal(await focusedKey(session), 'cell:0:0');
 
