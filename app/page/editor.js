@@ -142,6 +142,9 @@ export function createEditor(root, deps) {
   let panel = null;
   let observer = null;
   let drag = null;
+  // The notes text the row holds as far as this panel knows: what it opened with or
+  // last committed.
+  let committedNotes = '';
 
   function cellOf(node) {
     return { e: Number(node.dataset.evidence), h: Number(node.dataset.hypothesis) };
@@ -197,7 +200,9 @@ export function createEditor(root, deps) {
   function answer(rating) {
     const { e, h } = cellOf(panel);
     deps.choose(e, h, rating);
-    close({ focus: true });
+    // Choosing has rendered the page already; unchanged notes need no second rebuild,
+    // which in a large matrix would double the wait after every answer.
+    close({ focus: true, skipUnchangedNotes: true });
   }
 
   function onClick(event) {
@@ -224,21 +229,22 @@ export function createEditor(root, deps) {
 
   function onNotesChange(event) {
     if (!panel) return;
-    deps.commitNotes(cellOf(panel).e, event.target.value);
+    committedNotes = event.target.value;
+    deps.commitNotes(cellOf(panel).e, committedNotes);
   }
 
   function place() {
     if (panel) placeEditor(panel, deps);
   }
 
-  function close({ focus = false } = {}) {
+  function close({ focus = false, skipUnchangedNotes = false } = {}) {
     if (!panel) return false;
     const closing = panel;
     const { e, h } = cellOf(closing);
     const notes = closing.querySelector('#editor-notes');
     // Take the notes before the panel goes: its text area's change event may never come.
     closing.removeEventListener('change', onNotesChange);
-    deps.commitNotes(e, notes.value);
+    if (!skipUnchangedNotes || notes.value !== committedNotes) deps.commitNotes(e, notes.value);
     endDrag({ keep: false });
     observer?.disconnect();
     observer = null;
@@ -257,6 +263,7 @@ export function createEditor(root, deps) {
     close({ focus: false });
 
     panel = buildPanel(doc, matrix, e, h);
+    committedNotes = matrix.evidence[e].notes;
     panel.addEventListener('click', onClick);
     panel.addEventListener('keydown', onKeyDown);
     panel.addEventListener('change', onNotesChange);

@@ -218,23 +218,26 @@ test('opening on another cell replaces the panel and keeps the notes typed in th
 
 // ---- Answering and closing ------------------------------------------------------------
 
-test('clicking an answer rates the panel cell and closes with focus to it', () => {
-  for (const [key, rating] of [
-    ['editor-level:veryExpected', 'veryExpected'],
-    ['editor-level:na', null],
+test('clicking an answer rates the panel cell and closes with focus to it, committing typed notes', () => {
+  for (const [key, rating, typed] of [
+    ['editor-level:veryExpected', 'veryExpected', null],
+    ['editor-level:na', null, 'typed first'],
   ]) {
     const p = page();
     p.openOn(1, 1);
     // The selection moved on after opening; the answer still goes to the panel's cell.
     p.state.selection = { evidence: 0, hypothesis: 0 };
+    if (typed !== null) p.panel().querySelector('textarea').value = typed;
     p.panel().querySelector(`[data-key="${key}"]`).click();
     assert.equal(p.panel(), null);
+    // Unchanged notes are not committed again: choosing has rendered already.
     assert.deepEqual(p.calls, [
       ['choose', 1, 1, rating],
-      ['commitNotes', 1, ''],
+      ...(typed === null ? [] : [['commitNotes', 1, typed]]),
       ['focusCell', 1, 1],
     ]);
     assert.equal(p.state.project.matrices[0].evidence[1].values[1], rating);
+    assert.equal(p.state.project.matrices[0].evidence[1].notes, typed ?? '');
   }
 });
 
