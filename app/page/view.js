@@ -95,9 +95,8 @@ function el(doc, tag, className, text) {
 // Remembers the elements the rebuild must find again (the focused key, the selected
 // cell) as they are created, instead of searching tens of thousands of nodes afterwards.
 class Build {
-  constructor(doc, state, wantedKeys) {
+  constructor(doc, wantedKeys) {
     this.doc = doc;
-    this.state = state;
     this.wanted = wantedKeys;
     this.found = new Map();
   }
@@ -555,11 +554,13 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
   const wanted = new Set();
   if (focusKey !== null) wanted.add(focusKey);
   if (focusSelection && selectionKey) wanted.add(selectionKey);
-  const build = new Build(doc, state, wanted);
+  const build = new Build(doc, wanted);
   ui.replaceChildren(content(build, state));
   state.renderedGeneration = state.generation;
 
-  if (scroll) {
+  // Writing a scroll offset lays the new content out at once; at the top left there is
+  // nothing to write, and the layout is left to the next frame.
+  if (scroll && (scroll[0] !== 0 || scroll[1] !== 0)) {
     const wrap = ui.querySelector(':scope > .matrix-wrap');
     if (wrap) {
       wrap.scrollTop = scroll[0];
