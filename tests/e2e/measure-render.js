@@ -5,7 +5,7 @@
 // rebuild, the keyboard, the menu state and the unsaved report) with scores shown and the
 // decisive panel open, alone and with the style and layout it forces. For 300 x 12 also the
 // time from a rating key on a cell to the new scores on screen, the 50 ms debounce and the
-// score_matrix round trip included.
+// score_matrix round trip included. The web view's clock is coarse (whole milliseconds).
 
 import { withApp } from './app.js';
 
@@ -55,7 +55,17 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
       script.push(built - start);
       withLayout.push(performance.now() - start);
     }
-    const result = { shown, render: stats(script), renderWithLayout: stats(withLayout) };
+    // The rebuild alone, into a root outside the document: no style, layout or
+    // accessibility work, which tells the page's own cost apart from the engine's.
+    const { renderView } = await import('./view.js');
+    const detachedRoot = document.createElement('div');
+    const detached = [];
+    for (let i = 0; i < runs; i++) {
+      const start = performance.now();
+      renderView(detachedRoot, controller.state, controller.handlers);
+      detached.push(performance.now() - start);
+    }
+    const result = { shown, render: stats(script), renderWithLayout: stats(withLayout), detached: stats(detached) };
     if (withKeys) {
       const onScreen = [];
       const painted = [];
@@ -94,6 +104,7 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
 const format = ({ median, min, max }) => `median ${median.toFixed(1)} ms (min ${min.toFixed(1)}, max ${max.toFixed(1)})`;
 
 await withApp([], async (session) => {
+  await session.command('POST', '/timeouts', { script: 15 * 60 * 1000 });
   for (const [rows, columns, withKeys] of [
     [300, 12, true],
     [2000, 40, false],
@@ -104,6 +115,7 @@ await withApp([], async (session) => {
     console.log(`${size} shown: ${r.shown.cells} cells, ${r.shown.scores} score cells, decisive panel ${r.shown.decisive}`);
     console.log(`${size} render (script)          ${format(r.render)}`);
     console.log(`${size} render + style/layout    ${format(r.renderWithLayout)}`);
+    console.log(`${size} rebuild outside document ${format(r.detached)}`);
     if (r.keyToScores) {
       console.log(`${size} rating key -> scores in page   ${format(r.keyToScores)}`);
       console.log(`${size} rating key -> next frame       ${format(r.keyToNextFrame)}`);
