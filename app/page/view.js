@@ -121,6 +121,8 @@ class Build {
     node.type = 'text';
     node.value = value;
     node.autocomplete = 'off';
+    // Right-to-left names read and align as such, whatever the page's direction.
+    node.dir = 'auto';
     node.setAttribute('aria-label', label);
     return node;
   }

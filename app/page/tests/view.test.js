@@ -376,6 +376,7 @@ test('hostile texts in names, notes, paths and messages are shown as text and ne
   assert.equal(doc.defaultView.pwned, undefined);
   assert.equal(byKey(root, 'matrix-name').value, hostile[0]);
   assert.deepEqual([0, 1, 2].map((h) => byKey(root, `hyp-name:${h}`).value), hostile.slice(0, 3));
+  assert.equal(byKey(root, 'hyp-name:2').dir, 'auto');
   assert.equal(byKey(root, 'ev-name:0').title, hostile[0]);
   assert.equal(root.querySelector('.ev-number').textContent, `E${hostile[1]}`);
   assert.equal(root.querySelector('.error-text').textContent, hostile[0]);
