@@ -1,0 +1,157 @@
+// The dialogs as the controller drives them: the welcome at boot and its actions, About
+// from the menu, and the question before the scores show.
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { setImmediate as tick } from 'node:timers/promises';
+import { JSDOM } from 'jsdom';
+
+import { PageController, commandBackend } from '../controller.js';
+
+function untitled(name) {
+  return {
+    attributes: [],
+    classification: '',
+    title: '',
+    lastIndex: '0',
+    matrices: [
+      {
+        attributes: [],
+        name,
+        sort: '',
+        colorScheme: '',
+        customColors: null,
+        columns: [],
+        hypotheses: ['H1', 'H2'].map((h) => ({ attributes: [], name: h, extra: [] })),
+        evidence: [],
+        ratingsQuestion: 'expectedness',
+        veradinAttributes: [],
+        veradinExtra: [],
+        extra: [],
+      },
+    ],
+    extra: [],
+  };
+}
+
+const SCORES = {
+  absolute: [0, 0],
+  relative: [0, 0],
+  legacy: [0, 0],
+  legacyWeighted: [0, 0],
+  diagnosticity: [],
+  order: [0, 1],
+  disagreement: [false, false],
+};
+
+/** The native side: answers by command name; a missing one fails like an unknown command. */
+function fakeBridge(answers) {
+  const calls = [];
+  const bridge = {
+    calls,
+    deliver: null,
+    async onMenu(callback) {
+      bridge.deliver = callback;
+      return () => {};
+    },
+    async invoke(command, args) {
+      calls.push([command, args]);
+      const table = {
+        take_pending_open: null,
+        new_project: () => untitled('Matrix 1'),
+        recent_files: ['/cases/border.achz'],
+        set_unsaved: null,
+        set_menu_state: null,
+        score_matrix: SCORES,
+        ...answers,
+      };
+      if (!Object.hasOwn(table, command)) throw `unknown command \`${command}\``;
+      const answer = table[command];
+      return typeof answer === 'function' ? answer(args) : answer;
+    },
+    named: (command) => calls.filter(([name]) => name === command).map(([, args]) => args),
+  };
+  return bridge;
+}
+
+async function start(answers = {}) {
+  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
+    pretendToBeVisual: true,
+  });
+  const doc = dom.window.document;
+  const bridge = fakeBridge(answers);
+  const storage = new Map();
+  const controller = new PageController({
+    root: doc.getElementById('app'),
+    backend: commandBackend(bridge),
+    storage: { getItem: (k) => storage.get(k) ?? null, setItem: (k, v) => storage.set(k, String(v)) },
+    debounceMs: 5,
+  });
+  await controller.ready;
+  await controller.tail;
+  return { window: dom.window, doc, bridge, controller, storage };
+}
+
+async function settled(controller) {
+  for (let i = 0; i < 20; i++) await tick();
+  await controller.tail;
+}
+
+const dialog = (doc, className) => doc.querySelector(`dialog.${className}`);
+const errorText = (doc) => doc.querySelector('.error-bar')?.textContent ?? '';
+
+test('a failing load from the welcome closes it and shows the error; a cancelled picker keeps it', async () => {
+  const message = '/cases/border.achz: i/o error: No such file or directory';
+  const { doc, controller, bridge } = await start({
+    pick_open_path: null,
+    load_project: () => Promise.reject(message),
+    forget_recent: [],
+  });
+  const welcome = dialog(doc, 'welcome-dialog');
+  assert.equal(doc.activeElement, welcome.querySelector('[data-key="welcome-recent:0"]'));
+
+  welcome.querySelector('[data-key="welcome-open"]').click();
+  await settled(controller);
+  assert.equal(bridge.named('pick_open_path').length, 1);
+  assert.ok(dialog(doc, 'welcome-dialog'), 'cancelling the picker leaves the welcome open');
+
+  dialog(doc, 'welcome-dialog').querySelector('[data-key="welcome-recent:0"]').click();
+  await settled(controller);
+  assert.equal(dialog(doc, 'welcome-dialog'), null);
+  assert.ok(errorText(doc).includes(message));
+});
+
+test('the start-up checkbox stores its state for the next start', async () => {
+  const { doc, storage } = await start();
+  const box = doc.querySelector('[data-key="welcome-startup"]');
+  box.click();
+  assert.equal(storage.get('ach.showWelcome'), 'false');
+  box.click();
+  assert.equal(storage.get('ach.showWelcome'), 'true');
+});
+
+test('Escape in the leave dialog keeps Enter Evidence mode and its menu mark', async () => {
+  const { window, doc, bridge, controller } = await start();
+  dialog(doc, 'welcome-dialog').querySelector('[data-key="welcome-close"]').click();
+
+  bridge.deliver('enter-evidence');
+  await settled(controller);
+  const leave = dialog(doc, 'leave-evidence-dialog');
+  assert.equal(doc.activeElement, leave.querySelector('[data-key="leave-evidence-cancel"]'));
+  leave.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+  await settled(controller);
+
+  assert.equal(dialog(doc, 'leave-evidence-dialog'), null);
+  assert.equal(controller.state.enterEvidence, true);
+  assert.equal(bridge.named('set_menu_state').at(-1).enterEvidence, true);
+});
+
+test('About from the menu twice leaves one About dialog, over the welcome', async () => {
+  const { doc, bridge, controller } = await start();
+  bridge.deliver('about');
+  bridge.deliver('about');
+  await settled(controller);
+  assert.equal(doc.querySelectorAll('dialog.about-dialog').length, 1);
+  assert.ok(dialog(doc, 'welcome-dialog'));
+  assert.equal(dialog(doc, 'about-dialog').querySelector('.about-version').textContent, 'Version 0.2.1');
+});

@@ -1,0 +1,92 @@
+// The application under WebDriver with data directories of its own, so that a test sees a
+// true first start (no settings, no recent files, no page storage) or a restart of exactly
+// the state a previous session left.
+
+import assert from 'node:assert/strict';
+import { mkdtemp } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { APP, BOOTED, waitUntilNoApp } from './app.js';
+import { Driver, waitFor } from './webdriver.js';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+/** Environment for empty data and cache directories; pass it again to restart into them. */
+export async function freshHome() {
+  const home = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-home-'));
+  return { XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache') };
+}
+
+/** One booted application in `home`, ended through exit_app afterwards. */
+export async function withAppIn(home, fn, { env = {} } = {}) {
+  await waitUntilNoApp();
+  const driver = await Driver.start({ env: { ...process.env, ...home, ...env } });
+  try {
+    const session = await driver.newSession(APP, ['--automation']);
+    try {
+      const booted = await session.executeAsync(BOOTED);
+      assert.equal(booted?.failed, undefined, booted?.failed);
+      await fn(session);
+    } finally {
+      // exit_app ends the process; its reply may never come back.
+      await Promise.race([session.invoke('exit_app').catch(() => {}), waitUntilNoApp()]);
+      await session.end();
+    }
+  } finally {
+    await driver.stop();
+    await waitUntilNoApp();
+  }
+}
+
+/** A real click through the web view, as a pointer makes it. */
+export async function click(session, selector) {
+  const found = await session.command('POST', '/element', { using: 'css selector', value: selector });
+  await session.command('POST', `/element/${found[ELEMENT]}/click`, {});
+}
+
+/** Presses one key in the page through the web view's input path (WebDriver key codes). */
+export function press(session, key) {
+  return session.command('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+  });
+}
+
+export const ESCAPE = '\uE00C';
+
+/** Delivers a menu id to the page the way the host does. */
+export function menu(session, id) {
+  return session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [id]);
+}
+
+/** Shows the help page in the main view: the same asset the help window loads. */
+export async function openHelpPage(session) {
+  const current = await session.command('GET', '/url');
+  await session.command('POST', '/url', { url: new URL('help.html', current).href });
+  await waitFor(() => session.execute(`return document.querySelectorAll('#help > section').length === 11`), {
+    what: 'the help page to be built',
+  });
+}
+
+/**
+ * Skips the test when the host lacks one of the commands (a build from before that part
+ * of the host existed). A known command refuses arguments that are not an object before
+ * it does anything, so the probe has no effect.
+ */
+export async function needCommands(t, session, ...commands) {
+  for (const command of commands) {
+    const probe = await session.invoke(command, 'probe');
+    if (/^unknown command/.test(probe.error ?? '')) {
+      t.skip(`this build has no ${command} yet`);
+      return false;
+    }
+  }
+  return true;
+}
+
+/** The welcome dialog, opened from the menu when boot did not show it. */
+export async function welcomeShown(session) {
+  const open = `return !!document.querySelector('dialog.welcome-dialog')`;
+  if (!(await session.execute(open))) await menu(session, 'welcome');
+  await waitFor(() => session.execute(open), { what: 'the welcome dialog' });
+}
