@@ -5,11 +5,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
 
-import { OUTPUT, screenshot } from './app.js';
-import { ESCAPE, click, freshHome, menu, needCommands, press, welcomeShown, withAppIn } from './fresh-app.js';
+import { ESCAPE, click, freshHome, menu, needCommands, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
 const DIALOGS = `return [...document.querySelectorAll('dialog')].map((d) => ({
@@ -19,17 +16,6 @@ const DIALOGS = `return [...document.querySelectorAll('dialog')].map((d) => ({
 }));`;
 
 const dialogs = (session) => session.execute(DIALOGS);
-
-/** The window as the X display shows it, once the page has drawn its latest frame. */
-async function shot(session, name) {
-  await mkdir(OUTPUT, { recursive: true });
-  await session.executeAsync(`const done = arguments[0];
-    requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
-  // The frame reaches the X display a little after the page drew it, and nothing signals
-  // when; the picture is for a person to look at, not for an assertion.
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  await screenshot(path.join(OUTPUT, `${name}.png`));
-}
 
 test('a first start shows the welcome, modal, with New file focused', async (t) => {
   await withAppIn(await freshHome(), async (session) => {

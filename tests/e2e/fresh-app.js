@@ -3,11 +3,11 @@
 // the state a previous session left.
 
 import assert from 'node:assert/strict';
-import { mkdtemp } from 'node:fs/promises';
+import { mkdir, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { APP, BOOTED, waitUntilNoApp } from './app.js';
+import { APP, BOOTED, OUTPUT, screenshot, waitUntilNoApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -89,4 +89,15 @@ export async function welcomeShown(session) {
   const open = `return !!document.querySelector('dialog.welcome-dialog')`;
   if (!(await session.execute(open))) await menu(session, 'welcome');
   await waitFor(() => session.execute(open), { what: 'the welcome dialog' });
+}
+
+/** The window as the X display shows it, once the page has drawn its latest frame. */
+export async function shot(session, name) {
+  await mkdir(OUTPUT, { recursive: true });
+  await session.executeAsync(`const done = arguments[0];
+    requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+  // The frame reaches the X display a little after the page drew it, and nothing signals
+  // when; the picture is for a person to look at, not for an assertion.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await screenshot(path.join(OUTPUT, `${name}.png`));
 }

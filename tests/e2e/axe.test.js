@@ -1,0 +1,54 @@
+// Accessibility audit with axe-core injected into the real web view: the main page with
+// the welcome open, with the rating panel open, and the help page. Violations of impact
+// "serious" or "critical" fail; every violation found is listed in the test output.
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+
+import { click, freshHome, openHelpPage, welcomeShown, withAppIn } from './fresh-app.js';
+import { waitFor } from './webdriver.js';
+
+const AXE = await readFile(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+
+async function audit(t, session, what) {
+  await session.execute(`${AXE}\nreturn typeof axe;`);
+  const result = await session.executeAsync(`const done = arguments[0];
+    axe.run(document, { resultTypes: ['violations'] }).then(
+      (r) => done({ violations: r.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) })) }),
+      (e) => done({ failed: String(e) }));`);
+  assert.equal(result.failed, undefined, result.failed);
+  const counts = { critical: 0, serious: 0, moderate: 0, minor: 0 };
+  for (const v of result.violations) counts[v.impact] = (counts[v.impact] ?? 0) + 1;
+  t.diagnostic(`${what}: ${JSON.stringify(counts)}`);
+  for (const v of result.violations) t.diagnostic(`  ${v.impact} ${v.id}: ${v.nodes.join(', ')}`);
+  const grave = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+  assert.deepEqual(grave, [], `${what}: serious or critical violations`);
+}
+
+test('the main page with the welcome open has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await welcomeShown(session);
+    await audit(t, session, 'welcome');
+  });
+});
+
+test('the main page with the rating panel open has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await welcomeShown(session);
+    await click(session, '[data-key="welcome-example"]');
+    await waitFor(() => session.execute(`return !document.querySelector('dialog') && !!document.querySelector('[data-key="cell:0:0"]')`), {
+      what: 'the worked example',
+    });
+    await click(session, '[data-key="cell:0:0"]');
+    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), { what: 'the rating panel' });
+    await audit(t, session, 'rating panel');
+  });
+});
+
+test('the help page has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await openHelpPage(session);
+    await audit(t, session, 'help');
+  });
+});

@@ -1,0 +1,73 @@
+// The help page in the real web view, and the help window that F1 opens.
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+import { OUTPUT } from './app.js';
+import { click, freshHome, needCommands, openHelpPage, shot, withAppIn } from './fresh-app.js';
+import { waitFor } from './webdriver.js';
+
+const run = promisify(execFile);
+
+const WEIGHT_AT_TOP = `const top = document.getElementById('help-weight').getBoundingClientRect().top;
+  return { hash: location.hash, atTop: Math.abs(top) < 2 };`;
+
+test('the help page lists its eleven sections, and the fourth link scrolls to the weight section', async () => {
+  await withAppIn(await freshHome(), async (session) => {
+    await openHelpPage(session);
+    assert.equal(await session.execute('return document.title'), 'Veradin Help');
+    const links = await session.execute(
+      `return [...document.querySelectorAll('nav a')].map((a) => a.getAttribute('href'))`,
+    );
+    assert.equal(links.length, 11);
+    assert.equal(links[3], '#help-weight');
+    assert.deepEqual(await session.execute(WEIGHT_AT_TOP), { hash: '', atTop: false });
+    await shot(session, 'help');
+
+    await click(session, 'nav li:nth-child(4) a');
+    await waitFor(async () => (await session.execute(WEIGHT_AT_TOP)).atTop, {
+      what: 'the weight section at the top of the window',
+    });
+    assert.equal((await session.execute(WEIGHT_AT_TOP)).hash, '#help-weight');
+    await shot(session, 'help-weight');
+  });
+});
+
+/** The X window whose title is exactly `name` (xdotool's search ignores case). */
+async function windowNamed(name) {
+  let ids = [];
+  try {
+    const { stdout } = await run('xdotool', ['search', '--name', `^${name}$`]);
+    ids = stdout.split('\n').filter(Boolean);
+  } catch {
+    return null; // xdotool search exits 1 when nothing matches
+  }
+  for (const id of ids) {
+    const { stdout } = await run('xdotool', ['getwindowname', id]).catch(() => ({ stdout: '' }));
+    if (stdout.trim() === name) return id;
+  }
+  return null;
+}
+
+test('F1 opens the help window on the help page', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    if (!(await needCommands(t, session, 'show_help'))) return;
+    const main = await waitFor(() => windowNamed('Veradin'), { what: 'the main window' });
+    await run('xdotool', ['windowfocus', '--sync', main]);
+    await run('xdotool', ['key', '--clearmodifiers', 'F1']);
+    const help = await waitFor(() => windowNamed('Veradin Help'), { what: 'the help window' });
+
+    // Into the help window by keyboard: the fourth contents link, then Enter.
+    await run('xdotool', ['windowfocus', '--sync', help]);
+    await run('xdotool', ['key', '--delay', '50', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
+    await mkdir(OUTPUT, { recursive: true });
+    // Smooth scrolling has no end event visible from here; the picture is for a person.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await run('import', ['-window', help, path.join(OUTPUT, 'help-window.png')]);
+    assert.ok(await windowNamed('Veradin Help'));
+  });
+});
