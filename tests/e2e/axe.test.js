@@ -12,7 +12,8 @@ import { waitFor } from './webdriver.js';
 const AXE = await readFile(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 
 async function audit(t, session, what) {
-  await session.execute(`${AXE}\nreturn typeof axe;`);
+  // The page's policy allows no inline script, but WebDriver's scripts are not the page's.
+  if ((await session.execute('return typeof axe')) !== 'object') await session.execute(AXE);
   const result = await session.executeAsync(`const done = arguments[0];
     axe.run(document, { resultTypes: ['violations'] }).then(
       (r) => done({ violations: r.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) })) }),
@@ -26,10 +27,17 @@ async function audit(t, session, what) {
   assert.deepEqual(grave, [], `${what}: serious or critical violations`);
 }
 
+/** Audits in the light palette, then again in the dark one (contrast differs). */
+async function auditBothThemes(t, session, what) {
+  await audit(t, session, `${what}, light`);
+  await session.execute(`document.documentElement.setAttribute('data-theme', 'dark')`);
+  await audit(t, session, `${what}, dark`);
+}
+
 test('the main page with the welcome open has no serious accessibility violation', async (t) => {
   await withAppIn(await freshHome(), async (session) => {
     await welcomeShown(session);
-    await audit(t, session, 'welcome');
+    await auditBothThemes(t, session, 'welcome');
   });
 });
 
@@ -42,13 +50,13 @@ test('the main page with the rating panel open has no serious accessibility viol
     });
     await click(session, '[data-key="cell:0:0"]');
     await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), { what: 'the rating panel' });
-    await audit(t, session, 'rating panel');
+    await auditBothThemes(t, session, 'rating panel');
   });
 });
 
 test('the help page has no serious accessibility violation', async (t) => {
   await withAppIn(await freshHome(), async (session) => {
     await openHelpPage(session);
-    await audit(t, session, 'help');
+    await auditBothThemes(t, session, 'help');
   });
 });
