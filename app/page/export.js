@@ -28,17 +28,26 @@ export function buildExportRecord(state) {
   if (!matrix) return null;
   const columns = hypothesisOrder(state, matrix);
   const symbols = new Map(RATINGS.map((value) => [value, ratingSymbol(value)]));
-  const symbol = (value) => symbols.get(value) ?? ratingSymbol(null);
-  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state)).map((e) => {
-    const evidence = matrix.evidence[e];
-    return {
+  const notApplicable = ratingSymbol(null);
+  // Plain loops: a large matrix has tens of thousands of cells, and a single export
+  // mostly runs before the engine has optimised anything.
+  const order = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const rows = new Array(order.length);
+  for (let i = 0; i < order.length; i += 1) {
+    const evidence = matrix.evidence[order[i]];
+    const values = evidence.values;
+    const cells = new Array(columns.length);
+    for (let c = 0; c < columns.length; c += 1) {
+      cells[c] = symbols.get(values[columns[c]]) ?? notApplicable;
+    }
+    rows[i] = {
       label: `${evidenceLabel(evidence.number)} ${evidence.name}`,
-      cells: columns.map((h) => symbol(evidence.values[h])),
+      cells,
       credibility: evidence.credibility,
       relevance: evidence.relevance,
       flag: flagSymbol(evidence.flag),
     };
-  });
+  }
 
   let scores = null;
   const result = state.scores;
@@ -110,7 +119,7 @@ export function exportCsv(record) {
   out += `,${VIEW_TEXTS.credibility},${VIEW_TEXTS.relevance},${VIEW_TEXTS.flag}${CRLF}`;
   for (const row of record.rows) {
     out += guarded(row.label);
-    for (const cell of row.cells) out += `,${csvField(cell)}`;
+    if (row.cells.length > 0) out += `,${row.cells.map(csvField).join(',')}`;
     out += `,${csvField(row.credibility)},${csvField(row.relevance)},${csvField(row.flag)}${CRLF}`;
   }
   for (const [label, values] of scoreLines(record)) {

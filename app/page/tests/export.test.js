@@ -107,7 +107,9 @@ test('a matrix without hypotheses exports the four fixed columns alone', () => {
   });
   state.scores = null;
   const record = buildExportRecord(state);
-  assert.equal(csvLines(exportCsv(record))[0], 'Evidence,Credibility,Relevance,Flag');
+  const lines = csvLines(exportCsv(record));
+  assert.equal(lines[0], 'Evidence,Credibility,Relevance,Flag');
+  assert.equal(lines[1], 'E1 Troops moved to border,high,high,·');
   const html = exportHtml(record);
   assert.match(
     html,
