@@ -1,17 +1,20 @@
 // Time to build both exports of a 2,000 x 40 matrix in the real web view. Not a test
 // (nothing is asserted); run it with
 //   E2E_TESTS=tests/e2e/measure-export.js tests/e2e/run BUILD_DIR
-// Prints the first build of each kind and the median and slowest of the RUNS - 1 after it,
-// and the same for the record and each text alone.
+// Prints, per kind, the first build (a cold engine, as a single export meets it) and then
+// RUNS more: wall time in the page and CPU time of the web content process.
 
-import { withApp } from './app.js';
-import { waitFor } from './webdriver.js';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+
+import { APP, waitUntilNoApp } from './app.js';
+import { Driver, waitFor } from './webdriver.js';
 
 const RUNS = Number(process.env.RUNS ?? 15);
 const ROWS = 2000;
 const HYPOTHESES = 40;
 
-const MEASURE = `const [rows, hypotheses, runs, done] = arguments;
+const SETUP = `const [rows, hypotheses, done] = arguments;
   Promise.all([import('./state.js'), import('./export.js'), import('./bridge.js')])
     .then(async ([state, exporter, bridge]) => {
       const ratings = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
@@ -34,51 +37,93 @@ const MEASURE = `const [rows, hypotheses, runs, done] = arguments;
       s.showLegacyWeighted = true;
       const ticket = state.scoreTicket(s);
       state.applyScores(s, ticket, await bridge.invoke('score_matrix', { matrix }));
-      // The kinds take turns, so that neither gets the other's warm-up; the very first
-      // build of each is reported apart, as an analyst's single export meets a cold engine.
-      const builds = {
-        csv: () => exporter.exportCsv(exporter.buildExportRecord(s)),
-        html: () => exporter.exportHtml(exporter.buildExportRecord(s)),
-      };
-      const record = exporter.buildExportRecord(s);
-      const parts = {
-        'record alone': () => exporter.buildExportRecord(s).rows,
-        'csv text alone': () => exporter.exportCsv(record),
-        'html text alone': () => exporter.exportHtml(record),
-      };
-      const times = {};
-      const sizes = {};
-      for (let i = 0; i < runs; i += 1) {
-        for (const [name, build] of Object.entries({ ...builds, ...parts })) {
-          const start = performance.now();
-          sizes[name] = build().length;
-          (times[name] ??= []).push(performance.now() - start);
-        }
-      }
-      const summary = {};
-      for (const [name, list] of Object.entries(times)) {
-        const rest = list.slice(1).sort((a, b) => a - b);
-        summary[name] = {
-          first: list[0],
-          median: rest[Math.floor(rest.length / 2)],
-          max: rest[rest.length - 1],
-          size: sizes[name],
-        };
-      }
-      done(summary);
+      window.__exportBench = { s, exporter };
+      done({});
     })
     .catch((error) => done({ failed: String(error) }));`;
 
-await withApp([], async (session) => {
-  await waitFor(() => session.execute(`return typeof window.__veradinEvent === 'function';`), {
-    what: 'the page to boot',
-    timeout: 30000,
-  });
-  const result = await session.executeAsync(MEASURE, [ROWS, HYPOTHESES, RUNS]);
-  if (result.failed) throw new Error(result.failed);
-  for (const [kind, { first, median, max, size }] of Object.entries(result)) {
-    console.log(
-      `${kind}: ${ROWS} x ${HYPOTHESES}, first ${first.toFixed(1)} ms, then median ${median.toFixed(1)} ms, slowest ${max.toFixed(1)} ms of ${RUNS - 1}; ${size} long`,
-    );
+// Builds `count` exports of `kind` in the page; returns the wall time of each.
+const BUILD = `const [kind, count, done] = arguments;
+  const { s, exporter } = window.__exportBench;
+  const write = kind === 'csv' ? exporter.exportCsv : exporter.exportHtml;
+  const times = [];
+  for (let i = 0; i < count; i += 1) {
+    const start = performance.now();
+    write(exporter.buildExportRecord(s));
+    times.push(performance.now() - start);
   }
-});
+  done(times);`;
+
+// The machine may be shared, so wall time in the page overstates the work; the CPU time
+// of the web content process is measured beside it.
+const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+
+function webProcessCpuMs(rootPid) {
+  const children = new Map();
+  const names = new Map();
+  const cpu = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const pid = Number(entry);
+      const ppid = Number(fields[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(pid);
+      names.set(pid, stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      cpu.set(pid, (Number(fields[11]) + Number(fields[12])) * TICK_MS);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const queue = [rootPid];
+  while (queue.length > 0) {
+    const pid = queue.pop();
+    // The kernel cuts process names to 15 characters: "WebKitWebProces".
+    if (/^WebKitWebProc/.test(names.get(pid) ?? '')) total += cpu.get(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return total;
+}
+
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+await waitUntilNoApp();
+const driver = await Driver.start();
+try {
+  const session = await driver.newSession(APP, ['--automation']);
+  try {
+    await waitFor(() => session.execute(`return typeof window.__veradinEvent === 'function';`), {
+      what: 'the page to boot',
+      timeout: 30000,
+    });
+    const setup = await session.executeAsync(SETUP, [ROWS, HYPOTHESES]);
+    if (setup.failed) throw new Error(setup.failed);
+    const measure = async (kind, count) => {
+      const before = webProcessCpuMs(driver.child.pid);
+      const wall = await session.executeAsync(BUILD, [kind, count]);
+      return { wall, cpu: (webProcessCpuMs(driver.child.pid) - before) / count };
+    };
+    // The first build of each kind meets a cold engine, as an analyst's single export does.
+    for (const kind of ['csv', 'html']) {
+      const { wall, cpu } = await measure(kind, 1);
+      console.log(`${kind} first: ${ROWS} x ${HYPOTHESES}, ${wall[0].toFixed(0)} ms wall, ${cpu.toFixed(0)} ms CPU`);
+    }
+    for (const kind of ['csv', 'html']) {
+      const { wall, cpu } = await measure(kind, RUNS);
+      console.log(
+        `${kind} warm: median ${median(wall).toFixed(0)} ms wall (slowest ${Math.max(...wall).toFixed(0)}), ${cpu.toFixed(0)} ms CPU each over ${RUNS}`,
+      );
+    }
+  } finally {
+    await session.executeAsync(
+      `const done = arguments[0]; import('./bridge.js').then((b) => b.invoke('exit_app', {})).then(done, done);`,
+    ).catch(() => {});
+    await session.end();
+  }
+} finally {
+  await driver.stop();
+  await waitUntilNoApp();
+}
