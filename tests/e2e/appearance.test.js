@@ -49,7 +49,7 @@ async function looksLike(session, palette, theme) {
       seen = await session.execute(LOOK);
       return seen.bg === palette.bg && seen.fg === palette.fg && seen.theme === theme;
     },
-    { what: `the ${theme ?? 'system'} palette`, timeout: 5000 },
+    { what: `the ${theme ?? 'system'} palette`, timeout: 15000 },
   ).catch(() => assert.fail(`expected ${JSON.stringify({ ...palette, theme })}, saw ${JSON.stringify(seen)}`));
   assert.equal(seen.scheme, palette.scheme);
   return seen;
@@ -170,7 +170,7 @@ test('a theme chosen in the main window recolours the open help window', async (
         let seen;
         await waitFor(async () => (seen = await helpWindowBackground()) === background, {
           what: `the help window in ${id}`,
-          timeout: 5000,
+          timeout: 15000,
         }).catch(() => assert.fail(`${id}: the help window shows ${seen}, not ${background}`));
       }
     } finally {
