@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir } from 'node:fs/promises';
+import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
@@ -61,13 +61,28 @@ test('F1 opens the help window on the help page', async (t) => {
     await run('xdotool', ['key', '--clearmodifiers', 'F1']);
     const help = await waitFor(() => windowNamed('Veradin Help'), { what: 'the help window' });
 
+    // The web view draws into the screen, not into the window's own picture, so the
+    // window is cut out of the screen at its place. A blank window compresses to a few
+    // hundred bytes; a page of text to tens of thousands.
+    const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', help]);
+    const at = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+    await mkdir(OUTPUT, { recursive: true });
+    const capture = async (name) => {
+      const file = path.join(OUTPUT, name);
+      await run('import', ['-window', 'root', '-crop', `${at.WIDTH}x${at.HEIGHT}+${at.X}+${at.Y}`, '+repage', file]);
+      return readFile(file);
+    };
+    const first = await waitFor(async () => {
+      const png = await capture('help-window.png');
+      return png.length > 10000 && png;
+    }, { what: 'the help page in the help window' });
+
     // Into the help window by keyboard: the fourth contents link, then Enter.
     await run('xdotool', ['windowfocus', '--sync', help]);
     await run('xdotool', ['key', '--delay', '50', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
-    await mkdir(OUTPUT, { recursive: true });
-    // Smooth scrolling has no end event visible from here; the picture is for a person.
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    await run('import', ['-window', help, path.join(OUTPUT, 'help-window.png')]);
+    await waitFor(async () => !(await capture('help-window-weight.png')).equals(first), {
+      what: 'the help window to scroll',
+    });
     assert.ok(await windowNamed('Veradin Help'));
   });
 });
