@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtemp, mkdir, writeFile } from 'node:fs/promises';
+import { mkdtemp, mkdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -63,10 +63,10 @@ test('the page boots on the bridge and gets the untitled project', async () => {
     assert.deepEqual(await texts(session, '.file-name'), ['untitled.achz']);
     assert.equal(await session.execute('return document.title'), 'Veradin');
 
-    // The page as WebDriver sees it; the window as a user does is taken below.
+    // The window as the X display shows it. (WebDriver's own screenshot never answers
+    // with the shared-memory renderer the e2e run uses.)
     await mkdir(OUTPUT, { recursive: true });
-    const png = await session.command('GET', '/screenshot');
-    await writeFile(path.join(OUTPUT, 'page.png'), Buffer.from(png, 'base64'));
+    await screenshot(path.join(OUTPUT, 'page.png'));
   });
 });
 
