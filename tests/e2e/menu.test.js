@@ -265,6 +265,24 @@ test('a save panel answered with a typed name gives the completed path', async (
   );
 });
 
+test('print_page shows the print panel, and cancelling it answers null', async () => {
+  await withSession(async (session) => {
+    const answer = session.invoke('print_page');
+    let panel;
+    await waitFor(
+      async () => {
+        [panel] = await windowsTitled('Print');
+        return Boolean(panel);
+      },
+      { what: 'the print panel' },
+    );
+    await press(panel, 'Escape');
+    assert.deepEqual(await answer, { ok: true, value: null });
+    // The host goes on serving commands.
+    assert.deepEqual(await session.invoke('set_unsaved', { unsaved: false }), { ok: true, value: null });
+  });
+});
+
 test('show_help opens one help window, brings it forward, and opens a new one once closed', async () => {
   await withSession(async (session) => {
     assert.deepEqual(await session.invoke('show_help'), { ok: true, value: null });

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 namespace veradin {
 
 namespace {
@@ -60,6 +62,33 @@ Result<std::optional<std::string>, Failure> savePanelPath(CommandContext& contex
     return chosenPath(*answer);
 }
 
+// The panel asks before replacing the file whose name the user typed, but the extension added
+// afterwards can name another, existing file; that one is asked about here, so no file is
+// replaced without a question.
+Result<std::optional<std::string>, Failure>
+confirmCompleted(CommandContext& context, const std::string& chosen, std::string completed) {
+    std::error_code error;
+    if (completed == chosen || !std::filesystem::exists(completed, error)) {
+        return std::optional<std::string>(std::move(completed));
+    }
+    MessageDialog dialog{
+        .kind = MessageKind::warning,
+        .title = "Veradin",
+        .text = fmt::format("{}: a file of this name already exists. Replace it?", completed),
+        .confirmLabel = "Replace",
+        .cancelLabel = "Cancel"};
+    auto answer = showOnMain<DialogAnswer>(context, [dialog](Shell& shell, auto done) {
+        shell.showMessageDialog(dialog, std::move(done));
+    });
+    if (answer && !answer->ok()) {
+        return Failure{answer->error()};
+    }
+    if (!answer || !answer->value()) {
+        return std::optional<std::string>{};
+    }
+    return std::optional<std::string>(std::move(completed));
+}
+
 } // namespace
 
 SavePanel documentSavePanel(const std::optional<std::string>& suggested) {
@@ -113,11 +142,8 @@ pickSavePath(CommandContext& context, const std::optional<std::string>& suggeste
     }
     // A name without an extension is a compressed document; any extension stays as typed,
     // and saving refuses what is not a document.
-    std::string path = *chosen.value();
-    if (!extensionOf(path)) {
-        path += ".achz";
-    }
-    return std::optional<std::string>(std::move(path));
+    const std::string& path = *chosen.value();
+    return confirmCompleted(context, path, extensionOf(path) ? path : path + ".achz");
 }
 
 Result<std::optional<std::string>, Failure>
@@ -128,7 +154,7 @@ pickExportPath(CommandContext& context, const std::string& suggested, ExportKind
     if (!chosen || !chosen.value()) {
         return chosen;
     }
-    return std::optional<std::string>(ensureExtension(*chosen.value(), ext));
+    return confirmCompleted(context, *chosen.value(), ensureExtension(*chosen.value(), ext));
 }
 
 Result<bool, Failure> confirmDiscard(CommandContext& context, const std::string& message) {

@@ -127,6 +127,40 @@ TEST(PickExportPath, PresetsAndCompletesTheKindsExtension) {
     }
 }
 
+TEST(PickPanels, AskBeforeACompletedNameReplacesAnExistingFile) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("veradin-completed-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "notes.achz") << "kept";
+    std::ofstream(dir / "final.csv") << "kept";
+    const std::string notes = (dir / "notes").string();
+    const std::string final = (dir / "final").string();
+    const std::string save = R"({"suggested":"untitled.achz"})";
+    const std::string exportCsv = R"({"suggested":"final.csv","kind":"csv"})";
+
+    HostFixture fixture;
+    fixture.shell.scriptPanel(notes);
+    fixture.shell.scriptDialog(false);
+    EXPECT_EQ(fixture.result("pick_save_path", save), "null");
+    fixture.shell.scriptPanel(notes);
+    fixture.shell.scriptDialog(true);
+    EXPECT_EQ(fixture.result("pick_save_path", save), "\"" + notes + ".achz\"");
+    fixture.shell.scriptPanel(final);
+    fixture.shell.scriptDialog(false);
+    EXPECT_EQ(fixture.result("pick_export_path", exportCsv), "null");
+    // A typed name that already has the extension was asked about by the panel itself.
+    fixture.shell.scriptPanel(notes + ".achz");
+    EXPECT_EQ(fixture.result("pick_save_path", save), "\"" + notes + ".achz\"");
+
+    const auto shown = fixture.shell.shown();
+    ASSERT_EQ(shown.size(), 7U);
+    const auto& question = std::get<MessageDialog>(shown[1]);
+    EXPECT_EQ(question.text, notes + ".achz: a file of this name already exists. Replace it?");
+    EXPECT_EQ(question.confirmLabel, "Replace");
+    EXPECT_TRUE(std::holds_alternative<SavePanel>(shown[6]));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PickExportPath, RefusesAKindThatIsNeitherCsvNorHtmlBeforeShowingAnything) {
     HostFixture fixture;
     EXPECT_EQ(fixture.failure("pick_export_path", R"({"suggested":"a","kind":"txt"})"),
