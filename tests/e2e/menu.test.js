@@ -303,8 +303,14 @@ test('dark and light follow set_menu_state in the page, and system restores the 
     const dark = () => session.execute(`return matchMedia('(prefers-color-scheme: dark)').matches`);
     const start = await dark();
     for (const [theme, expected] of [['dark', true], ['light', false], ['system', start], ['dark', true], ['sepia', start]]) {
-      await session.invoke('set_menu_state', menuState({ theme }));
-      await waitFor(async () => (await dark()) === expected, { what: `theme ${theme}` });
+      // Set again on each try: the page reports its own theme once while it boots.
+      await waitFor(
+        async () => {
+          await session.invoke('set_menu_state', menuState({ theme }));
+          return (await dark()) === expected;
+        },
+        { what: `theme ${theme}`, interval: 200 },
+      );
     }
   });
 });
