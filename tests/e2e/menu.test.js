@@ -157,6 +157,7 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
   delete env.NO_AT_BRIDGE;
   await withSession(
     async (session) => {
+      assert.equal(await session.executeAsync(LISTEN), true);
       const read = async () => JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout);
       const dependent = ['Add hypothesis', 'Add evidence', 'Duplicate matrix', 'Enter Evidence mode',
         'Which evidence is decisive?', 'Print', 'Export CSV\u2026', 'Export HTML\u2026'];
@@ -217,6 +218,8 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
           assert.equal(items[label].enabled, true, label);
         }
       }
+      // Setting a mark is not the user's choice: the page heard nothing.
+      assert.deepEqual(await heard(session), []);
     },
     { env },
   );
