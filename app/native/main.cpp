@@ -9,6 +9,7 @@
 #include "app_config.hpp"
 #include "commands/open_with.hpp"
 #include "host.hpp"
+#include "menu.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <cstdlib>
@@ -61,10 +62,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 5-7. Build the application (the main window on the page) and run the loop. A second
-    // launch hands its document to the first instance and ends here.
+    // 5-7. Build the application (the menu bar, then the main window on the page) and run
+    // the loop. A second launch hands its document to the first instance and ends here.
+    Host& running = *host.value();
     int status = shell.run(argc > 0 ? argv[0] : "veradin", pending,
-                           [&shell] { return shell.createWindow(mainWindowConfig()); });
+                           [&shell, &running]() -> Result<std::monostate, std::string> {
+                               if (auto menu = buildMenu(running.context()); !menu) {
+                                   return menu;
+                               }
+                               return shell.createWindow(mainWindowConfig());
+                           });
     host.value().reset(); // releases and joins the workers before the shell goes
     return status;
 }
