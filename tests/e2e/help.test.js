@@ -8,7 +8,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { OUTPUT } from './app.js';
-import { click, freshHome, needCommands, openHelpPage, shot, withAppIn } from './fresh-app.js';
+import { click, freshHome, needCommands, openHelpPage, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -84,5 +84,20 @@ test('F1 opens the help window on the help page', async (t) => {
       what: 'the help window to scroll',
     });
     assert.ok(await windowNamed('Veradin Help'));
+  });
+});
+
+test('"Getting started" in the welcome opens the help window and leaves the welcome open', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    if (!(await needCommands(t, session, 'show_help'))) return;
+    await welcomeShown(session);
+    const errorText = `return document.querySelector('.error-bar .error-text')?.textContent ?? ''`;
+    const before = await session.execute(errorText);
+    await click(session, '[data-key="welcome-help"]');
+    await waitFor(() => windowNamed('Veradin Help'), { what: 'the help window' });
+    // The action has finished once the busy mark is gone; the welcome is still there.
+    await waitFor(() => session.execute(`const d = document.querySelector('dialog.welcome-dialog');
+      return !!d && !d.hasAttribute('aria-busy');`), { what: 'the welcome to be idle again' });
+    assert.equal(await session.execute(errorText), before, 'no new failure');
   });
 });
