@@ -36,6 +36,13 @@ struct WindowConfig {
     int minHeight = 0;
 };
 
+// An entry of a menu that sends `id` to the pages when chosen.
+struct MenuEntry {
+    std::string label;
+    std::string id;
+    bool enabled = true;
+};
+
 enum class WindowEvent { closeRequested };
 
 // Whether the shell goes on with what it was about to do or drops it.
@@ -74,6 +81,11 @@ class Shell {
     // Delivers a named event with a JSON payload to every listener in every page. Delivery
     // failures are dropped: a page that is gone cannot hear it anyway.
     virtual void emitEvent(std::string_view event, std::string_view payloadJson) = 0;
+
+    // --- menu ----------------------------------------------------------------------------
+    // Replaces every item of the Open Recent submenu; fails with the menu layer's text.
+    virtual Result<std::monostate, std::string>
+    replaceRecentMenu(const std::vector<MenuEntry>& entries) = 0;
 
     // --- run loop ------------------------------------------------------------------------
     // Asks the run loop to stop. The run-event handler sees the request first and may

@@ -47,6 +47,9 @@ class GtkShell : public Shell {
     Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
     void emitEvent(std::string_view event, std::string_view payloadJson) override;
+    Result<std::monostate, std::string> replaceRecentMenu(const std::vector<MenuEntry>&) override {
+        return std::string("the menu was never built");
+    }
     bool requestExit(std::optional<int> code) override;
     [[noreturn]] void exitProcess(int status) override;
     bool isMainThread() const override;

@@ -33,6 +33,11 @@ class HeadlessShell : public Shell {
     Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
     void emitEvent(std::string_view event, std::string_view payloadJson) override;
+    Result<std::monostate, std::string>
+    replaceRecentMenu(const std::vector<MenuEntry>& entries) override {
+        recentMenu_ = entries;
+        return std::monostate{};
+    }
     bool requestExit(std::optional<int> code) override;
     [[noreturn]] void exitProcess(int status) override;
     bool isMainThread() const override;
@@ -49,6 +54,7 @@ class HeadlessShell : public Shell {
     std::vector<Event> events() const;
     std::vector<std::string> diagnostics() const;
     std::optional<WindowConfig> window(std::string_view label) const;
+    std::vector<MenuEntry> recentMenu() const { return recentMenu_; }
     // The code of the exit that went through, once one has.
     std::optional<int> exitCode() const { return exitCode_; }
 
@@ -72,6 +78,7 @@ class HeadlessShell : public Shell {
     std::thread::id mainThread_;
     std::map<std::string, WindowConfig, std::less<>> windows_;
     std::optional<int> exitCode_;
+    std::vector<MenuEntry> recentMenu_;
     bool loopRunning_ = true;
 
     mutable std::mutex mutex_; // guards the three below: workers post and diagnose
