@@ -3,6 +3,7 @@
 #include "commands/new_project.hpp"
 #include "commands/open_with.hpp"
 #include "commands/project.hpp"
+#include "commands/recent.hpp"
 #include "commands/scoring.hpp"
 #include "commands/window.hpp"
 
@@ -14,6 +15,7 @@ void addAllCommands(CommandTable& table) {
     addScoringCommands(table);
     addOpenWithCommands(table);
     addWindowCommands(table);
+    addRecentCommands(table);
 }
 
 } // namespace veradin
