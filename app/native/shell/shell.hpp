@@ -76,6 +76,9 @@ class Shell {
     // Opens a window on one of the stored pages. Fails with the window layer's text.
     virtual Result<std::monostate, std::string> createWindow(const WindowConfig& config) = 0;
     virtual bool hasWindow(std::string_view label) const = 0;
+    // Restores the window when it is minimised, shows it and gives it the keyboard focus, in
+    // that order. Fails with the first step's text.
+    virtual Result<std::monostate, std::string> bringForward(std::string_view label) = 0;
 
     // --- pages ---------------------------------------------------------------------------
     // Delivers a named event with a JSON payload to every listener in every page. Delivery

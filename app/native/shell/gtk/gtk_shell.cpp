@@ -272,6 +272,18 @@ bool GtkShell::hasWindow(std::string_view label) const {
     return windows_.contains(label);
 }
 
+Result<std::monostate, std::string> GtkShell::bringForward(std::string_view label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) {
+        return fmt::format("no window labelled {}", label);
+    }
+    GtkWindow* window = GTK_WINDOW(it->second.window);
+    gtk_window_deiconify(window);
+    gtk_widget_show(GTK_WIDGET(window));
+    gtk_window_present(window);
+    return std::monostate{};
+}
+
 void GtkShell::forget(const std::string& label) {
     windows_.erase(label);
 }

@@ -46,6 +46,7 @@ class GtkShell : public Shell {
 
     Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
+    Result<std::monostate, std::string> bringForward(std::string_view label) override;
     void emitEvent(std::string_view event, std::string_view payloadJson) override;
     Result<std::monostate, std::string> replaceRecentMenu(const std::vector<MenuEntry>&) override {
         return std::string("the menu was never built");
@@ -56,6 +57,9 @@ class GtkShell : public Shell {
     void postToMain(std::function<void()> task) override;
     void diagnostic(std::string_view text) override;
     std::filesystem::path dataDirectory() const override { return options_.dataDirectory; }
+
+    // The application object, for hooks that attach to its signals (the quit guard).
+    GtkApplication* application() const { return application_.get(); }
 
   private:
     struct Window {

@@ -24,6 +24,14 @@ bool HeadlessShell::hasWindow(std::string_view label) const {
     return windows_.find(label) != windows_.end();
 }
 
+Result<std::monostate, std::string> HeadlessShell::bringForward(std::string_view label) {
+    if (!hasWindow(label)) {
+        return fmt::format("no window labelled {}", label);
+    }
+    broughtForward_.emplace_back(label);
+    return std::monostate{};
+}
+
 void HeadlessShell::emitEvent(std::string_view event, std::string_view payloadJson) {
     std::lock_guard lock(mutex_);
     events_.push_back(Event{std::string(event), std::string(payloadJson)});

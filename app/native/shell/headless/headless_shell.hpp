@@ -32,6 +32,7 @@ class HeadlessShell : public Shell {
 
     Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
+    Result<std::monostate, std::string> bringForward(std::string_view label) override;
     void emitEvent(std::string_view event, std::string_view payloadJson) override;
     Result<std::monostate, std::string>
     replaceRecentMenu(const std::vector<MenuEntry>& entries) override {
@@ -54,6 +55,8 @@ class HeadlessShell : public Shell {
     std::vector<Event> events() const;
     std::vector<std::string> diagnostics() const;
     std::optional<WindowConfig> window(std::string_view label) const;
+    // The labels of the windows brought forward, in order.
+    std::vector<std::string> broughtForward() const { return broughtForward_; }
     std::vector<MenuEntry> recentMenu() const { return recentMenu_; }
     // The code of the exit that went through, once one has.
     std::optional<int> exitCode() const { return exitCode_; }
@@ -78,6 +81,7 @@ class HeadlessShell : public Shell {
     std::thread::id mainThread_;
     std::map<std::string, WindowConfig, std::less<>> windows_;
     std::optional<int> exitCode_;
+    std::vector<std::string> broughtForward_;
     std::vector<MenuEntry> recentMenu_;
     bool loopRunning_ = true;
 
