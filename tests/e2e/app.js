@@ -8,6 +8,7 @@ const run = promisify(execFile);
 
 export const APP = process.env.VERADIN_APP;
 export const CLOSE_WINDOW = process.env.VERADIN_CLOSE_WINDOW;
+export const CLI = process.env.VERADIN_CLI;
 export const OUTPUT = process.env.VERADIN_E2E_OUTPUT;
 
 /** The application started directly, its standard error collected. */
@@ -72,9 +73,9 @@ export const BOOTED = `const done = arguments[arguments.length - 1];
   import('./main.js').then((m) => m.booted).then(done, (e) => done({ failed: String(e) }));`;
 
 // One application under WebDriver for the body of `fn`, ended through exit_app afterwards.
-export async function withApp(args, fn, { cwd } = {}) {
+export async function withApp(args, fn, { cwd, env } = {}) {
   await waitUntilNoApp();
-  const driver = await Driver.start({ cwd });
+  const driver = await Driver.start({ cwd, env });
   try {
     const session = await driver.newSession(APP, ['--automation', ...args]);
     try {
