@@ -4,9 +4,12 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
 
 import { APP, AppProcess, BOOTED, OUTPUT, screenshot, waitUntilNoApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
@@ -78,6 +81,45 @@ function menuIds(session) {
   return session.execute('return window.e2eMenuIds');
 }
 
+/** Whatever the page does with the question, its exit_app is held back, as if the user had
+ * not answered yet; `window.e2eExit()` sends one through. */
+async function holdExits(session) {
+  await session.execute(`const handler = window.webkit.messageHandlers.veradin;
+    const post = handler.postMessage.bind(handler);
+    window.e2eExit = () => post(JSON.stringify({ command: 'exit_app', args: {} }));
+    handler.postMessage = (text) =>
+      JSON.parse(text).command === 'exit_app' ? new Promise(() => {}) : post(text);`);
+}
+
+/** tools/fake_session_manager.py on the test's session bus, its report lines collected. */
+class SessionManager {
+  constructor() {
+    const script = fileURLToPath(new URL('./tools/fake_session_manager.py', import.meta.url));
+    this.lines = [];
+    this.child = spawn('/usr/bin/python3', [script], { stdio: ['pipe', 'pipe', 'inherit'] });
+    createInterface({ input: this.child.stdout }).on('line', (line) => this.lines.push(line));
+    this.exited = new Promise((resolve) => this.child.once('exit', resolve));
+  }
+
+  waitForLine(match, what = String(match)) {
+    const test = typeof match === 'string' ? (line) => line === match : (line) => match.test(line);
+    return waitFor(() => this.lines.find(test), { what });
+  }
+
+  /** Asks every registered client whether the session may end, as a logout does. */
+  queryEnd() {
+    this.child.stdin.write('query-end\n');
+  }
+
+  async stop() {
+    this.child.stdin.end();
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.child.kill('SIGTERM');
+    }
+    await this.exited;
+  }
+}
+
 test('a signal before the page is ready ends the application at once', async () => {
   await waitUntilNoApp();
   const app = new AppProcess();
@@ -119,17 +161,7 @@ test('with unsaved changes every signal asks the page and the application keeps 
   try {
     await app.session.executeAsync(BOOTED);
     await listenForMenuIds(app.session);
-    // Whatever the page does with the question, its exit_app is held back here, as if the
-    // user had not answered yet; the test lets one through at the end.
-    await app.session.execute(`const handler = window.webkit.messageHandlers.veradin;
-      const post = handler.postMessage.bind(handler);
-      window.e2eHeldExits = 0;
-      window.e2eExit = () => post(JSON.stringify({ command: 'exit_app', args: {} }));
-      handler.postMessage = (text) => {
-        if (JSON.parse(text).command !== 'exit_app') return post(text);
-        window.e2eHeldExits += 1;
-        return new Promise(() => {});
-      };`);
+    await holdExits(app.session);
     assert.deepEqual(await app.session.invoke('set_unsaved', { unsaved: true }), {
       ok: true,
       value: null,
@@ -168,5 +200,41 @@ test('with unsaved changes every signal asks the page and the application keeps 
     assert.equal((await app.diagnostics()).at(-1), 'ACH: exit_app');
   } finally {
     await app.close();
+  }
+});
+
+test('the end of the session asks the page and holds the logout meanwhile', async () => {
+  const manager = new SessionManager();
+  let app;
+  try {
+    await manager.waitForLine('ready');
+    app = await startDriven();
+    await manager.waitForLine('register org.veradin.Veradin');
+    await app.session.executeAsync(BOOTED);
+    await listenForMenuIds(app.session);
+    await holdExits(app.session);
+    await app.session.invoke('set_unsaved', { unsaved: true });
+
+    manager.queryEnd();
+    // GTK answers the query itself; what holds the logout is the inhibit (flag 1).
+    await manager.waitForLine('inhibit 1 There are unsaved changes');
+    await manager.waitForLine(/^response /, 'the answer to the end of the session');
+    await waitFor(async () => (await menuIds(app.session)).length === 1, {
+      what: 'close-requested',
+    });
+    assert.deepEqual(await menuIds(app.session), ['close-requested']);
+    assert.ok(alive(app.pid));
+    assert.ok((await app.diagnostics()).includes(ASKING));
+
+    // Once nothing is unsaved, the next end of the session ends the application.
+    await app.session.invoke('set_unsaved', { unsaved: false });
+    manager.queryEnd();
+    assert.equal(await app.exitStatus(), 0);
+    assert.ok(
+      (await app.diagnostics()).includes('ACH: system quit request; nothing unsaved, quitting'),
+    );
+  } finally {
+    await app?.close();
+    await manager.stop();
   }
 });
