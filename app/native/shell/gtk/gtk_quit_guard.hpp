@@ -19,7 +19,7 @@ class GtkQuitGuard {
     GtkQuitGuard(GtkShell& shell, CommandContext& context);
     GtkQuitGuard(const GtkQuitGuard&) = delete;
     GtkQuitGuard& operator=(const GtkQuitGuard&) = delete;
-    // Removes every hook; signals then have their default effect again.
+    // Removes every hook and drops a logout inhibit still held.
     ~GtkQuitGuard();
 
     // Installs the hooks and writes one diagnostic line naming them. Once only.
