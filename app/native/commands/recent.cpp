@@ -12,24 +12,40 @@ namespace veradin {
 
 namespace {
 
-Result<std::vector<std::string>, Failure> storedList(CommandContext& context, std::string& path) {
-    auto located = settingsFilePath(context);
-    if (!located) {
-        return std::move(located).takeError();
+struct StoredList {
+    std::string path; // the settings file
+    std::vector<std::string> list;
+};
+
+Result<StoredList, Failure> readStoredList(CommandContext& context) {
+    auto path = settingsFilePath(context);
+    if (!path) {
+        return std::move(path).takeError();
     }
-    path = std::move(located).value();
-    auto settings = readSettings(path);
+    auto settings = readSettings(path.value());
     if (!settings) {
         return std::move(settings).takeError();
     }
-    return readRecentList(settings.value());
+    return StoredList{std::move(path).value(), readRecentList(settings.value())};
 }
 
 // Writes the changed list and shows it in Open Recent. A failing rebuild is reported even
 // though the file is already written: the page shows it, and the next change retries.
-Result<std::vector<std::string>, Failure> store(CommandContext& context, const std::string& path,
-                                                std::vector<std::string> list) {
-    auto written = writeRecentList(path, list);
+Result<std::vector<std::string>, Failure> changeList(CommandContext& context,
+                                                     const std::string& entry, bool toFront) {
+    auto stored = readStoredList(context);
+    if (!stored) {
+        return std::move(stored).takeError();
+    }
+    std::vector<std::string> list = std::move(stored.value().list);
+    std::erase(list, entry);
+    if (toFront) {
+        list.insert(list.begin(), entry);
+        if (list.size() > kRecentLimit) {
+            list.resize(kRecentLimit);
+        }
+    }
+    auto written = writeRecentList(stored.value().path, list);
     if (!written) {
         return std::move(written).takeError();
     }
@@ -40,29 +56,14 @@ Result<std::vector<std::string>, Failure> store(CommandContext& context, const s
     return list;
 }
 
-Result<std::vector<std::string>, Failure> changeList(CommandContext& context,
-                                                     const std::string& entry, bool toFront) {
-    std::string path;
-    auto list = storedList(context, path);
-    if (!list) {
-        return list;
-    }
-    std::vector<std::string> changed = std::move(list).value();
-    std::erase(changed, entry);
-    if (toFront) {
-        changed.insert(changed.begin(), entry);
-        if (changed.size() > kRecentLimit) {
-            changed.resize(kRecentLimit);
-        }
-    }
-    return store(context, path, std::move(changed));
-}
-
 } // namespace
 
 Result<std::vector<std::string>, Failure> recentFiles(CommandContext& context) {
-    std::string path;
-    return storedList(context, path);
+    auto stored = readStoredList(context);
+    if (!stored) {
+        return std::move(stored).takeError();
+    }
+    return std::move(stored.value().list);
 }
 
 Result<std::vector<std::string>, Failure> rememberRecent(CommandContext& context,
