@@ -15,6 +15,16 @@ WindowConfig mainWindowConfig() {
                         .minHeight = 480};
 }
 
+WindowConfig helpWindowConfig() {
+    return WindowConfig{.label = "help",
+                        .page = "help.html",
+                        .title = "Veradin Help",
+                        .width = 640,
+                        .height = 760,
+                        .minWidth = 360,
+                        .minHeight = 320};
+}
+
 std::filesystem::path applicationDataDirectory() {
     std::filesystem::path base;
     // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.

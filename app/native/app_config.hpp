@@ -25,6 +25,7 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "base-uri 'none'; form-action 'none'";
 
 WindowConfig mainWindowConfig();
+WindowConfig helpWindowConfig();
 
 // $XDG_DATA_HOME (or ~/.local/share) followed by the application id; empty when neither
 // the variable nor a home directory is known.

@@ -55,4 +55,13 @@ Result<double, ArgReason> ArgDecoder<double>::decode(const JsonValue& value) {
     return value.asDouble();
 }
 
+Result<ExportKind, ArgReason> ArgDecoder<ExportKind>::decode(const JsonValue& value) {
+    static constexpr std::string_view kNames[] = {"csv", "html"};
+    auto index = decodeVariant(value, kNames);
+    if (!index) {
+        return ArgReason{std::move(index).takeError()};
+    }
+    return index.value() == 0 ? ExportKind::csv : ExportKind::html;
+}
+
 } // namespace veradin

@@ -69,6 +69,14 @@ template <> struct ArgDecoder<Matrix> {
     }
 };
 
+// What an export is written as; the text of a kind is also its file extension.
+enum class ExportKind { csv, html };
+
+template <> struct ArgDecoder<ExportKind> {
+    static constexpr bool required = true;
+    static Result<ExportKind, ArgReason> decode(const JsonValue& value);
+};
+
 // An argument that may be left out or given as null.
 template <typename T> struct ArgDecoder<std::optional<T>> {
     static constexpr bool required = false;

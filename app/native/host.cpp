@@ -26,6 +26,7 @@ Result<std::unique_ptr<Host>, std::string> Host::create(Shell& shell,
     });
     shell.setRunEventHandler(
         [self](const RunEvent& event) { return handleRunEvent(self->context_, event); });
+    shell.setMenuHandler([self](std::string_view id) { emitMenuEvent(self->shell_, id); });
     return host;
 }
 
@@ -33,6 +34,7 @@ Host::~Host() {
     shell_.setWindowEventHandler(nullptr);
     shell_.setRunEventHandler(nullptr);
     shell_.setCommandHandler(nullptr);
+    shell_.setMenuHandler(nullptr);
     shell_.closeMainCalls();
     // workers_ joins when it is destroyed, after everything that refers to it below it.
 }

@@ -10,6 +10,7 @@
 #include "commands/open_with.hpp"
 #include "commands/recent.hpp"
 #include "host.hpp"
+#include "menu.hpp"
 #include "shell/gtk/gtk_quit_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -63,15 +64,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 5-7. Build the application (the main window on the page, Open Recent from the
-    // settings file), install the system quit guard and run the loop. A second launch hands
-    // its document to the first instance and ends here.
+    // 5-7. Build the application (the menu bar, the main window on the page, Open Recent
+    // from the settings file), install the system quit guard and run the loop. A second
+    // launch hands its document to the first instance and ends here.
     int status = 0;
     {
         CommandContext& context = host.value()->context();
         GtkQuitGuard quitGuard(shell, context);
         status = shell.run(argc > 0 ? argv[0] : "veradin", pending,
                            [&]() -> Result<std::monostate, std::string> {
+                               if (auto menu = buildMenu(context); !menu) {
+                                   return menu;
+                               }
                                auto window = shell.createWindow(mainWindowConfig());
                                if (!window) {
                                    return window;

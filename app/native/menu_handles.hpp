@@ -1,10 +1,30 @@
 #pragma once
 
-// Registered by the menu builder once the menu bar exists; its presence says the menu can
-// be updated.
+// The items of the menu bar whose marks, enabled states or contents follow the page. The
+// menu builder registers one record once every item exists; until then (and in veradin-cli,
+// which has no menu) nothing can reach the items.
+
+#include "shell/shell.hpp"
 
 namespace veradin {
 
-struct MenuHandles {};
+struct MenuHandles {
+    MenuHandle schemeSafe{};
+    MenuHandle schemeBlueYellow{};
+    MenuHandle schemeRedGreen{};
+    MenuHandle appearanceSystem{};
+    MenuHandle appearanceLight{};
+    MenuHandle appearanceDark{};
+    MenuHandle legacyWeighted{};
+    MenuHandle enterEvidence{};
+    MenuHandle addHypothesis{};
+    MenuHandle addEvidence{};
+    MenuHandle duplicateMatrix{};
+    MenuHandle carryingRows{};
+    MenuHandle print{};
+    MenuHandle exportCsv{};
+    MenuHandle exportHtml{};
+    MenuHandle openRecent{};
+};
 
 } // namespace veradin

@@ -5,6 +5,7 @@
 // changing after start-up. No lock is held while calling out.
 
 #include "state_registry.hpp"
+#include "theme.hpp"
 
 #include <atomic>
 #include <filesystem>
@@ -18,8 +19,6 @@ struct SettingsStore {
     // Where the settings file lives when not in the data directory (tests use this).
     std::optional<std::filesystem::path> overridePath;
 };
-
-enum class Theme { none, light, dark };
 
 class NativeTheme {
   public:

@@ -1,5 +1,8 @@
 #include "commands/all_commands.hpp"
 
+#include "commands/dialogs.hpp"
+#include "commands/export.hpp"
+#include "commands/menu_state.hpp"
 #include "commands/new_project.hpp"
 #include "commands/open_with.hpp"
 #include "commands/project.hpp"
@@ -15,6 +18,9 @@ void addAllCommands(CommandTable& table) {
     addScoringCommands(table);
     addOpenWithCommands(table);
     addWindowCommands(table);
+    addDialogCommands(table);
+    addMenuStateCommand(table);
+    addExportCommands(table);
     addRecentCommands(table);
 }
 

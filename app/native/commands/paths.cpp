@@ -52,4 +52,15 @@ bool hasExtension(std::string_view path, std::string_view lowerCase) {
     return extension && equalsIgnoringAsciiCase(*extension, lowerCase);
 }
 
+std::string ensureExtension(std::string_view path, std::string_view ext) {
+    const auto extension = extensionOf(path);
+    if (extension && equalsIgnoringAsciiCase(*extension, ext)) {
+        return std::string(path);
+    }
+    std::string completed(path);
+    completed += '.';
+    completed += ext;
+    return completed;
+}
+
 } // namespace veradin

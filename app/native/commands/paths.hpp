@@ -24,4 +24,9 @@ std::optional<std::string> extensionOf(std::string_view path);
 // Whether the extension equals `lowerCase`, ignoring ASCII letter case.
 bool hasExtension(std::string_view path, std::string_view lowerCase);
 
+// `path` unchanged when its extension is `ext` (ignoring ASCII letter case), otherwise the
+// whole path followed by "." and `ext`: nothing is taken away, so report.txt becomes
+// report.txt.csv.
+std::string ensureExtension(std::string_view path, std::string_view ext);
+
 } // namespace veradin

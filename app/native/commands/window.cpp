@@ -1,5 +1,6 @@
 #include "commands/window.hpp"
 
+#include "app_config.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
 
@@ -20,10 +21,42 @@ JsonNull exitApp(CommandContext& context) {
     return {};
 }
 
+Result<JsonNull, Failure> printPage(CommandContext& context) {
+    if (!context.shell.hasWindow("main")) {
+        return Failure{"no main window to print"};
+    }
+    auto printed = context.shell.printPage("main");
+    if (!printed) {
+        return Failure{printed.error()};
+    }
+    return JsonNull{};
+}
+
+Result<JsonNull, Failure> showHelp(CommandContext& context) {
+    using Shown = Result<std::monostate, std::string>;
+    Shell& shell = context.shell;
+    StateRegistry& state = context.state;
+    auto shown = shell.callOnMain<Shown>([&shell, &state](std::function<void(Shown)> answer) {
+        if (shell.hasWindow("help")) {
+            answer(shell.bringForward("help"));
+            return;
+        }
+        auto theme = state.find<NativeTheme>();
+        shell.setAppearance(theme ? theme->get() : Theme::none);
+        answer(shell.createWindow(helpWindowConfig()));
+    });
+    if (shown && !shown->ok()) {
+        return Failure{shown->error()};
+    }
+    return JsonNull{};
+}
+
 void addWindowCommands(CommandTable& table) {
     table.add(
         defineCommand("set_unsaved", CommandThread::main, args(arg<bool>("unsaved")), setUnsaved));
     table.add(defineCommand("exit_app", CommandThread::main, args(), exitApp));
+    table.add(defineCommand("print_page", CommandThread::main, args(), printPage));
+    table.add(defineCommand("show_help", CommandThread::worker, args(), showHelp));
 }
 
 } // namespace veradin

@@ -4,14 +4,13 @@
 // loop, the main thread and standard error through this interface and nothing else, so the
 // GTK backend (shell/gtk) and the display-free backend (shell/headless, for tests and the
 // command-line tool) are interchangeable.
-//
-// Menus, file panels, the message dialog, printing and window appearance join this
-// interface as their commands arrive; each backend then implements them.
 
 #include "command_result.hpp"
 #include "document/result.hpp"
+#include "theme.hpp"
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,13 +35,6 @@ struct WindowConfig {
     int minHeight = 0;
 };
 
-// An entry of a menu that sends `id` to the pages when chosen.
-struct MenuEntry {
-    std::string label;
-    std::string id;
-    bool enabled = true;
-};
-
 enum class WindowEvent { closeRequested };
 
 // Whether the shell goes on with what it was about to do or drops it.
@@ -57,6 +49,82 @@ struct FilesOpened {
     std::vector<std::string> urls;
 };
 using RunEvent = std::variant<ExitRequested, FilesOpened>;
+
+// --- menu bar ------------------------------------------------------------------------------
+
+// An item of the menu bar as the shell gave it out; only the shell knows what stands behind.
+enum class MenuHandle : std::uint32_t {};
+// Where the submenus of the bar itself are added.
+inline constexpr MenuHandle kMenuBar{0};
+
+// The editing commands the web view carries out itself; they send nothing to the pages.
+enum class StandardEditItem { undo, redo, cut, copy, paste, selectAll };
+
+enum class MenuItemKind {
+    action,      // sends `id` when chosen
+    check,       // sends `id` when chosen and shows a check mark
+    submenu,     // holds the items added under it
+    recentFiles, // a submenu whose items replaceRecentMenu replaces; one per bar
+    separator,
+    standardEdit, // runs `standard` in the focused web view
+};
+
+struct MenuItem {
+    MenuItemKind kind = MenuItemKind::action;
+    std::string label;
+    std::string id;
+    // "CmdOrCtrl+Shift+S", "F1"; empty for none. CmdOrCtrl is Control here.
+    std::string accelerator;
+    bool checked = false;
+    bool enabled = true;
+    StandardEditItem standard = StandardEditItem::undo;
+};
+
+// An entry of a menu that sends `id` to the pages when chosen.
+struct MenuEntry {
+    std::string label;
+    std::string id;
+    bool enabled = true;
+};
+
+// A custom item was chosen: its id.
+using MenuHandler = std::function<void(std::string_view id)>;
+
+// --- panels and dialogs --------------------------------------------------------------------
+
+// A named group of file extensions (without dots) a panel offers.
+struct FileDialogFilter {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
+struct OpenPanel {
+    FileDialogFilter filter;
+};
+
+struct SavePanel {
+    FileDialogFilter filter;
+    std::optional<std::string> directory; // where the panel starts; the system's choice if none
+    std::optional<std::string> name;      // the name field's preset
+};
+
+// The chosen path as the system gave it (its bytes need not be UTF-8), nothing when
+// cancelled, or the failure text of a shell that cannot show panels.
+using PanelAnswer = Result<std::optional<std::string>, std::string>;
+
+enum class MessageKind { info, warning, error };
+
+// A question with a confirming and a cancelling button.
+struct MessageDialog {
+    MessageKind kind = MessageKind::warning;
+    std::string title;
+    std::string text;
+    std::string confirmLabel;
+    std::string cancelLabel;
+};
+
+// True when the confirming button was chosen; or the failure text of a shell without dialogs.
+using DialogAnswer = Result<bool, std::string>;
 
 // A command call from a page: the message as the page sent it, and the answer, to be given
 // exactly once and on the main thread.
@@ -76,19 +144,39 @@ class Shell {
     // Opens a window on one of the stored pages. Fails with the window layer's text.
     virtual Result<std::monostate, std::string> createWindow(const WindowConfig& config) = 0;
     virtual bool hasWindow(std::string_view label) const = 0;
-    // Restores the window when it is minimised, shows it and gives it the keyboard focus, in
-    // that order. Fails with the first step's text.
+    // Restores the window if minimised, shows it and gives it the keyboard focus, in that
+    // order; the first step that fails ends it with its text.
     virtual Result<std::monostate, std::string> bringForward(std::string_view label) = 0;
+    // Light, dark, or what the desktop had at start (Theme::none), for every window open now
+    // and later.
+    virtual void setAppearance(Theme theme) = 0;
+    // Asks the window's web view to print its page through the system's print panel, and
+    // returns once the panel is answered and the page has been handed to the printer.
+    virtual Result<std::monostate, std::string> printPage(std::string_view label) = 0;
+
+    // --- menu bar ------------------------------------------------------------------------
+    // Adds `item` at the end of `parent` (kMenuBar or a submenu). The bar is attached to the
+    // main window. Fails with the menu layer's text.
+    virtual Result<MenuHandle, std::string> addMenuItem(MenuHandle parent,
+                                                        const MenuItem& item) = 0;
+    virtual Result<std::monostate, std::string> setMenuItemChecked(MenuHandle item,
+                                                                   bool checked) = 0;
+    virtual Result<std::monostate, std::string> setMenuItemEnabled(MenuHandle item,
+                                                                   bool enabled) = 0;
+    // Replaces every item of the Open Recent submenu; fails with the menu layer's text.
+    virtual Result<std::monostate, std::string>
+    replaceRecentMenu(const std::vector<MenuEntry>& entries) = 0;
+
+    // --- panels and dialogs, on the main thread; each answers exactly once ------------------
+    virtual void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) = 0;
+    virtual void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) = 0;
+    virtual void showMessageDialog(const MessageDialog& dialog,
+                                   std::function<void(DialogAnswer)> answer) = 0;
 
     // --- pages ---------------------------------------------------------------------------
     // Delivers a named event with a JSON payload to every listener in every page. Delivery
     // failures are dropped: a page that is gone cannot hear it anyway.
     virtual void emitEvent(std::string_view event, std::string_view payloadJson) = 0;
-
-    // --- menu ----------------------------------------------------------------------------
-    // Replaces every item of the Open Recent submenu; fails with the menu layer's text.
-    virtual Result<std::monostate, std::string>
-    replaceRecentMenu(const std::vector<MenuEntry>& entries) = 0;
 
     // --- run loop ------------------------------------------------------------------------
     // Asks the run loop to stop. The run-event handler sees the request first and may
@@ -114,6 +202,7 @@ class Shell {
     }
     void setRunEventHandler(RunEventHandler handler) { runEventHandler_ = std::move(handler); }
     void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    void setMenuHandler(MenuHandler handler) { menuHandler_ = std::move(handler); }
 
     // Runs `start` on the main thread and waits until it calls its completion with the
     // answer; for worker threads whose native work (a panel, a dialog) must happen on the
@@ -134,6 +223,11 @@ class Shell {
     EventOutcome dispatchRunEvent(const RunEvent& event) {
         return runEventHandler_ ? runEventHandler_(event) : EventOutcome::proceed;
     }
+    void dispatchMenuChoice(std::string_view id) {
+        if (menuHandler_) {
+            menuHandler_(id);
+        }
+    }
     void dispatchCommand(std::string_view message, std::function<void(CommandOutcome)> answer) {
         if (commandHandler_) {
             commandHandler_(message, std::move(answer));
@@ -146,6 +240,7 @@ class Shell {
     WindowEventHandler windowEventHandler_;
     RunEventHandler runEventHandler_;
     CommandHandler commandHandler_;
+    MenuHandler menuHandler_;
 
     std::mutex callMutex_;
     std::condition_variable callAnswered_;

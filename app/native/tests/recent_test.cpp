@@ -3,6 +3,7 @@
 #include "commands/settings_file.hpp"
 #include "document/json_writer.hpp"
 #include "host_fixture.hpp"
+#include "menu.hpp"
 #include "menu_handles.hpp"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ class RecentFiles : public ::testing::Test {
     }
 
     // The menu bar exists, so Open Recent follows every change.
-    void buildMenu() { ASSERT_TRUE(fixture_->host->state().emplace<MenuHandles>()); }
+    void buildMenuBar() { ASSERT_TRUE(buildMenu(fixture_->host->context()).ok()); }
 
     fs::path settingsPath() const {
         return root_ / "data" / "org.veradin.Veradin" / "settings.json";
@@ -189,7 +190,7 @@ TEST_F(RecentFiles, OtherKeysAreCarriedThroughInKeyOrder) {
 }
 
 TEST_F(RecentFiles, ForgettingTheOnlyEntryLeavesAnEmptyListAndTheEmptyMenu) {
-    buildMenu();
+    buildMenuBar();
     remember("/only.ach");
     EXPECT_EQ(forget("/only.ach"), "[]");
     EXPECT_EQ(settingsBytes(), "{\n  \"recent\": []\n}");
@@ -203,7 +204,7 @@ TEST_F(RecentFiles, ForgettingTheOnlyEntryLeavesAnEmptyListAndTheEmptyMenu) {
 }
 
 TEST_F(RecentFiles, OpenRecentFollowsEveryChangeWithDistinctLabels) {
-    buildMenu();
+    buildMenuBar();
     remember("/cases/2024/report.achz");
     remember("/notes/summary.ach");
     remember("/cases/2025/report.achz");
@@ -241,8 +242,16 @@ TEST_F(RecentFiles, WithoutAMenuTheCommandsStillWork) {
     EXPECT_TRUE(menu().empty());
 }
 
+TEST_F(RecentFiles, AFailingRebuildIsReportedThoughTheFileIsWritten) {
+    buildMenuBar();
+    auto handles = fixture_->host->state().find<MenuHandles>();
+    fixture_->shell.refuseMenuUpdates(handles->openRecent, "the menu is busy");
+    EXPECT_EQ(fixture_->failure("remember_recent", pathArgs("/a.ach")), "the menu is busy");
+    EXPECT_EQ(recent(), R"(["/a.ach"])");
+}
+
 TEST_F(RecentFiles, StartUpFillsOpenRecentAndShowsADamagedFileAsEmpty) {
-    buildMenu();
+    buildMenuBar();
     writeSettings(R"({"recent": ["/k/one.ach"]})");
     refreshRecentMenu(fixture_->host->context());
     EXPECT_EQ(menu(), std::vector<std::string>{"one.ach | open-recent:/k/one.ach"});

@@ -193,3 +193,45 @@ TEST_F(Cli, RefusesAShortRowAndAWrongExtension) {
 }
 
 } // namespace
+
+TEST_F(Cli, AnswersWindowBoundCommandsWithOneLine) {
+    const std::string noWindows =
+        "veradin-cli has no windows; this command needs the application\n";
+    const struct {
+        const char* call;
+        std::string err;
+    } cases[] = {
+        {"call pick_open_path", noWindows},
+        {R"(call pick_save_path '{"suggested":"untitled.achz"}')", noWindows},
+        {R"(call pick_export_path '{"suggested":"a.csv","kind":"csv"}')", noWindows},
+        {R"(call confirm_discard '{"message":"Discard unsaved changes?"}')", noWindows},
+        {"call show_help", noWindows},
+        {"call print_page", "no main window to print\n"},
+        {R"(call set_menu_state '{"scheme":"safe","legacyWeighted":false,"enterEvidence":false,)"
+         R"("hasMatrix":true,"theme":"dark"}')",
+         "the menu was never built\n"},
+        {R"(call pick_export_path '{"suggested":"a","kind":"pdf"}')",
+         "invalid args `kind` for command `pick_export_path`: unknown variant `pdf`, expected "
+         "`csv` or `html`\n"},
+    };
+    for (const auto& c : cases) {
+        CliRun result = run(c.call);
+        EXPECT_EQ(result.status, 1) << c.call;
+        EXPECT_EQ(result.out, "") << c.call;
+        EXPECT_EQ(result.err, c.err) << c.call;
+    }
+}
+
+TEST_F(Cli, WritesAnExportOnlyUnderItsExtension) {
+    const std::string csv = (dir_ / "m.csv").string();
+    CliRun written =
+        run("call write_text_file -", R"({"path":")" + csv + R"(","contents":"a,b\n"})");
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(slurp(csv), "a,b\n");
+
+    const std::string txt = (dir_ / "m.txt").string();
+    CliRun refused = run("call write_text_file -", R"({"path":")" + txt + R"(","contents":"x"})");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, txt + ": an export must be written as .csv or .html\n");
+    EXPECT_FALSE(std::filesystem::exists(txt));
+}

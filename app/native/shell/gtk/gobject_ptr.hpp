@@ -26,6 +26,12 @@ template <typename T> GObjectPtr<T> retainRef(T* object) {
     return GObjectPtr<T>(object == nullptr ? nullptr : static_cast<T*>(g_object_ref(object)));
 }
 
+// Owns a newly made object whose reference is still floating (a widget not yet placed), or
+// adds a reference to one already owned elsewhere.
+template <typename T> GObjectPtr<T> sinkRef(T* object) {
+    return GObjectPtr<T>(object == nullptr ? nullptr : static_cast<T*>(g_object_ref_sink(object)));
+}
+
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };

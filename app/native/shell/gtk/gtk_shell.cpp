@@ -195,6 +195,10 @@ void GtkShell::onActivate() {
         return;
     }
     built_ = true;
+    gboolean prefersDark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefersDark,
+                 nullptr);
+    desktopPrefersDark_ = prefersDark != FALSE;
     auto built = build_ ? build_() : Result<std::monostate, std::string>(std::monostate{});
     if (!built) {
         diagnostic(fmt::format("start-up failed: {}", built.error()));
@@ -253,7 +257,11 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
                                               "user-content-manager", content.get(),
                                               "is-controlled-by-automation", automated, nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), nullptr);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    if (config.label == "main") {
+        attachMenuBar(window, GTK_WIDGET(view));
+    } else {
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    }
 
     g_signal_connect_data(window, "delete-event", G_CALLBACK(Signals::deleteEvent),
                           new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
@@ -272,16 +280,36 @@ bool GtkShell::hasWindow(std::string_view label) const {
     return windows_.contains(label);
 }
 
+GtkWindow* GtkShell::mainWindow() const {
+    auto it = windows_.find("main");
+    return it == windows_.end() ? nullptr : GTK_WINDOW(it->second.window);
+}
+
 Result<std::monostate, std::string> GtkShell::bringForward(std::string_view label) {
     auto it = windows_.find(label);
     if (it == windows_.end()) {
-        return fmt::format("no window labelled {}", label);
+        return fmt::format("there is no window labelled {}", label);
     }
     GtkWindow* window = GTK_WINDOW(it->second.window);
     gtk_window_deiconify(window);
     gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);
     return std::monostate{};
+}
+
+void GtkShell::setAppearance(Theme theme) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+        return; // no display: there is no window to colour
+    }
+    if (!desktopPrefersDark_) {
+        gboolean prefersDark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefersDark, nullptr);
+        desktopPrefersDark_ = prefersDark != FALSE;
+    }
+    // GTK keeps one appearance for all of the application's windows, the help window too.
+    gboolean dark = theme == Theme::dark || (theme == Theme::none && *desktopPrefersDark_);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
 void GtkShell::forget(const std::string& label) {

@@ -3,7 +3,8 @@
 // The shell on GTK 3 and WebKitGTK 4.1: a GtkApplication (one instance per session; a
 // second launch hands its document to the first over D-Bus), windows holding web views on
 // the stored pages, the command bridge as a script message handler with replies, and the
-// GLib main loop as the main thread.
+// GLib main loop as the main thread. The menu bar sits at the top of the main window and its
+// accelerators belong to that window, so they work wherever the focus is inside it.
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/shell.hpp"
@@ -14,9 +15,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAccelGroup GtkAccelGroup;
+typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -47,10 +51,18 @@ class GtkShell : public Shell {
     Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
     Result<std::monostate, std::string> bringForward(std::string_view label) override;
+    void setAppearance(Theme theme) override;
+    Result<std::monostate, std::string> printPage(std::string_view label) override;
+    Result<MenuHandle, std::string> addMenuItem(MenuHandle parent, const MenuItem& item) override;
+    Result<std::monostate, std::string> setMenuItemChecked(MenuHandle item, bool checked) override;
+    Result<std::monostate, std::string> setMenuItemEnabled(MenuHandle item, bool enabled) override;
+    Result<std::monostate, std::string>
+    replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
+    void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) override;
+    void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
+    void showMessageDialog(const MessageDialog& dialog,
+                           std::function<void(DialogAnswer)> answer) override;
     void emitEvent(std::string_view event, std::string_view payloadJson) override;
-    Result<std::monostate, std::string> replaceRecentMenu(const std::vector<MenuEntry>&) override {
-        return std::string("the menu was never built");
-    }
     bool requestExit(std::optional<int> code) override;
     [[noreturn]] void exitProcess(int status) override;
     bool isMainThread() const override;
@@ -67,7 +79,21 @@ class GtkShell : public Shell {
         WebKitWebView* view = nullptr;
     };
 
+    // An item of the menu bar; the references keep the widgets valid for the shell's life.
+    struct MenuSlot {
+        GObjectPtr<GtkWidget> item;
+        GObjectPtr<GtkWidget> submenu; // submenus only
+        MenuItemKind kind = MenuItemKind::action;
+        unsigned long activateHandler = 0;
+    };
+
     WebKitWebContext* webContext();
+    // The main window, for panels and dialogs to stay above; nullptr when it is gone.
+    GtkWindow* mainWindow() const;
+    MenuSlot* menuSlot(MenuHandle handle);
+    // Places the menu bar and its accelerators in the main window.
+    void attachMenuBar(GtkWidget* window, GtkWidget* view);
+    void runEditingCommand(StandardEditItem command);
     // -1 to go on as the running instance, or the exit status after handing over.
     int registerOrForward();
     void onActivate();
@@ -79,6 +105,13 @@ class GtkShell : public Shell {
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<GtkApplication> application_;
     std::map<std::string, Window, std::less<>> windows_;
+    GObjectPtr<GtkWidget> menuBar_;
+    GObjectPtr<GtkAccelGroup> accelGroup_;
+    std::vector<MenuSlot> menu_; // handle n is menu_[n - 1]
+    std::optional<MenuHandle> recentMenu_;
+    // Whether the desktop asked for dark windows when the application started; Theme::none
+    // restores it.
+    std::optional<bool> desktopPrefersDark_;
     std::function<Result<std::monostate, std::string>()> build_;
     std::optional<std::string> forward_;
     bool built_ = false;
@@ -86,6 +119,7 @@ class GtkShell : public Shell {
     int exitStatus_ = 0;
 
     friend struct GtkShellSignals;
+    friend struct GtkMenuSignals;
 };
 
 } // namespace veradin

@@ -26,10 +26,187 @@ bool HeadlessShell::hasWindow(std::string_view label) const {
 
 Result<std::monostate, std::string> HeadlessShell::bringForward(std::string_view label) {
     if (!hasWindow(label)) {
-        return fmt::format("no window labelled {}", label);
+        return fmt::format("there is no window labelled {}", label);
     }
     broughtForward_.emplace_back(label);
     return std::monostate{};
+}
+
+void HeadlessShell::setAppearance(Theme theme) {
+    appearance_ = theme;
+}
+
+Result<std::monostate, std::string> HeadlessShell::printPage(std::string_view label) {
+    if (!options_.noWindows.empty()) {
+        return options_.noWindows;
+    }
+    if (!hasWindow(label)) {
+        return fmt::format("there is no window labelled {}", label);
+    }
+    printed_.emplace_back(label);
+    return std::monostate{};
+}
+
+Result<MenuHandle, std::string> HeadlessShell::addMenuItem(MenuHandle parent,
+                                                           const MenuItem& item) {
+    const bool intoBar = parent == kMenuBar;
+    if (!intoBar) {
+        auto record = menuItem(parent);
+        if (!record || record->item.kind != MenuItemKind::submenu) {
+            return std::string("a menu item can only be added to the bar or a submenu");
+        }
+    }
+    if (intoBar && item.kind != MenuItemKind::submenu) {
+        return std::string("the menu bar holds submenus only");
+    }
+    if (item.kind == MenuItemKind::recentFiles && recentHandle_) {
+        return std::string("the menu bar has an Open Recent submenu already");
+    }
+    menu_.push_back(MenuRecord{item, parent, {}});
+    const auto handle = static_cast<MenuHandle>(menu_.size());
+    if (intoBar) {
+        bar_.push_back(handle);
+    } else {
+        menu_[static_cast<std::size_t>(parent) - 1].children.push_back(handle);
+    }
+    if (item.kind == MenuItemKind::recentFiles) {
+        recentHandle_ = handle;
+    }
+    return handle;
+}
+
+std::optional<HeadlessShell::MenuRecord> HeadlessShell::menuItem(MenuHandle handle) const {
+    const auto index = static_cast<std::size_t>(handle);
+    if (index == 0 || index > menu_.size()) {
+        return std::nullopt;
+    }
+    return menu_[index - 1];
+}
+
+Result<std::monostate, std::string> HeadlessShell::setMenuItemChecked(MenuHandle item,
+                                                                      bool checked) {
+    if (auto refused = refusals_.find(item); refused != refusals_.end()) {
+        return refused->second;
+    }
+    auto record = menuItem(item);
+    if (!record || record->item.kind != MenuItemKind::check) {
+        return std::string("only a check item has a check mark");
+    }
+    menu_[static_cast<std::size_t>(item) - 1].item.checked = checked;
+    return std::monostate{};
+}
+
+Result<std::monostate, std::string> HeadlessShell::setMenuItemEnabled(MenuHandle item,
+                                                                      bool enabled) {
+    if (auto refused = refusals_.find(item); refused != refusals_.end()) {
+        return refused->second;
+    }
+    if (!menuItem(item)) {
+        return std::string("there is no such menu item");
+    }
+    menu_[static_cast<std::size_t>(item) - 1].item.enabled = enabled;
+    return std::monostate{};
+}
+
+Result<std::monostate, std::string>
+HeadlessShell::replaceRecentMenu(const std::vector<MenuEntry>& entries) {
+    if (!recentHandle_) {
+        return std::string("the menu bar has no Open Recent submenu");
+    }
+    if (auto refused = refusals_.find(*recentHandle_); refused != refusals_.end()) {
+        return refused->second;
+    }
+    recent_ = entries;
+    return std::monostate{};
+}
+
+void HeadlessShell::chooseMenuItem(MenuHandle handle) {
+    auto record = menuItem(handle);
+    if (!record || !record->item.enabled) {
+        return;
+    }
+    auto& item = menu_[static_cast<std::size_t>(handle) - 1].item;
+    if (item.kind == MenuItemKind::check) {
+        item.checked = !item.checked;
+    }
+    if (item.kind == MenuItemKind::action || item.kind == MenuItemKind::check) {
+        dispatchMenuChoice(item.id);
+    }
+}
+
+void HeadlessShell::refuseMenuUpdates(MenuHandle handle, std::string text) {
+    refusals_[handle] = std::move(text);
+}
+
+void HeadlessShell::scriptPanel(std::optional<std::string> chosen) {
+    std::lock_guard lock(mutex_);
+    panelScript_.push_back(std::move(chosen));
+}
+
+void HeadlessShell::scriptDialog(bool confirm) {
+    std::lock_guard lock(mutex_);
+    dialogScript_.push_back(confirm);
+}
+
+std::vector<HeadlessShell::Shown> HeadlessShell::shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+namespace {
+
+template <typename Script> auto nextAnswer(Script& script, typename Script::value_type fallback) {
+    if (script.empty()) {
+        return fallback;
+    }
+    auto answer = std::move(script.front());
+    script.pop_front();
+    return answer;
+}
+
+} // namespace
+
+void HeadlessShell::showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) {
+    if (!options_.noWindows.empty()) {
+        answer(options_.noWindows);
+        return;
+    }
+    std::optional<std::string> chosen;
+    {
+        std::lock_guard lock(mutex_);
+        shown_.emplace_back(panel);
+        chosen = nextAnswer(panelScript_, std::nullopt);
+    }
+    answer(std::move(chosen));
+}
+
+void HeadlessShell::showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) {
+    if (!options_.noWindows.empty()) {
+        answer(options_.noWindows);
+        return;
+    }
+    std::optional<std::string> chosen;
+    {
+        std::lock_guard lock(mutex_);
+        shown_.emplace_back(panel);
+        chosen = nextAnswer(panelScript_, std::nullopt);
+    }
+    answer(std::move(chosen));
+}
+
+void HeadlessShell::showMessageDialog(const MessageDialog& dialog,
+                                      std::function<void(DialogAnswer)> answer) {
+    if (!options_.noWindows.empty()) {
+        answer(options_.noWindows);
+        return;
+    }
+    bool confirmed = false;
+    {
+        std::lock_guard lock(mutex_);
+        shown_.emplace_back(dialog);
+        confirmed = nextAnswer(dialogScript_, false);
+    }
+    answer(confirmed);
 }
 
 void HeadlessShell::emitEvent(std::string_view event, std::string_view payloadJson) {

@@ -3,7 +3,8 @@
 // The shell without a display, for the unit tests and veradin-cli. Windows are records,
 // events are kept in order, the "main thread" is the thread that made the shell and runs
 // posted tasks when asked (runPending, runUntil), and diagnostics are kept and, if asked,
-// written to standard error as the GTK shell writes them.
+// written to standard error as the GTK shell writes them. The menu bar is a tree of records;
+// panels and the message dialog answer from a script the test sets, and cancel without one.
 
 #include "shell/shell.hpp"
 
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace veradin {
@@ -33,12 +35,18 @@ class HeadlessShell : public Shell {
     Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
     Result<std::monostate, std::string> bringForward(std::string_view label) override;
-    void emitEvent(std::string_view event, std::string_view payloadJson) override;
+    void setAppearance(Theme theme) override;
+    Result<std::monostate, std::string> printPage(std::string_view label) override;
+    Result<MenuHandle, std::string> addMenuItem(MenuHandle parent, const MenuItem& item) override;
+    Result<std::monostate, std::string> setMenuItemChecked(MenuHandle item, bool checked) override;
+    Result<std::monostate, std::string> setMenuItemEnabled(MenuHandle item, bool enabled) override;
     Result<std::monostate, std::string>
-    replaceRecentMenu(const std::vector<MenuEntry>& entries) override {
-        recentMenu_ = entries;
-        return std::monostate{};
-    }
+    replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
+    void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) override;
+    void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
+    void showMessageDialog(const MessageDialog& dialog,
+                           std::function<void(DialogAnswer)> answer) override;
+    void emitEvent(std::string_view event, std::string_view payloadJson) override;
     bool requestExit(std::optional<int> code) override;
     [[noreturn]] void exitProcess(int status) override;
     bool isMainThread() const override;
@@ -55,9 +63,11 @@ class HeadlessShell : public Shell {
     std::vector<Event> events() const;
     std::vector<std::string> diagnostics() const;
     std::optional<WindowConfig> window(std::string_view label) const;
-    // The labels of the windows brought forward, in order.
+    // Labels of the windows brought forward, in order.
     std::vector<std::string> broughtForward() const { return broughtForward_; }
-    std::vector<MenuEntry> recentMenu() const { return recentMenu_; }
+    // Labels of the windows whose pages were printed, in order.
+    std::vector<std::string> printed() const { return printed_; }
+    Theme appearance() const { return appearance_; }
     // The code of the exit that went through, once one has.
     std::optional<int> exitCode() const { return exitCode_; }
 
@@ -69,6 +79,31 @@ class HeadlessShell : public Shell {
     void requestExitWithoutCode() { requestExit(std::nullopt); }
     // Whether requestExit finds a loop to stop; without one exit_app must end the process.
     void setLoopRunning(bool running) { loopRunning_ = running; }
+
+    // --- the menu bar ------------------------------------------------------------------------
+    struct MenuRecord {
+        MenuItem item; // `checked` and `enabled` as they stand now
+        MenuHandle parent{};
+        std::vector<MenuHandle> children;
+    };
+    // The item behind `handle`, or nothing for a handle the shell never gave out.
+    std::optional<MenuRecord> menuItem(MenuHandle handle) const;
+    // The submenus of the bar, in order.
+    std::vector<MenuHandle> menuBar() const { return bar_; }
+    // What Open Recent holds now.
+    std::vector<MenuEntry> recentMenu() const { return recent_; }
+    // The user chooses the item: a check item turns its mark over, then its id goes out.
+    void chooseMenuItem(MenuHandle handle);
+    // Every later update of `handle` fails with `text`, as a menu layer might.
+    void refuseMenuUpdates(MenuHandle handle, std::string text);
+
+    // --- panels and dialogs ---------------------------------------------------------------
+    // The next panel answers `chosen` (nothing is Cancel); the next dialog answers `confirm`.
+    void scriptPanel(std::optional<std::string> chosen);
+    void scriptDialog(bool confirm);
+    using Shown = std::variant<OpenPanel, SavePanel, MessageDialog>;
+    // Every panel and dialog shown, in order.
+    std::vector<Shown> shown() const;
 
     // On the main thread: runs every task posted so far. Returns how many ran.
     std::size_t runPending();
@@ -82,7 +117,13 @@ class HeadlessShell : public Shell {
     std::map<std::string, WindowConfig, std::less<>> windows_;
     std::optional<int> exitCode_;
     std::vector<std::string> broughtForward_;
-    std::vector<MenuEntry> recentMenu_;
+    std::vector<std::string> printed_;
+    Theme appearance_ = Theme::none;
+    std::vector<MenuRecord> menu_; // handle n is menu_[n - 1]
+    std::vector<MenuHandle> bar_;
+    std::optional<MenuHandle> recentHandle_;
+    std::vector<MenuEntry> recent_;
+    std::map<MenuHandle, std::string> refusals_;
     bool loopRunning_ = true;
 
     mutable std::mutex mutex_; // guards the three below: workers post and diagnose
@@ -90,6 +131,9 @@ class HeadlessShell : public Shell {
     std::deque<std::function<void()>> tasks_;
     std::vector<Event> events_;
     std::vector<std::string> diagnostics_;
+    std::deque<std::optional<std::string>> panelScript_;
+    std::deque<bool> dialogScript_;
+    std::vector<Shown> shown_;
 };
 
 } // namespace veradin

@@ -1,0 +1,92 @@
+#include "commands/menu_state.hpp"
+
+#include "menu_handles.hpp"
+#include "shared_state.hpp"
+#include "shell/shell.hpp"
+
+#include <functional>
+
+namespace veradin {
+
+namespace {
+
+Theme themeNamed(const std::string& theme) {
+    if (theme == "dark") {
+        return Theme::dark;
+    }
+    if (theme == "light") {
+        return Theme::light;
+    }
+    return Theme::none; // "system", and anything else, follows the desktop
+}
+
+} // namespace
+
+Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuState& state) {
+    const Theme theme = themeNamed(state.theme);
+    if (auto stored = context.state.find<NativeTheme>()) {
+        stored->set(theme);
+    }
+    context.shell.setAppearance(theme);
+
+    auto handles = context.state.find<MenuHandles>();
+    if (!handles) {
+        return Failure{"the menu was never built"};
+    }
+    const MenuHandles& h = *handles;
+    Shell& shell = context.shell;
+    using Update = std::function<Result<std::monostate, std::string>()>;
+    auto checked = [&shell](MenuHandle item, bool value) -> Update {
+        return [&shell, item, value] { return shell.setMenuItemChecked(item, value); };
+    };
+    auto enabled = [&shell](MenuHandle item, bool value) -> Update {
+        return [&shell, item, value] { return shell.setMenuItemEnabled(item, value); };
+    };
+    const std::string scheme = "colour-scheme:" + state.scheme;
+    const std::string appearance = "appearance:" + state.theme;
+    const Update updates[] = {
+        checked(h.schemeSafe, scheme == "colour-scheme:safe"),
+        checked(h.schemeBlueYellow, scheme == "colour-scheme:blue-yellow"),
+        checked(h.schemeRedGreen, scheme == "colour-scheme:red-green"),
+        checked(h.appearanceSystem, appearance == "appearance:system"),
+        checked(h.appearanceLight, appearance == "appearance:light"),
+        checked(h.appearanceDark, appearance == "appearance:dark"),
+        checked(h.legacyWeighted, state.legacyWeighted),
+        checked(h.enterEvidence, state.enterEvidence),
+        enabled(h.addHypothesis, state.hasMatrix),
+        enabled(h.addEvidence, state.hasMatrix),
+        enabled(h.duplicateMatrix, state.hasMatrix),
+        enabled(h.enterEvidence, state.hasMatrix),
+        enabled(h.carryingRows, state.hasMatrix && !state.enterEvidence),
+        enabled(h.print, state.hasMatrix),
+        enabled(h.exportCsv, state.hasMatrix),
+        enabled(h.exportHtml, state.hasMatrix),
+    };
+    for (const auto& update : updates) {
+        if (auto done = update(); !done) {
+            return Failure{done.error()};
+        }
+    }
+    return JsonNull{};
+}
+
+namespace {
+
+Result<JsonNull, Failure> setMenuState(CommandContext& context, const std::string& scheme,
+                                       bool legacyWeighted, bool enterEvidence, bool hasMatrix,
+                                       const std::string& theme) {
+    return applyMenuState(context,
+                          MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme});
+}
+
+} // namespace
+
+void addMenuStateCommand(CommandTable& table) {
+    table.add(defineCommand("set_menu_state", CommandThread::main,
+                            args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
+                                 arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
+                                 arg<std::string>("theme")),
+                            setMenuState));
+}
+
+} // namespace veradin

@@ -1,0 +1,141 @@
+#include "menu.hpp"
+
+#include "menu_handles.hpp"
+#include "shell/shell.hpp"
+
+namespace veradin {
+
+namespace {
+
+// Adds items to one submenu and stops at the first failure, so building reads as the tree.
+class MenuBuilder {
+  public:
+    explicit MenuBuilder(Shell& shell) : shell_(shell) {}
+
+    MenuHandle submenu(MenuHandle parent, std::string label,
+                       MenuItemKind kind = MenuItemKind::submenu) {
+        return add(parent, MenuItem{.kind = kind, .label = std::move(label)});
+    }
+    MenuHandle action(MenuHandle parent, std::string label, std::string id,
+                      std::string accelerator = {}) {
+        return add(parent, MenuItem{.kind = MenuItemKind::action,
+                                    .label = std::move(label),
+                                    .id = std::move(id),
+                                    .accelerator = std::move(accelerator)});
+    }
+    MenuHandle check(MenuHandle parent, std::string label, std::string id, bool checked,
+                     std::string accelerator = {}) {
+        return add(parent, MenuItem{.kind = MenuItemKind::check,
+                                    .label = std::move(label),
+                                    .id = std::move(id),
+                                    .accelerator = std::move(accelerator),
+                                    .checked = checked});
+    }
+    void separator(MenuHandle parent) { add(parent, MenuItem{.kind = MenuItemKind::separator}); }
+    void edit(MenuHandle parent, StandardEditItem standard) {
+        add(parent, MenuItem{.kind = MenuItemKind::standardEdit, .standard = standard});
+    }
+
+    const std::optional<std::string>& failure() const { return failure_; }
+
+  private:
+    MenuHandle add(MenuHandle parent, const MenuItem& item) {
+        if (failure_) {
+            return MenuHandle{};
+        }
+        auto added = shell_.addMenuItem(parent, item);
+        if (!added) {
+            failure_ = added.error();
+            return MenuHandle{};
+        }
+        return added.value();
+    }
+
+    Shell& shell_;
+    std::optional<std::string> failure_;
+};
+
+} // namespace
+
+Result<std::monostate, std::string> buildMenu(CommandContext& context) {
+    MenuBuilder menu(context.shell);
+    MenuHandles handles;
+
+    // The system-only items of the application menu (Services, Hide, Hide Others, Show All)
+    // have no counterpart on this desktop, nor do the separators that framed them.
+    const MenuHandle app = menu.submenu(kMenuBar, "Veradin");
+    menu.action(app, "About Veradin", "about");
+    menu.separator(app);
+    menu.action(app, "Quit Veradin", "quit", "CmdOrCtrl+Q");
+
+    const MenuHandle file = menu.submenu(kMenuBar, "File");
+    menu.action(file, "New", "new", "CmdOrCtrl+N");
+    menu.action(file, "Open\u2026", "open", "CmdOrCtrl+O");
+    handles.openRecent = menu.submenu(file, "Open Recent", MenuItemKind::recentFiles);
+    menu.separator(file);
+    menu.action(file, "Save", "save", "CmdOrCtrl+S");
+    menu.action(file, "Save As\u2026", "save-as", "CmdOrCtrl+Shift+S");
+    menu.separator(file);
+    handles.print = menu.action(file, "Print", "print", "CmdOrCtrl+P");
+    handles.exportCsv = menu.action(file, "Export CSV\u2026", "export-csv");
+    handles.exportHtml = menu.action(file, "Export HTML\u2026", "export-html");
+    menu.separator(file);
+    // The same Quit as in the Veradin menu: one shortcut, one id, shown in both places.
+    menu.action(file, "Quit Veradin", "quit", "CmdOrCtrl+Q");
+
+    const MenuHandle edit = menu.submenu(kMenuBar, "Edit");
+    menu.edit(edit, StandardEditItem::undo);
+    menu.edit(edit, StandardEditItem::redo);
+    menu.separator(edit);
+    menu.edit(edit, StandardEditItem::cut);
+    menu.edit(edit, StandardEditItem::copy);
+    menu.edit(edit, StandardEditItem::paste);
+    menu.edit(edit, StandardEditItem::selectAll);
+
+    const MenuHandle view = menu.submenu(kMenuBar, "View");
+    const MenuHandle appearance = menu.submenu(view, "Appearance");
+    handles.appearanceSystem = menu.check(appearance, "System", "appearance:system", true);
+    handles.appearanceLight = menu.check(appearance, "Light", "appearance:light", false);
+    handles.appearanceDark = menu.check(appearance, "Dark", "appearance:dark", false);
+    const MenuHandle scheme = menu.submenu(view, "Colour scheme");
+    handles.schemeSafe = menu.check(scheme, "Colour-blind safe", "colour-scheme:safe", true);
+    handles.schemeBlueYellow =
+        menu.check(scheme, "Blue / Yellow", "colour-scheme:blue-yellow", false);
+    handles.schemeRedGreen = menu.check(scheme, "Red / Green", "colour-scheme:red-green", false);
+    handles.legacyWeighted =
+        menu.check(view, "Show legacy weighted score", "toggle-legacy-weighted", false);
+
+    const MenuHandle matrix = menu.submenu(kMenuBar, "Matrix");
+    handles.addHypothesis =
+        menu.action(matrix, "Add hypothesis", "add-hypothesis", "CmdOrCtrl+Shift+H");
+    handles.addEvidence = menu.action(matrix, "Add evidence", "add-evidence", "CmdOrCtrl+Shift+E");
+    handles.duplicateMatrix = menu.action(matrix, "Duplicate matrix", "duplicate-matrix");
+    menu.separator(matrix);
+    handles.enterEvidence =
+        menu.check(matrix, "Enter Evidence mode", "enter-evidence", false, "CmdOrCtrl+E");
+    menu.separator(matrix);
+    handles.carryingRows =
+        menu.action(matrix, "Which evidence is decisive?", "carrying-rows", "CmdOrCtrl+R");
+
+    const MenuHandle help = menu.submenu(kMenuBar, "Help");
+    menu.action(help, "Veradin Help", "help", "F1");
+    menu.action(help, "Welcome to Veradin", "welcome");
+    menu.action(help, "Open the worked example", "open-example");
+    menu.separator(help);
+    menu.action(help, "About Veradin", "about");
+
+    if (menu.failure()) {
+        return *menu.failure();
+    }
+    auto empty =
+        context.shell.replaceRecentMenu({MenuEntry{"No recent files", "no-recent", false}});
+    if (!empty) {
+        return empty.error();
+    }
+    if (!context.state.add(std::make_shared<MenuHandles>(handles))) {
+        return std::string("the shared state MenuHandles is registered twice");
+    }
+    return std::monostate{};
+}
+
+} // namespace veradin

@@ -1,0 +1,19 @@
+#pragma once
+
+// The application's menu bar: built once at start-up through the shell, after which the
+// items that follow the page are reached through the registered MenuHandles.
+
+#include "command_table.hpp"
+#include "document/result.hpp"
+
+#include <string>
+#include <variant>
+
+namespace veradin {
+
+// Builds the bar (Veradin, File, Edit, View, Matrix, Help), fills Open Recent with its empty
+// entry and registers MenuHandles as the last step. Fails with the menu layer's text, or
+// when MenuHandles is registered already.
+Result<std::monostate, std::string> buildMenu(CommandContext& context);
+
+} // namespace veradin

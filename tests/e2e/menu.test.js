@@ -1,0 +1,350 @@
+// The native menu bar, its accelerators, the panels and the message dialog, and the help
+// window, in the real application: keys go to the X display through xdotool, the menu's
+// marks are read from the accessibility tree, and ids are heard by a `menu` listener that
+// the test registers in the page through the bridge (so nothing here depends on the page's
+// own interface).
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtemp, realpath } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { APP, AppProcess, OUTPUT, pressCloseButton, screenshot, waitUntilNoApp } from './app.js';
+import { Driver, waitFor } from './webdriver.js';
+
+const run = promisify(execFile);
+const MENU_STATES = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tools', 'menu_states.py');
+
+async function xdotool(...args) {
+  const { stdout } = await run('xdotool', args);
+  return stdout.trim();
+}
+
+/** Visible X windows whose title is exactly `title`. */
+async function windowsTitled(title) {
+  try {
+    const ids = await xdotool('search', '--onlyvisible', '--name', `^${title}$`);
+    return ids ? ids.split('\n') : [];
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+async function mainWindow() {
+  let id;
+  await waitFor(
+    async () => {
+      [id] = await windowsTitled('Veradin');
+      return Boolean(id);
+    },
+    { what: 'the main window' },
+  );
+  return id;
+}
+
+/** Presses `keys` with the keyboard focus in window `id` (there is no window manager). */
+async function press(id, keys) {
+  await xdotool('windowfocus', '--sync', id);
+  await xdotool('key', '--clearmodifiers', keys);
+}
+
+// Starts the app under WebDriver; `env` lets a test turn the accessibility bridge on.
+async function withSession(fn, { env = process.env, cwd } = {}) {
+  await waitUntilNoApp();
+  const driver = await Driver.start({ env, cwd });
+  try {
+    const session = await driver.newSession(APP, ['--automation']);
+    try {
+      await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', {
+        what: 'the page to load',
+      });
+      await fn(session);
+    } finally {
+      await Promise.race([session.invoke('exit_app').catch(() => {}), waitUntilNoApp()]);
+      await session.end();
+    }
+  } finally {
+    await driver.stop();
+    await waitUntilNoApp();
+  }
+}
+
+const LISTEN = `const done = arguments[arguments.length - 1];
+  window.__heard = [];
+  import('./bridge.js')
+    .then((bridge) => bridge.onMenu((id) => window.__heard.push(id)))
+    .then(() => done(true), (error) => done(String(error)));`;
+
+const heard = (session) => session.execute('return window.__heard');
+
+function menuState(overrides = {}) {
+  return { scheme: 'safe', legacyWeighted: false, enterEvidence: false, hasMatrix: true, theme: 'system', ...overrides };
+}
+
+test('each accelerator reaches the page as its id while the focus is in a text field', async () => {
+  await withSession(async (session) => {
+    assert.equal(await session.executeAsync(LISTEN), true);
+    // Focus in an editable field inside the web view, where the page would take keys itself.
+    await session.execute(`const field = document.createElement('input');
+      field.id = 'e2e-field'; field.value = 'abc';
+      document.body.append(field); field.focus();`);
+    const main = await mainWindow();
+    const keys = [
+      ['ctrl+shift+e', 'add-evidence'],
+      ['ctrl+shift+h', 'add-hypothesis'],
+      ['ctrl+r', 'carrying-rows'],
+      ['ctrl+e', 'enter-evidence'],
+      ['F1', 'help'],
+    ];
+    for (const [key, id] of keys) {
+      // The page may report its own state meanwhile (a project opens in Enter Evidence mode,
+      // which disables Ctrl+R); each try makes every item enabled again first.
+      await waitFor(
+        async () => {
+          await session.invoke('set_menu_state', menuState());
+          await press(main, key);
+          await waitFor(async () => (await heard(session)).includes(id), { timeout: 3000, what: id }).catch(() => {});
+          return (await heard(session)).includes(id);
+        },
+        { timeout: 20000, interval: 10, what: `${key} to send ${id}` },
+      );
+    }
+
+    // A disabled item's accelerator sends nothing: Ctrl+Shift+H without a matrix, then F1 as
+    // a marker that keys are being delivered.
+    await session.execute('window.__heard.length = 0');
+    await session.invoke('set_menu_state', menuState({ hasMatrix: false }));
+    await press(main, 'ctrl+shift+h');
+    await press(main, 'F1');
+    await waitFor(async () => (await heard(session)).includes('help'), { what: 'F1 after a disabled key' });
+    assert.deepEqual(await heard(session), ['help']);
+
+    // Edit's items act in the web view and send nothing: Ctrl+A selects the field's text.
+    await session.execute(`document.getElementById('e2e-field').focus();
+      document.getElementById('e2e-field').setSelectionRange(0, 0); window.__heard.length = 0;`);
+    await press(main, 'ctrl+a');
+    await waitFor(
+      async () => (await session.execute(`const f = document.getElementById('e2e-field');
+        return [f.selectionStart, f.selectionEnd].join(',')`)) === '0,3',
+      { what: 'Ctrl+A to select the field' },
+    );
+    assert.deepEqual(await heard(session), []);
+  });
+});
+
+test('Control+Q reaches the page, which ends the application', async () => {
+  await waitUntilNoApp();
+  const cwd = await mkdtemp(path.join(tmpdir(), 'veradin-quit-'));
+  const app = new AppProcess([], { cwd });
+  try {
+    await app.waitForLine('ACH: frontend ready');
+    const main = await mainWindow();
+    await press(main, 'ctrl+q');
+    const { code } = await app.exited;
+    assert.equal(code, 0);
+    assert.ok(app.diagnostics().includes('ACH: exit_app'), app.stderr);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('the menu marks and enabled items follow set_menu_state, as the accessibility tree shows', async () => {
+  const env = { ...process.env };
+  delete env.NO_AT_BRIDGE;
+  await withSession(
+    async (session) => {
+      const read = async () => JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout);
+      const dependent = ['Add hypothesis', 'Add evidence', 'Duplicate matrix', 'Enter Evidence mode',
+        'Which evidence is decisive?', 'Print', 'Export CSV\u2026', 'Export HTML\u2026'];
+      const groups = ['Colour-blind safe', 'Blue / Yellow', 'Red / Green', 'System', 'Light', 'Dark',
+        'Show legacy weighted score', 'Enter Evidence mode'];
+      const cases = [
+        {
+          state: menuState({ scheme: 'red-green', theme: 'dark', legacyWeighted: true, enterEvidence: true }),
+          checked: ['Red / Green', 'Dark', 'Show legacy weighted score', 'Enter Evidence mode'],
+          disabled: ['Which evidence is decisive?'],
+        },
+        {
+          state: menuState({ scheme: 'red-green', theme: 'dark', legacyWeighted: true, enterEvidence: true, hasMatrix: false }),
+          checked: ['Red / Green', 'Dark', 'Show legacy weighted score', 'Enter Evidence mode'],
+          disabled: dependent,
+        },
+        { state: menuState({ scheme: 'nonsense', theme: 'light' }), checked: ['Light'], disabled: [] },
+      ];
+      let items;
+      await waitFor(
+        async () => {
+          try {
+            items = await read();
+            return true;
+          } catch {
+            return false;
+          }
+        },
+        { what: 'the menu on the accessibility bus' },
+      );
+      assert.deepEqual(items._bar, ['Veradin', 'File', 'Edit', 'View', 'Matrix', 'Help']);
+      assert.equal(items['Enter Evidence mode'].role, 'check menu item');
+      assert.equal(items['No recent files'].enabled, false);
+      for (const label of ['Undo', 'Redo', 'Cut', 'Copy', 'Paste', 'Select All', 'Quit Veradin#2', 'About Veradin#2']) {
+        assert.ok(items[label], `${label} is in the menu`);
+      }
+      for (const { state, checked, disabled } of cases) {
+        const expected = {};
+        for (const label of groups) expected[`${label} checked`] = checked.includes(label);
+        for (const label of dependent) expected[`${label} enabled`] = !disabled.includes(label);
+        const seen = () => {
+          const out = {};
+          for (const label of groups) out[`${label} checked`] = items[label].checked;
+          for (const label of dependent) out[`${label} enabled`] = items[label].enabled;
+          return out;
+        };
+        // The page may report its own state once while booting; ours is set again until it holds.
+        await waitFor(
+          async () => {
+            assert.deepEqual(await session.invoke('set_menu_state', state), { ok: true, value: null });
+            items = await read();
+            return JSON.stringify(seen()) === JSON.stringify(expected);
+          },
+          { what: `the menu to show ${JSON.stringify(state)}` },
+        ).catch(() => {});
+        assert.deepEqual(seen(), expected, JSON.stringify(state));
+        for (const label of ['New', 'Open\u2026', 'Save', 'Save As\u2026', 'Veradin Help', 'Quit Veradin']) {
+          assert.equal(items[label].enabled, true, label);
+        }
+      }
+    },
+    { env },
+  );
+});
+
+test('the discard question answered with Escape is false', async () => {
+  await withSession(async (session) => {
+    const main = await mainWindow();
+    const answer = session.invoke('confirm_discard', { message: 'Discard unsaved changes?' });
+    let dialog;
+    await waitFor(
+      async () => {
+        dialog = (await windowsTitled('Veradin')).find((id) => id !== main);
+        return Boolean(dialog);
+      },
+      { what: 'the discard question' },
+    );
+    await press(dialog, 'Escape');
+    assert.deepEqual(await answer, { ok: true, value: false });
+    assert.deepEqual(await windowsTitled('Veradin'), [main]);
+  });
+});
+
+test('a save panel answered with a typed name gives the completed path', async () => {
+  const cwd = await realpath(await mkdtemp(path.join(tmpdir(), 'veradin-save-')));
+  await withSession(
+    async (session) => {
+      const main = await mainWindow();
+      const answer = session.invoke('pick_save_path', { suggested: 'untitled.achz' });
+      let panel;
+      await waitFor(
+        async () => {
+          const ids = (await xdotool('search', '--onlyvisible', '--classname', 'veradin').catch(() => '')).split('\n');
+          panel = ids.find((id) => id && id !== main);
+          return Boolean(panel);
+        },
+        { what: 'the save panel' },
+      );
+      await mkdirScreenshot('save-panel.png');
+      await press(panel, 'ctrl+a');
+      await xdotool('type', '--delay', '20', `${cwd}/notes`);
+      await xdotool('key', 'Return');
+      assert.deepEqual(await answer, { ok: true, value: `${cwd}/notes.achz` });
+    },
+    { cwd },
+  );
+});
+
+test('print_page shows the print panel, and cancelling it answers null', async () => {
+  await withSession(async (session) => {
+    const answer = session.invoke('print_page');
+    let panel;
+    await waitFor(
+      async () => {
+        [panel] = await windowsTitled('Print');
+        return Boolean(panel);
+      },
+      { what: 'the print panel' },
+    );
+    await press(panel, 'Escape');
+    assert.deepEqual(await answer, { ok: true, value: null });
+    // The host goes on serving commands.
+    assert.deepEqual(await session.invoke('set_unsaved', { unsaved: false }), { ok: true, value: null });
+  });
+});
+
+test('show_help opens one help window, brings it forward, and opens a new one once closed', async () => {
+  await withSession(async (session) => {
+    assert.deepEqual(await session.invoke('show_help'), { ok: true, value: null });
+    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 1, { what: 'the help window' });
+    assert.deepEqual(await session.invoke('show_help'), { ok: true, value: null });
+    assert.equal((await windowsTitled('Veradin Help')).length, 1);
+
+    await pressCloseButton('Veradin Help');
+    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 0, { what: 'the help window to close' });
+    assert.equal((await windowsTitled('Veradin')).length, 1); // the main window stays
+    assert.deepEqual(await session.invoke('show_help'), { ok: true, value: null });
+    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 1, { what: 'a new help window' });
+  });
+});
+
+test('dark and light follow set_menu_state in the page, and system restores the start', async () => {
+  await withSession(async (session) => {
+    const dark = () => session.execute(`return matchMedia('(prefers-color-scheme: dark)').matches`);
+    const start = await dark();
+    for (const [theme, expected] of [['dark', true], ['light', false], ['system', start], ['dark', true], ['sepia', start]]) {
+      await session.invoke('set_menu_state', menuState({ theme }));
+      await waitFor(async () => (await dark()) === expected, { what: `theme ${theme}` });
+    }
+  });
+});
+
+test('the File menu, opened with its mnemonic, as a user sees it', async () => {
+  await waitUntilNoApp();
+  const cwd = await mkdtemp(path.join(tmpdir(), 'veradin-menu-'));
+  const app = new AppProcess([], { cwd });
+  try {
+    await app.waitForLine('ACH: frontend ready');
+    const main = await mainWindow();
+    await waitForPagePixels();
+    await press(main, 'alt+f');
+    await waitFor(
+      async () => (await xdotool('search', '--onlyvisible', '--classname', 'veradin').catch(() => '')).split('\n').length > 1,
+      { what: 'the File menu to open' },
+    );
+    await mkdirScreenshot('file-menu.png');
+    await press(main, 'Escape');
+    await press(main, 'ctrl+q');
+    assert.equal((await app.exited).code, 0);
+  } finally {
+    await app.stop();
+  }
+});
+
+// The page below the menu bar shows more than one colour: its first frame is on screen.
+async function waitForPagePixels() {
+  await waitFor(
+    async () => {
+      const { stdout } = await run('import', ['-window', 'root', '-crop', '1360x400+0+30', '+repage',
+        '-format', '%[fx:standard_deviation]', 'info:']);
+      return Number(stdout) > 0;
+    },
+    { what: 'the page to be drawn', interval: 250 },
+  );
+}
+
+async function mkdirScreenshot(name) {
+  const { mkdir } = await import('node:fs/promises');
+  await mkdir(OUTPUT, { recursive: true });
+  await screenshot(path.join(OUTPUT, name));
+}
