@@ -4,15 +4,18 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 
 import { APP, AppProcess, BOOTED, OUTPUT, screenshot, waitUntilNoApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
+
+const run = promisify(execFile);
 
 const GUARDED = "ACH: system quit guard on SIGTERM, SIGINT, SIGHUP and the session's end";
 const ASKING = 'ACH: system quit request; asking the frontend';
@@ -89,6 +92,22 @@ async function holdExits(session) {
     window.e2eExit = () => post(JSON.stringify({ command: 'exit_app', args: {} }));
     handler.postMessage = (text) =>
       JSON.parse(text).command === 'exit_app' ? new Promise(() => {}) : post(text);`);
+}
+
+/** Visible X windows titled "Veradin": the main window and the message dialog. */
+async function veradinWindows() {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Veradin$']);
+    return stdout.trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+/** Presses `keys` in window `id`; without a window manager the focus must be set first. */
+async function press(id, keys) {
+  await run('xdotool', ['windowfocus', '--sync', id]);
+  await run('xdotool', ['key', '--clearmodifiers', ...keys]);
 }
 
 /** tools/fake_session_manager.py on the test's session bus, its report lines collected. */
@@ -236,5 +255,61 @@ test('the end of the session asks the page and holds the logout meanwhile', asyn
   } finally {
     await app?.close();
     await manager.stop();
+  }
+});
+
+test("the page's discard question decides: Escape keeps the application, Discard ends it", async () => {
+  const app = await startDriven();
+  try {
+    await app.session.executeAsync(BOOTED);
+    await holdExits(app.session);
+    // What a page with unsaved work does with close-requested: ask, and end only on Discard.
+    await app.session.executeAsync(`const done = arguments[0];
+      window.e2eAnswers = [];
+      import('./bridge.js')
+        .then((bridge) => bridge.onMenu(async (id) => {
+          if (id !== 'close-requested') return;
+          const discard = await bridge.invoke('confirm_discard', { message: 'Discard unsaved changes?' });
+          window.e2eAnswers.push(discard);
+          if (discard) window.e2eExit();
+        }))
+        .then(() => done(true));`);
+    await app.session.invoke('set_unsaved', { unsaved: true });
+    let main;
+    await waitFor(async () => ([main] = await veradinWindows()).length === 1, { what: 'the main window' });
+    const question = () =>
+      waitFor(async () => (await veradinWindows()).find((id) => id !== main), {
+        what: 'the discard question',
+      });
+    const answers = (count) =>
+      waitFor(
+        async () => {
+          const seen = await app.session.execute('return window.e2eAnswers');
+          return seen.length === count && seen;
+        },
+        { what: `answer number ${count}` },
+      );
+
+    process.kill(app.pid, 'SIGTERM');
+    await mkdir(OUTPUT, { recursive: true });
+    await press(await question(), ['Escape']);
+    assert.deepEqual(await answers(1), [false]);
+    assert.ok(alive(app.pid));
+
+    process.kill(app.pid, 'SIGTERM');
+    const dialog = await question();
+    await screenshot(path.join(OUTPUT, 'quit-guard-question.png'));
+    // Cancel is the default button; Discard is the next one.
+    await press(dialog, ['Tab', 'Return']);
+    // Only a true answer sends exit_app, so the end itself is the answer.
+    assert.equal(await app.exitStatus(), 0);
+    const lines = await app.diagnostics();
+    assert.deepEqual(
+      lines.filter((line) => line.includes('quit request')),
+      [ASKING, ASKING],
+    );
+    assert.equal(lines.at(-1), 'ACH: exit_app');
+  } finally {
+    await app.close();
   }
 });
