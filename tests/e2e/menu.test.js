@@ -157,6 +157,7 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
   delete env.NO_AT_BRIDGE;
   await withSession(
     async (session) => {
+      assert.equal(await session.executeAsync(LISTEN), true);
       const read = async () => JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout);
       const dependent = ['Add hypothesis', 'Add evidence', 'Duplicate matrix', 'Enter Evidence mode',
         'Which evidence is decisive?', 'Print', 'Export CSV\u2026', 'Export HTML\u2026'];
@@ -217,6 +218,8 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
           assert.equal(items[label].enabled, true, label);
         }
       }
+      // Setting a mark is not the user's choice: the page heard nothing.
+      assert.deepEqual(await heard(session), []);
     },
     { env },
   );
@@ -303,8 +306,14 @@ test('dark and light follow set_menu_state in the page, and system restores the 
     const dark = () => session.execute(`return matchMedia('(prefers-color-scheme: dark)').matches`);
     const start = await dark();
     for (const [theme, expected] of [['dark', true], ['light', false], ['system', start], ['dark', true], ['sepia', start]]) {
-      await session.invoke('set_menu_state', menuState({ theme }));
-      await waitFor(async () => (await dark()) === expected, { what: `theme ${theme}` });
+      // Set again on each try: the page reports its own theme once while it boots.
+      await waitFor(
+        async () => {
+          await session.invoke('set_menu_state', menuState({ theme }));
+          return (await dark()) === expected;
+        },
+        { what: `theme ${theme}`, interval: 200 },
+      );
     }
   });
 });

@@ -66,7 +66,7 @@ enum class MenuItemKind {
     submenu,     // holds the items added under it
     recentFiles, // a submenu whose items replaceRecentMenu replaces; one per bar
     separator,
-    standardEdit, // runs `standard` in the focused web view
+    standardEdit, // runs `standard` in the main window's web view
 };
 
 struct MenuItem {
