@@ -8,8 +8,10 @@
 
 #include "app_config.hpp"
 #include "commands/open_with.hpp"
+#include "commands/recent.hpp"
 #include "host.hpp"
 #include "menu.hpp"
+#include "shell/gtk/gtk_quit_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <cstdlib>
@@ -62,16 +64,27 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 5-7. Build the application (the menu bar, then the main window on the page) and run
-    // the loop. A second launch hands its document to the first instance and ends here.
-    Host& running = *host.value();
-    int status = shell.run(argc > 0 ? argv[0] : "veradin", pending,
-                           [&shell, &running]() -> Result<std::monostate, std::string> {
-                               if (auto menu = buildMenu(running.context()); !menu) {
+    // 5-7. Build the application (the menu bar, the main window on the page, Open Recent
+    // from the settings file), install the system quit guard and run the loop. A second
+    // launch hands its document to the first instance and ends here.
+    int status = 0;
+    {
+        CommandContext& context = host.value()->context();
+        GtkQuitGuard quitGuard(shell, context);
+        status = shell.run(argc > 0 ? argv[0] : "veradin", pending,
+                           [&]() -> Result<std::monostate, std::string> {
+                               if (auto menu = buildMenu(context); !menu) {
                                    return menu;
                                }
-                               return shell.createWindow(mainWindowConfig());
+                               auto window = shell.createWindow(mainWindowConfig());
+                               if (!window) {
+                                   return window;
+                               }
+                               refreshRecentMenu(context);
+                               quitGuard.install();
+                               return window;
                            });
+    }                     // the guard's hooks go before the host they call into
     host.value().reset(); // releases and joins the workers before the shell goes
     return status;
 }

@@ -8,6 +8,7 @@ const run = promisify(execFile);
 
 export const APP = process.env.VERADIN_APP;
 export const CLOSE_WINDOW = process.env.VERADIN_CLOSE_WINDOW;
+export const CLI = process.env.VERADIN_CLI;
 export const OUTPUT = process.env.VERADIN_E2E_OUTPUT;
 
 /** The application started directly, its standard error collected. */
@@ -159,9 +160,9 @@ export function texts(session, css) {
 }
 
 // One application under WebDriver for the body of `fn`, ended through exit_app afterwards.
-export async function withApp(args, fn, { cwd } = {}) {
+export async function withApp(args, fn, { cwd, env } = {}) {
   await waitUntilNoApp();
-  const driver = await Driver.start({ cwd });
+  const driver = await Driver.start({ cwd, env });
   try {
     const session = await driver.newSession(APP, ['--automation', ...args]);
     try {

@@ -173,7 +173,11 @@ test('the close button asks the page, which ends the application with exit_app',
     const { code, signal } = await app.exited;
     assert.equal(signal, null);
     assert.equal(code, 0);
-    assert.deepEqual(app.diagnostics(), ['ACH: frontend ready', 'ACH: exit_app']);
+    assert.deepEqual(app.diagnostics(), [
+      "ACH: system quit guard on SIGTERM, SIGINT, SIGHUP and the session's end",
+      'ACH: frontend ready',
+      'ACH: exit_app',
+    ]);
   } finally {
     await app.stop();
   }

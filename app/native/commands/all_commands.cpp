@@ -6,6 +6,7 @@
 #include "commands/new_project.hpp"
 #include "commands/open_with.hpp"
 #include "commands/project.hpp"
+#include "commands/recent.hpp"
 #include "commands/scoring.hpp"
 #include "commands/window.hpp"
 
@@ -20,6 +21,7 @@ void addAllCommands(CommandTable& table) {
     addDialogCommands(table);
     addMenuStateCommand(table);
     addExportCommands(table);
+    addRecentCommands(table);
 }
 
 } // namespace veradin

@@ -15,7 +15,11 @@ namespace veradin::testing {
 // A host on the headless shell, wired as the application wires it.
 struct HostFixture {
     explicit HostFixture(std::optional<std::string> pendingPath = std::nullopt)
-        : shell(HeadlessShell::Options{}) {
+        : HostFixture(HeadlessShell::Options{}, std::move(pendingPath)) {}
+
+    explicit HostFixture(HeadlessShell::Options options,
+                         std::optional<std::string> pendingPath = std::nullopt)
+        : shell(std::move(options)) {
         auto created = Host::create(shell, std::move(pendingPath));
         EXPECT_TRUE(created.ok());
         host = std::move(created).value();

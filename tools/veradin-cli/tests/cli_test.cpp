@@ -103,6 +103,25 @@ TEST_F(Cli, WritesDiagnosticsAsTheApplicationDoes) {
     EXPECT_EQ(result.err, "ACH: frontend ready\n");
 }
 
+TEST_F(Cli, KeepsTheRecentListInTheApplicationsSettingsFile) {
+    const auto settings = dir_ / "org.veradin.Veradin" / "settings.json";
+    EXPECT_EQ(run("call recent_files").out, "[]\n");
+    EXPECT_EQ(run(R"(call remember_recent '{"path": "/cases/a.ach"}')").out,
+              "[\"/cases/a.ach\"]\n");
+    CliRun second = run(R"(call remember_recent '{"path": "/cases/b.achz"}')");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "[\"/cases/b.achz\",\"/cases/a.ach\"]\n");
+    EXPECT_EQ(run("call recent_files").out, second.out);
+    EXPECT_EQ(slurp(settings),
+              "{\n  \"recent\": [\n    \"/cases/b.achz\",\n    \"/cases/a.ach\"\n  ]\n}");
+
+    std::ofstream(settings, std::ios::trunc) << "[]";
+    CliRun damaged = run(R"(call forget_recent '{"path": "/cases/a.ach"}')");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err, settings.string() + ": the settings file must be a JSON object\n");
+    EXPECT_EQ(slurp(settings), "[]");
+}
+
 TEST_F(Cli, RefusesAMalformedCommandLineWithItsUsage) {
     for (const char* arguments : {"", "call", "run new_project", "call a b c"}) {
         CliRun result = run(arguments);

@@ -70,6 +70,9 @@ class GtkShell : public Shell {
     void diagnostic(std::string_view text) override;
     std::filesystem::path dataDirectory() const override { return options_.dataDirectory; }
 
+    // The application object, for hooks that attach to its signals (the quit guard).
+    GtkApplication* application() const { return application_.get(); }
+
   private:
     struct Window {
         GtkWidget* window = nullptr; // owned by GTK (the application keeps it)

@@ -1,0 +1,45 @@
+#include "quit_guard.hpp"
+
+#include "events.hpp"
+#include "shared_state.hpp"
+#include "shell/shell.hpp"
+
+#include <cstdlib>
+
+namespace veradin {
+
+QuitReply shouldTerminate(CommandContext& context) {
+    auto pending = context.state.find<PendingOpen>();
+    const bool ready = pending && pending->isReady();
+    bool unsaved = std::getenv("ACH_TEST_ASSUME_UNSAVED") != nullptr;
+    if (!unsaved) {
+        auto state = context.state.find<Unsaved>();
+        unsaved = !state || state->load();
+    }
+    if (ready && unsaved) {
+        context.shell.diagnostic("system quit request; asking the frontend");
+        if (context.shell.hasWindow("main")) {
+            // The question must be seen: a minimised or hidden window would hide it.
+            (void)context.shell.bringForward("main");
+        }
+        emitMenuEvent(context.shell, "close-requested");
+        return QuitReply::cancel;
+    }
+    if (!ready) {
+        // No document to lose yet, and no page that could answer.
+        context.shell.diagnostic("system quit request; frontend not ready, quitting");
+    } else {
+        context.shell.diagnostic("system quit request; nothing unsaved, quitting");
+    }
+    return QuitReply::terminateNow;
+}
+
+QuitReply answerSystemQuit(CommandContext& context) {
+    const QuitReply reply = shouldTerminate(context);
+    if (reply == QuitReply::terminateNow && !context.shell.requestExit(0)) {
+        context.shell.exitProcess(0);
+    }
+    return reply;
+}
+
+} // namespace veradin

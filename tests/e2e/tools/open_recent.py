@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Prints File > Open Recent of the running Veradin as the accessibility tree shows it.
+
+One JSON list on standard output, in menu order: [{"label": "...", "enabled": bool}, ...].
+Exits 1 when the application or its Open Recent submenu is not on the bus yet.
+"""
+
+import json
+import sys
+
+import pyatspi
+
+
+def find(node, test):
+    for child in node:
+        if child is None:
+            continue
+        if test(child):
+            return child
+        hit = find(child, test)
+        if hit is not None:
+            return hit
+    return None
+
+
+def main():
+    desktop = pyatspi.Registry.getDesktop(0)
+    app = next((a for a in desktop if a is not None and a.name == "veradin"), None)
+    if app is None:
+        print("no application on the accessibility bus", file=sys.stderr)
+        return 1
+    submenu = find(app, lambda n: n.getRoleName() == "menu" and n.name == "Open Recent")
+    if submenu is None:
+        print("no Open Recent submenu", file=sys.stderr)
+        return 1
+    items = [
+        {"label": item.name, "enabled": item.getState().contains(pyatspi.STATE_SENSITIVE)}
+        for item in submenu
+        if item is not None
+    ]
+    json.dump(items, sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
