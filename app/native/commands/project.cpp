@@ -28,7 +28,7 @@ Result<Project, Failure> loadExampleProject() {
 Result<LoadedProject, Failure> loadProject(const std::string& path) {
     auto bytes = readRegularFile(path, kMaxDocumentBytes);
     if (!bytes) {
-        return Failure{DocumentError::io(bytes.error()).display()};
+        return Failure{DocumentError::io(bytes.error().message).display()};
     }
     auto project = readDocument(std::span<const std::uint8_t>(bytes.value()));
     if (!project) {

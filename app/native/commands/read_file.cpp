@@ -11,16 +11,16 @@ namespace veradin {
 
 namespace {
 
-std::string systemText(int errorNumber) {
-    return fmt::format("{} (os error {})", std::strerror(errorNumber), errorNumber);
+FileReadError systemError(int errorNumber) {
+    return {errorNumber, fmt::format("{} (os error {})", std::strerror(errorNumber), errorNumber)};
 }
 
-std::string tooLarge(const std::string& path, std::size_t maxBytes) {
+FileReadError tooLarge(const std::string& path, std::size_t maxBytes) {
     constexpr std::size_t kMebibyte = std::size_t{1} << 20;
     if (maxBytes % kMebibyte == 0 && maxBytes > 0) {
-        return fmt::format("{}: the file is larger than {} MiB", path, maxBytes / kMebibyte);
+        return {0, fmt::format("{}: the file is larger than {} MiB", path, maxBytes / kMebibyte)};
     }
-    return fmt::format("{}: the file is larger than {} bytes", path, maxBytes);
+    return {0, fmt::format("{}: the file is larger than {} bytes", path, maxBytes)};
 }
 
 class FileDescriptor {
@@ -41,22 +41,22 @@ class FileDescriptor {
 
 } // namespace
 
-Result<std::vector<std::uint8_t>, std::string> readRegularFile(const std::string& path,
-                                                               std::size_t maxBytes) {
+Result<std::vector<std::uint8_t>, FileReadError> readRegularFile(const std::string& path,
+                                                                 std::size_t maxBytes) {
     if (path.find('\0') != std::string::npos) {
-        return std::string("file name contained an unexpected NUL byte");
+        return FileReadError{0, "file name contained an unexpected NUL byte"};
     }
     // Without O_NONBLOCK, opening a named pipe waits for a writer and freezes the caller.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
-        return systemText(errno);
+        return systemError(errno);
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
-        return systemText(errno);
+        return systemError(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return fmt::format("{}: not a regular file", path);
+        return FileReadError{0, fmt::format("{}: not a regular file", path)};
     }
     if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
         return tooLarge(path, maxBytes);
@@ -87,7 +87,7 @@ Result<std::vector<std::uint8_t>, std::string> readRegularFile(const std::string
             if (errno == EINTR) {
                 continue;
             }
-            return systemText(errno);
+            return systemError(errno);
         }
         bytes.resize(used + static_cast<std::size_t>(count));
         if (count == 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -36,11 +37,12 @@ TEST_F(ReadRegularFile, ReadsUpToTheBoundAndNoFurther) {
     std::ofstream(dir_ + "/empty", std::ios::binary).flush();
 
     EXPECT_EQ(text(readRegularFile(ten, 10).value()), "0123456789");
-    EXPECT_EQ(readRegularFile(ten, 9).error(), ten + ": the file is larger than 9 bytes");
+    EXPECT_EQ(readRegularFile(ten, 9).error().message, ten + ": the file is larger than 9 bytes");
     EXPECT_TRUE(readRegularFile(dir_ + "/empty", 0).value().empty());
-    EXPECT_EQ(readRegularFile(dir_ + "/absent", 10).error(),
-              "No such file or directory (os error 2)");
-    EXPECT_EQ(readRegularFile(std::string("a\0b", 3), 10).error(),
+    const auto absent = readRegularFile(dir_ + "/absent", 10);
+    EXPECT_EQ(absent.error().errorNumber, ENOENT);
+    EXPECT_EQ(absent.error().message, "No such file or directory (os error 2)");
+    EXPECT_EQ(readRegularFile(std::string("a\0b", 3), 10).error().message,
               "file name contained an unexpected NUL byte");
 }
 
@@ -48,9 +50,10 @@ TEST_F(ReadRegularFile, AFileLongerThanItsSizeSaysIsStillBounded) {
     // Files in /proc report a size of 0 and have content: the bound holds while reading too.
     const std::string status = "/proc/self/status";
     const auto whole = readRegularFile(status, 1 << 20);
-    ASSERT_TRUE(whole.ok()) << whole.error();
+    ASSERT_TRUE(whole.ok()) << whole.error().message;
     EXPECT_TRUE(text(whole.value()).starts_with("Name:"));
-    EXPECT_EQ(readRegularFile(status, 16).error(), status + ": the file is larger than 16 bytes");
+    EXPECT_EQ(readRegularFile(status, 16).error().message,
+              status + ": the file is larger than 16 bytes");
 }
 
 TEST_F(ReadRegularFile, RefusesPipesDevicesAndDirectoriesWithoutWaiting) {
@@ -60,7 +63,8 @@ TEST_F(ReadRegularFile, RefusesPipesDevicesAndDirectoriesWithoutWaiting) {
          {pipe, std::string("/dev/zero"), std::string("/dev/null"), dir_}) {
         const auto read = readRegularFile(path, 1 << 20);
         ASSERT_FALSE(read.ok()) << path;
-        EXPECT_EQ(read.error(), path + ": not a regular file");
+        EXPECT_EQ(read.error().errorNumber, 0);
+        EXPECT_EQ(read.error().message, path + ": not a regular file");
     }
 }
 
