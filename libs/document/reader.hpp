@@ -4,6 +4,7 @@
 // DocumentError that says what is wrong. Nothing is repaired or guessed.
 
 #include "document/document_error.hpp"
+#include "document/gzip.hpp"
 #include "document/model.hpp"
 #include "document/result.hpp"
 
@@ -18,6 +19,9 @@ namespace veradin {
 // Elements may be nested this deep, the root counting as the first level. Deeper documents
 // are refused: kept elements must survive a trip to the page as JSON and back.
 inline constexpr std::size_t kMaxElementDepth = 256;
+
+// The most a document may hold, as a file and once decompressed.
+inline constexpr std::size_t kMaxDocumentBytes = kMaxInflatedSize;
 
 // decodeDocumentText followed by parseDocument.
 Result<Project, DocumentError> readDocument(std::span<const std::uint8_t> bytes);

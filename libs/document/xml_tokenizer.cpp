@@ -350,6 +350,12 @@ Result<XmlEvent, std::string> XmlTokenizer::startTag() {
     if (name.find('/') != std::string_view::npos) {
         return syntaxError("unknown or missed symbol in markup");
     }
+    // A quote in a name pairs with whatever quote follows it in the tag, so no writer could
+    // put such a name back on its own; it never occurs in well-formed XML.
+    if (const std::size_t quote = name.find_first_of("\"'"); quote != std::string_view::npos) {
+        return syntaxError(
+            fmt::format("position {}: an element name cannot hold a quote", contentStart + quote));
+    }
     if (auto error = parseAttributes(content.substr(nameEnd), contentStart + nameEnd)) {
         return std::move(*error);
     }
@@ -411,6 +417,11 @@ std::optional<std::string> XmlTokenizer::parseAttributes(std::string_view source
         const std::string_view raw = source.substr(i + 1, close - i - 1);
         i = close + 1;
 
+        // Like a quote in an element name: it would pair with another quote once written.
+        if (const std::size_t inKey = key.find_first_of("\"'"); inKey != std::string_view::npos) {
+            return attributeError(fmt::format("position {}: an attribute name cannot hold a quote",
+                                              offset + keyStart + inKey));
+        }
         if (auto error = checkDuplicate(key, offset + keyStart)) {
             return error;
         }

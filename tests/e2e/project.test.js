@@ -4,7 +4,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, stat, writeFile, mkdir } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rm, stat, truncate, writeFile, mkdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -43,6 +44,27 @@ test('the worked example saves as .ach and .achz and loads back equal', async ()
       error: `${path.join(dir, 'x.txt')}: an ACH project must be saved as .ach or .achz`,
     });
   });
+});
+
+test('a pipe, a device and an oversized file are refused at once and the window keeps answering', async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-special-'));
+  const pipe = path.join(dir, 'pipe.ach');
+  execFileSync('mkfifo', [pipe]);
+  const huge = path.join(dir, 'huge.achz');
+  await writeFile(huge, '');
+  await truncate(huge, 256 * 1024 * 1024 + 1);
+  await withApp([], async (session) => {
+    await session.executeAsync(BOOTED);
+    for (const [file, message] of [
+      [pipe, `${pipe}: not a regular file`],
+      ['/dev/zero', '/dev/zero: not a regular file'],
+      [huge, `${huge}: the file is larger than 256 MiB`],
+    ]) {
+      assert.deepEqual(await session.invoke('load_project', { path: file }), { ok: false, error: `i/o error: ${message}` });
+    }
+    assert.equal((await ok(session, 'new_project')).title, 'Untitled');
+  });
+  await rm(dir, { recursive: true });
 });
 
 const KEYS_IN_PAGE = `const [matrix, done] = arguments;

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace veradin {
 
@@ -70,6 +71,51 @@ long subSecondNanos() {
         return 0;
     }
     return now.tv_nsec;
+}
+
+// As many links as the kernel follows in one lookup.
+constexpr int kMaxLinks = 40;
+
+std::variant<std::string, int> readLink(const std::string& link) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The file a save through `path` must replace: at the end of its chain of symbolic links, so
+// that the links stay links and the file they name gets the content. That file need not
+// exist yet (a dangling link is written through). Gives the error number when the chain is
+// too long or cannot be read.
+std::variant<std::string, int> resolveLinks(std::string path) {
+    for (int hop = 0;; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        if (hop == kMaxLinks) {
+            return ELOOP;
+        }
+        auto target = readLink(path);
+        if (const int* error = std::get_if<int>(&target)) {
+            return *error;
+        }
+        std::string& next = std::get<std::string>(target);
+        // A relative target counts from the directory that holds the link.
+        const std::size_t slash = path.rfind('/');
+        if (next.empty() || next.front() == '/' || slash == std::string::npos) {
+            path = std::move(next);
+        } else {
+            path = path.substr(0, slash + 1) + next;
+        }
+    }
 }
 
 struct CreatedFile {
@@ -154,16 +200,25 @@ std::optional<std::string> fillAndReplace(const CreatedFile& temporary, const st
 } // namespace
 
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes) {
-    const auto split = splitFileName(path);
-    if (!split || !isValidUtf8(split->fileName)) {
+    const auto named = splitFileName(path);
+    if (!named || !isValidUtf8(named->fileName)) {
         return fmt::format("{}: not a file name", path);
     }
-    auto created = createTemporary(path, *split);
+    auto resolved = resolveLinks(path);
+    if (const int* error = std::get_if<int>(&resolved)) {
+        return fmt::format("{}: {}", path, systemText(*error));
+    }
+    const std::string& target = std::get<std::string>(resolved);
+    const auto split = target == path ? named : splitFileName(target);
+    if (!split) {
+        return fmt::format("{}: not a file name", path);
+    }
+    auto created = createTemporary(target, *split);
     if (auto* failure = std::get_if<std::string>(&created)) {
         return std::move(*failure);
     }
     const auto& temporary = std::get<CreatedFile>(created);
-    auto failure = fillAndReplace(temporary, path, bytes);
+    auto failure = fillAndReplace(temporary, target, bytes);
     if (failure) {
         ::unlink(temporary.path.c_str());
     }

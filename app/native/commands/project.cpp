@@ -2,61 +2,20 @@
 
 #include "commands/atomic_write.hpp"
 #include "commands/paths.hpp"
+#include "commands/read_file.hpp"
 #include "document/document_error.hpp"
 #include "document/example.hpp"
 #include "document/json_form.hpp"
 #include "document/reader.hpp"
 #include "document/writer.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace veradin {
-
-namespace {
-
-// Reads the whole file; the size from the file is only a hint, reading goes to the end.
-Result<std::vector<std::uint8_t>, DocumentError> readWholeFile(const std::string& path) {
-    if (path.find('\0') != std::string::npos) {
-        return DocumentError::io("file name contained an unexpected NUL byte");
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return DocumentError::ioErrno(errno);
-    }
-    std::vector<std::uint8_t> bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    std::uint8_t buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            return DocumentError::ioErrno(error);
-        }
-        if (count == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-} // namespace
 
 Result<Project, Failure> loadExampleProject() {
     auto project = readDocument(exampleDocumentBytes());
@@ -67,9 +26,9 @@ Result<Project, Failure> loadExampleProject() {
 }
 
 Result<LoadedProject, Failure> loadProject(const std::string& path) {
-    auto bytes = readWholeFile(path);
+    auto bytes = readRegularFile(path, kMaxDocumentBytes);
     if (!bytes) {
-        return Failure{bytes.error().display()};
+        return Failure{DocumentError::io(bytes.error().message).display()};
     }
     auto project = readDocument(std::span<const std::uint8_t>(bytes.value()));
     if (!project) {

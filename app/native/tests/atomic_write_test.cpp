@@ -67,6 +67,13 @@ class WriteFileAtomically : public ::testing::Test {
         return info.st_mode & 07777;
     }
 
+    // The link's own text; empty when `file` is no link.
+    static std::string linkTarget(const std::string& file) {
+        char buffer[4096];
+        const ssize_t length = ::readlink(file.c_str(), buffer, sizeof buffer);
+        return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
+    }
+
     std::string dir_;
 };
 
@@ -86,6 +93,47 @@ TEST_F(WriteFileAtomically, ReplacingKeepsTheTargetsPermissions) {
     EXPECT_EQ(read(path("doc.ach")), "new");
     EXPECT_EQ(modeOf(path("doc.ach")), 0600u);
     EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
+}
+
+// A save through a link replaces the file the link names and leaves the link a link, so
+// every other name of that file sees the new content.
+TEST_F(WriteFileAtomically, SavingThroughLinksReplacesTheirTargetAndKeepsTheLinks) {
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    write(path("real.ach"), "old content");
+    ASSERT_EQ(::chmod(path("real.ach").c_str(), 0640), 0);
+    // A relative target counts from the link's own directory: sub/hop -> ../real.ach.
+    ASSERT_EQ(::symlink("../real.ach", path("sub/hop").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/hop", path("doc.ach").c_str()), 0);
+    ASSERT_EQ(::symlink(path("doc.ach").c_str(), path("absolute.ach").c_str()), 0);
+
+    EXPECT_EQ(writeFileAtomically(path("absolute.ach"), "new"), std::nullopt);
+    EXPECT_EQ(read(path("real.ach")), "new");
+    EXPECT_EQ(modeOf(path("real.ach")), 0640u);
+    EXPECT_EQ(linkTarget(path("absolute.ach")), path("doc.ach"));
+    EXPECT_EQ(linkTarget(path("doc.ach")), "sub/hop");
+    EXPECT_EQ(linkTarget(path("sub/hop")), "../real.ach");
+    EXPECT_EQ(entries(), (std::set<std::string>{"absolute.ach", "doc.ach", "real.ach", "sub"}));
+    ::unlink(path("sub/hop").c_str());
+}
+
+TEST_F(WriteFileAtomically, ADanglingLinkIsWrittenThroughToItsTarget) {
+    ASSERT_EQ(::symlink("later.ach", path("doc.ach").c_str()), 0);
+    const mode_t previous = ::umask(027);
+    EXPECT_EQ(writeFileAtomically(path("doc.ach"), "first"), std::nullopt);
+    ::umask(previous);
+    EXPECT_EQ(linkTarget(path("doc.ach")), "later.ach");
+    EXPECT_EQ(read(path("later.ach")), "first");
+    EXPECT_EQ(modeOf(path("later.ach")), 0640u);
+    EXPECT_EQ(entries(), (std::set<std::string>{"doc.ach", "later.ach"}));
+}
+
+TEST_F(WriteFileAtomically, ALinkLoopIsRefusedAndLeftAsItWas) {
+    ASSERT_EQ(::symlink("b.ach", path("a.ach").c_str()), 0);
+    ASSERT_EQ(::symlink("a.ach", path("b.ach").c_str()), 0);
+    EXPECT_EQ(writeFileAtomically(path("a.ach"), "x"),
+              path("a.ach") + ": Too many levels of symbolic links (os error 40)");
+    EXPECT_EQ(linkTarget(path("a.ach")), "b.ach");
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.ach", "b.ach"}));
 }
 
 TEST_F(WriteFileAtomically, StaleTemporaryNameIsSkippedAndLeftAlone) {

@@ -2,10 +2,12 @@
 
 #include "document/example.hpp"
 #include "document/json_form.hpp"
+#include "document/reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -115,10 +117,31 @@ TEST_F(ProjectCommands, LoadReadsByContentAndReportsMissingFiles) {
     auto withNul = loadProject(std::string("a\0b.ach", 7));
     ASSERT_FALSE(withNul);
     EXPECT_EQ(withNul.error().text, "i/o error: file name contained an unexpected NUL byte");
+}
 
-    auto notADocument = loadProject(dir_);
-    ASSERT_FALSE(notADocument);
-    EXPECT_EQ(notADocument.error().text.rfind("i/o error: ", 0), 0u);
+// A pipe would block the window until some writer came, /dev/zero would be read until memory
+// runs out; both, and a file too large to be a document, are refused before any reading.
+TEST_F(ProjectCommands, LoadRefusesWhatCannotBeADocumentWithoutReadingIt) {
+    const std::string pipe = path("pipe.ach");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = path("huge.ach");
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxDocumentBytes) + 1), 0);
+        ::close(fd);
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {pipe, pipe + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {dir_, dir_ + ": not a regular file"},
+        {huge, huge + ": the file is larger than 256 MiB"},
+    };
+    for (const auto& [file, message] : cases) {
+        auto loaded = loadProject(file);
+        ASSERT_FALSE(loaded) << file;
+        EXPECT_EQ(loaded.error().text, "i/o error: " + message);
+    }
 }
 
 TEST_F(ProjectCommands, LoadKeepsARelativePathAsGiven) {

@@ -203,6 +203,8 @@ TEST(WriteDocument, RefusesNamesThatWouldNotReadBack) {
     EXPECT_EQ(refusal(project), "format error: element name \"two words\" cannot be written");
     project.extra = {kept("ok", {{"a=b", "v"}})};
     EXPECT_EQ(refusal(project), "format error: attribute name \"a=b\" cannot be written");
+    project.extra = {kept("q\"x\"")};
+    EXPECT_EQ(refusal(project), R"(format error: element name "q\"x\"" cannot be written)");
 
     Project structural = projectWith(matrixWith(1, {1}));
     structural.matrices[0].evidence[0].attributes = {{"x y", "v"}};
@@ -210,7 +212,7 @@ TEST(WriteDocument, RefusesNamesThatWouldNotReadBack) {
     // Whatever the reader accepts as a name is written back, well-formed or not.
     structural.matrices[0].evidence[0].attributes = {
         {"xml:lang", "en"}, {"größe", "1"}, {"x<y", "2"}, {"x/y", "3"}, {"x&y", "4"}};
-    structural.matrices[0].extra = {kept("ns:élément"), kept("a=b"), kept("q\"x\"")};
+    structural.matrices[0].extra = {kept("ns:élément"), kept("a=b")};
     EXPECT_EQ(readBack(structural), structural);
 }
 

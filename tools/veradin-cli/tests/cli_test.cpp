@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -170,6 +171,26 @@ TEST_F(Cli, SavesLoadsAndScoresTheWorkedExample) {
     EXPECT_NE(carrying.out.find(R"("rows":[{"row":3,"leader":0,"margin":0.507)"), std::string::npos)
         << carrying.out;
     EXPECT_NE(carrying.out.find(R"("smallestMargin":[3,0.507)"), std::string::npos) << carrying.out;
+}
+
+TEST_F(Cli, LoadRefusesPipesDevicesAndOversizedFilesAtOnce) {
+    const std::string pipe = (dir_ / "pipe.ach").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::filesystem::path huge = dir_ / "huge.achz";
+    std::ofstream(huge).flush();
+    std::filesystem::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {pipe, pipe + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {huge.string(), huge.string() + ": the file is larger than 256 MiB"},
+    };
+    for (const auto& [file, message] : cases) {
+        CliRun loaded = run("call load_project " + quoted(R"({"path":")" + file + R"("})"));
+        EXPECT_EQ(loaded.status, 1) << file;
+        EXPECT_EQ(loaded.out, "");
+        EXPECT_EQ(loaded.err, "i/o error: " + message + "\n");
+    }
 }
 
 TEST_F(Cli, RefusesAShortRowAndAWrongExtension) {
