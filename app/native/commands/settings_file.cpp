@@ -1,6 +1,7 @@
 #include "commands/settings_file.hpp"
 
 #include "commands/atomic_write.hpp"
+#include "commands/read_file.hpp"
 #include "document/json_writer.hpp"
 #include "document/text_codec.hpp"
 #include "shared_state.hpp"
@@ -8,10 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -30,62 +28,22 @@ Failure fileFailure(const std::string& path, std::string_view description) {
     return Failure{fmt::format("{}: {}", path, description)};
 }
 
-// Closes the descriptor on every way out.
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
-// The file's bytes, nothing when it does not exist. Opened without blocking and read only
-// when it is a regular file of bounded size, so a FIFO or device put in its place cannot
-// hang the main thread and a runaway file cannot exhaust memory.
+// The file's bytes, nothing when it does not exist. The shared bounded reader never blocks on
+// a FIFO or device put in its place and never holds more than the cap in memory.
 Result<std::optional<std::string>, Failure> readSettingsBytes(const std::string& path) {
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
-        if (errno == ENOENT) {
+    auto bytes = readRegularFile(path, kSettingsSizeLimit);
+    if (!bytes) {
+        const FileReadError& error = bytes.error();
+        if (error.errorNumber == ENOENT) {
             return std::optional<std::string>{};
         }
-        return fileFailure(path, systemText(errno));
-    }
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) {
-        return fileFailure(path, systemText(errno));
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return fileFailure(path, systemText(EISDIR));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return fileFailure(path, "not a regular file");
-    }
-    const std::string tooLarge =
-        fmt::format("larger than the {} MiB a settings file may hold", kSettingsSizeLimit >> 20);
-    if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > kSettingsSizeLimit) {
-        return fileFailure(path, tooLarge);
-    }
-    // The size is only a hint: the file may grow while it is read, so the cap holds here too.
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fileFailure(path, systemText(errno));
+        // The system's texts do not name the file; our own refusals already do.
+        if (error.errorNumber != 0) {
+            return fileFailure(path, error.message);
         }
-        if (count == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-        if (bytes.size() > kSettingsSizeLimit) {
-            return fileFailure(path, tooLarge);
-        }
+        return Failure{error.message};
     }
-    return std::optional<std::string>{std::move(bytes)};
+    return std::optional<std::string>{std::string(bytes.value().begin(), bytes.value().end())};
 }
 
 void indent(std::string& out, int depth) {

@@ -280,7 +280,7 @@ TEST_F(RecentFiles, ADamagedFileIsRefusedByEveryCommandAndNeverOverwritten) {
         {"empty", "", path + ": not valid JSON: " + parseJson("").error()},
         {"not UTF-8", "{\"recent\": [\"caf\xe9\"]}", path + ": stream did not contain valid UTF-8"},
         {"huge", "{\"pad\": \"" + std::string(kSettingsSizeLimit, 'x') + "\"}",
-         path + ": larger than the 4 MiB a settings file may hold"},
+         path + ": the file is larger than 4 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,9 +298,9 @@ TEST_F(RecentFiles, ADamagedFileIsRefusedByEveryCommandAndNeverOverwritten) {
 TEST_F(RecentFiles, ASettingsPathThatIsNoFileIsRefusedWithoutWaiting) {
     const std::string path = settingsPath().string();
     fs::create_directories(settingsPath());
-    EXPECT_EQ(fixture_->failure("recent_files"), path + ": Is a directory (os error 21)");
+    EXPECT_EQ(fixture_->failure("recent_files"), path + ": not a regular file");
     EXPECT_EQ(fixture_->failure("remember_recent", pathArgs("/n.ach")),
-              path + ": Is a directory (os error 21)");
+              path + ": not a regular file");
     EXPECT_TRUE(fs::is_empty(settingsPath()));
 
     // A FIFO with no writer would block a plain open or read forever.
