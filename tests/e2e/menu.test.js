@@ -89,7 +89,9 @@ test('each accelerator reaches the page as its id while the focus is in a text f
   await withSession(async (session) => {
     assert.equal(await session.executeAsync(LISTEN), true);
     // Focus in an editable field inside the web view, where the page would take keys itself.
-    await session.execute(`const field = document.createElement('input');
+    // A modal dialog (the welcome at start-up) would make the rest of the page inert.
+    await session.execute(`for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
+      const field = document.createElement('input');
       field.id = 'e2e-field'; field.value = 'abc';
       document.body.append(field); field.focus();`);
     const main = await mainWindow();
@@ -124,7 +126,9 @@ test('each accelerator reaches the page as its id while the focus is in a text f
     assert.deepEqual(await heard(session), ['help']);
 
     // Edit's items act in the web view and send nothing: Ctrl+A selects the field's text.
-    await session.execute(`document.getElementById('e2e-field').focus();
+    // The ids above reached the real page: Ctrl+E opened its modal leave question.
+    await session.execute(`for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
+      document.getElementById('e2e-field').focus();
       document.getElementById('e2e-field').setSelectionRange(0, 0); window.__heard.length = 0;`);
     await press(main, 'ctrl+a');
     await waitFor(
@@ -153,7 +157,8 @@ test('Control+Q reaches the page, which ends the application', async () => {
 });
 
 test('the menu marks and enabled items follow set_menu_state, as the accessibility tree shows', async () => {
-  const env = { ...process.env };
+  // Its own data directory: files other tests opened would fill Open Recent.
+  const env = { ...process.env, XDG_DATA_HOME: await mkdtemp(path.join(tmpdir(), 'veradin-menu-')) };
   delete env.NO_AT_BRIDGE;
   await withSession(
     async (session) => {
