@@ -35,6 +35,8 @@ const FALLBACK_COLUMN_WIDTH = 80;
 
 // The handlers and state of the last render of each container, read by its listeners.
 const bindings = new WeakMap();
+// What each evidence row shows, so that the next render can keep it when nothing changed.
+const shownRows = new WeakMap();
 // True while a commit runs: the handler it calls re-renders, and that rebuild must not
 // commit again.
 let committing = false;
@@ -95,10 +97,32 @@ function el(doc, tag, className, text) {
 // Remembers the elements the rebuild must find again (the focused key, the selected
 // cell) as they are created, instead of searching tens of thousands of nodes afterwards.
 class Build {
-  constructor(doc, wantedKeys) {
+  constructor(doc, wantedKeys, oldRows) {
     this.doc = doc;
     this.wanted = wantedKeys;
     this.found = new Map();
+    // Evidence rows of the table on screen, by evidence index, offered for reuse.
+    this.oldRows = oldRows;
+    // The evidence rows in their order, reused or new.
+    this.rows = [];
+    this.body = null;
+  }
+
+  // A row already on screen that shows exactly `signature`, or null. Its wanted keys are
+  // recorded as if it had just been built.
+  reusedRow(e, signature, name, credibility, relevance) {
+    const old = this.oldRows?.get(e);
+    if (!old || old.signature !== signature) return null;
+    // A field can hold a value the state refused; a fresh row would show the state's.
+    if (old.name.value !== name || old.cred.value !== credibility || old.rel.value !== relevance) {
+      return null;
+    }
+    this.oldRows.delete(e);
+    for (const key of this.wanted) {
+      const node = old.tr.querySelector(`[data-key="${key}"]`);
+      if (node) this.found.set(key, node);
+    }
+    return old.tr;
   }
 
   keyed(node, key) {
@@ -348,9 +372,32 @@ function tableBody(b, state, matrix, rows, columns) {
     cellPrototypes.set(level, cell);
   }
 
+  const columnsText = columnTexts.join(',');
   for (const e of rows) {
     const row = matrix.evidence[e];
-    const tr = el(doc, 'tr', showFlips && state.flipRows.has(e) ? 'flip' : undefined);
+    const flip = showFlips && state.flipRows.has(e);
+    const selectedColumn = selected !== null && selected.evidence === e ? selected.hypothesis : -1;
+    const values = Array.isArray(row.values) ? row.values : [];
+    // Everything the row shows; an unchanged row on screen is kept as it is.
+    const signature = JSON.stringify([
+      columnsText,
+      unreviewed,
+      flip,
+      selectedColumn,
+      row.number,
+      row.name,
+      row.notes,
+      row.flag,
+      row.credibility,
+      row.relevance,
+      columns.map((h) => ratingLevel(values[h]).className),
+    ]);
+    const kept = b.reusedRow(e, signature, row.name, row.credibility, row.relevance);
+    if (kept) {
+      b.rows.push(kept);
+      continue;
+    }
+    const tr = el(doc, 'tr', flip ? 'flip' : undefined);
     const es = String(e);
     tr.setAttribute('data-evidence', es);
 
@@ -361,7 +408,6 @@ function tableBody(b, state, matrix, rows, columns) {
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
     tr.append(header);
 
-    const values = Array.isArray(row.values) ? row.values : [];
     for (let i = 0; i < columns.length; i += 1) {
       const h = columns[i];
       const cell = cellPrototypes.get(ratingLevel(values[h])).cloneNode(true);
@@ -385,14 +431,14 @@ function tableBody(b, state, matrix, rows, columns) {
         title: T.removeEvidence,
       }),
     );
-    tr.append(
-      gradeCell(b, gradePrototype, `cred:${e}`, row.credibility),
-      gradeCell(b, gradePrototype, `rel:${e}`, row.relevance),
-      flag,
-      remove,
-    );
-    body.append(tr);
+    const cred = gradeCell(b, gradePrototype, `cred:${e}`, row.credibility);
+    const rel = gradeCell(b, gradePrototype, `rel:${e}`, row.relevance);
+    tr.append(cred, rel, flag, remove);
+    shownRows.set(tr, { signature, name, cred: cred.firstChild, rel: rel.firstChild });
+    b.rows.push(tr);
   }
+  // The rows go into this body, or into the one on screen when the table is patched.
+  b.body = body;
   return body;
 }
 
@@ -520,6 +566,52 @@ function container(root) {
   return ui;
 }
 
+function shownTable(ui) {
+  return ui.querySelector(':scope > .matrix-wrap > table.matrix');
+}
+
+function rowsOf(table) {
+  const rows = new Map();
+  const body = table.tBodies[0];
+  if (!body) return rows;
+  for (const tr of body.rows) {
+    const shown = shownRows.get(tr);
+    if (shown) rows.set(Number(tr.getAttribute('data-evidence')), { tr, ...shown });
+  }
+  return rows;
+}
+
+// Puts the new content in place around the matrix table on screen, which stays: its
+// unchanged rows keep their style and layout, which for a large matrix is most of the
+// cost of a render. The result is the same tree a full replacement would give.
+function patchTable(ui, oldTable, fragment, newWrap, rows) {
+  const newTable = newWrap.firstChild;
+  oldTable.replaceChild(newTable.tHead, oldTable.tHead);
+  const body = oldTable.tBodies[0];
+  let at = body.firstChild;
+  for (const tr of rows) {
+    if (tr === at) at = at.nextSibling;
+    else body.insertBefore(tr, at);
+  }
+  while (at) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+  if (oldTable.tFoot) oldTable.tFoot.remove();
+  if (newTable.tFoot) oldTable.append(newTable.tFoot);
+
+  const oldWrap = oldTable.parentNode;
+  for (const child of [...ui.children]) {
+    if (child !== oldWrap) child.remove();
+  }
+  const after = [];
+  for (let node = newWrap.nextSibling; node; node = node.nextSibling) after.push(node);
+  ui.append(...after);
+  newWrap.remove();
+  ui.insertBefore(fragment, oldWrap);
+}
+
 /**
  * Draws the page for `state` into `root`. With `focusSelection`, the selected cell takes
  * the focus afterwards (scrolling it into view); otherwise focus, caret and selection
@@ -542,7 +634,8 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
   const ui = container(root);
   bindings.set(ui, { state, handlers });
   let scroll = null;
-  if (state.generation === state.renderedGeneration) {
+  const sameGeneration = state.generation === state.renderedGeneration;
+  if (sameGeneration) {
     const wrap = ui.querySelector(':scope > .matrix-wrap');
     if (wrap) scroll = [wrap.scrollTop, wrap.scrollLeft];
   }
@@ -556,13 +649,23 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
   const wanted = new Set();
   if (focusKey !== null) wanted.add(focusKey);
   if (focusSelection && selectionKey) wanted.add(selectionKey);
-  const build = new Build(doc, wanted);
-  ui.replaceChildren(content(build, state));
+  const oldTable = sameGeneration ? shownTable(ui) : null;
+  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null);
+  const fragment = content(build, state);
+  const newWrap = build.body ? build.body.parentNode.parentNode : null;
+  const patched = oldTable !== null && newWrap !== null;
+  if (patched) {
+    patchTable(ui, oldTable, fragment, newWrap, build.rows);
+  } else {
+    build.body?.append(...build.rows);
+    ui.replaceChildren(fragment);
+  }
   state.renderedGeneration = state.generation;
 
   // Writing a scroll offset lays the new content out at once; at the top left there is
   // nothing to write, and the layout is left to the next frame.
-  if (scroll && (scroll[0] !== 0 || scroll[1] !== 0)) {
+  // A patched table keeps its scroll container, and with it the position.
+  if (!patched && scroll && (scroll[0] !== 0 || scroll[1] !== 0)) {
     const wrap = ui.querySelector(':scope > .matrix-wrap');
     if (wrap) {
       wrap.scrollTop = scroll[0];
