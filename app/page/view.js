@@ -584,32 +584,56 @@ function rowsOf(table) {
 // Puts the new content in place around the matrix table on screen, which stays: its
 // unchanged rows keep their style and layout, which for a large matrix is most of the
 // cost of a render. The result is the same tree a full replacement would give.
-function patchTable(ui, oldTable, fragment, newWrap, rows) {
+function patchTable(ui, oldTable, fragment, newWrap, build) {
   const newTable = newWrap.firstChild;
-  oldTable.replaceChild(newTable.tHead, oldTable.tHead);
   const body = oldTable.tBodies[0];
-  let at = body.firstChild;
-  for (const tr of rows) {
-    if (tr === at) at = at.nextSibling;
-    else body.insertBefore(tr, at);
+  arrange(oldTable, [
+    keptOr(build, oldTable.tHead, newTable.tHead),
+    body,
+    keptOr(build, oldTable.tFoot, newTable.tFoot),
+  ]);
+  arrange(body, build.rows);
+
+  const oldWrap = oldTable.parentNode;
+  const before = new Map();
+  for (const child of ui.children) {
+    if (child !== oldWrap) before.set(child.outerHTML, child);
+  }
+  const children = [...fragment.children].map((child) =>
+    child === newWrap ? oldWrap : keptOr(build, before.get(child.outerHTML), child),
+  );
+  arrange(ui, children);
+}
+
+// Makes `nodes` (nulls skipped) the children of `parent`, moving only what is out of place.
+function arrange(parent, nodes) {
+  let at = parent.firstChild;
+  for (const node of nodes) {
+    if (!node) continue;
+    if (node === at) at = at.nextSibling;
+    else parent.insertBefore(node, at);
   }
   while (at) {
     const next = at.nextSibling;
     at.remove();
     at = next;
   }
-  if (oldTable.tFoot) oldTable.tFoot.remove();
-  if (newTable.tFoot) oldTable.append(newTable.tFoot);
+}
 
-  const oldWrap = oldTable.parentNode;
-  for (const child of [...ui.children]) {
-    if (child !== oldWrap) child.remove();
+function fieldValues(node) {
+  return [...node.querySelectorAll('input, select')].map((field) => field.value);
+}
+
+// The element on screen when it shows exactly what the fresh one does, else the fresh one.
+function keptOr(build, old, fresh) {
+  if (!old || !fresh || old.outerHTML !== fresh.outerHTML) return fresh;
+  const oldValues = fieldValues(old);
+  const freshValues = fieldValues(fresh);
+  if (oldValues.some((value, i) => value !== freshValues[i])) return fresh;
+  for (const [key, node] of build.found) {
+    if (fresh.contains(node)) build.found.set(key, old.querySelector(`[data-key="${key}"]`));
   }
-  const after = [];
-  for (let node = newWrap.nextSibling; node; node = node.nextSibling) after.push(node);
-  ui.append(...after);
-  newWrap.remove();
-  ui.insertBefore(fragment, oldWrap);
+  return old;
 }
 
 /**
@@ -655,7 +679,7 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
   const newWrap = build.body ? build.body.parentNode.parentNode : null;
   const patched = oldTable !== null && newWrap !== null;
   if (patched) {
-    patchTable(ui, oldTable, fragment, newWrap, build.rows);
+    patchTable(ui, oldTable, fragment, newWrap, build);
   } else {
     build.body?.append(...build.rows);
     ui.replaceChildren(fragment);

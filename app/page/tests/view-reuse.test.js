@@ -81,6 +81,10 @@ test('a render over the table on screen gives the same page as a fresh one, edit
     ['back to scores', () => ops.toggleEnterEvidence(state)],
     // A field that holds a text the state never took shows the state's text again.
     ['a refused name', () => (root.querySelector('[data-key="ev-name:0"]').value = 'never committed')],
+    ['refused header texts', () => {
+      root.querySelector('[data-key="matrix-name"]').value = 'never committed';
+      root.querySelector('[data-key="hyp-name:1"]').value = 'never committed';
+    }],
     ['nothing at all', () => {}],
   ];
   for (const [what, edit] of edits) {
