@@ -108,16 +108,27 @@ class Build {
     this.body = null;
   }
 
-  // A row already on screen that shows exactly `signature`, or null. Its wanted keys are
-  // recorded as if it had just been built.
-  reusedRow(e, signature, name, credibility, relevance) {
+  // A row already on screen that shows `signature` apart from its rating cells, or null.
+  // Cells whose rating or selection changed are brought up to date in place. The row's
+  // wanted keys are recorded as if it had just been built.
+  reusedRow(e, signature, fields, cells) {
     const old = this.oldRows?.get(e);
     if (!old || old.signature !== signature) return null;
     // A field can hold a value the state refused; a fresh row would show the state's.
+    const [name, credibility, relevance] = fields;
     if (old.name.value !== name || old.cred.value !== credibility || old.rel.value !== relevance) {
       return null;
     }
     this.oldRows.delete(e);
+    const shown = shownRows.get(old.tr);
+    for (let i = 0; i < cells.length; i += 1) {
+      if (shown.cells[i].className === cells[i].className) continue;
+      const cell = old.tr.cells[i + 1];
+      cell.className = cells[i].className;
+      cell.textContent = cells[i].symbol;
+      cell.tabIndex = cells[i].selected ? 0 : -1;
+    }
+    shown.cells = cells;
     for (const key of this.wanted) {
       const node = old.tr.querySelector(`[data-key="${key}"]`);
       if (node) this.found.set(key, node);
@@ -376,23 +387,26 @@ function tableBody(b, state, matrix, rows, columns) {
   for (const e of rows) {
     const row = matrix.evidence[e];
     const flip = showFlips && state.flipRows.has(e);
-    const selectedColumn = selected !== null && selected.evidence === e ? selected.hypothesis : -1;
     const values = Array.isArray(row.values) ? row.values : [];
-    // Everything the row shows; an unchanged row on screen is kept as it is.
+    const cells = columns.map((h) => {
+      const level = ratingLevel(values[h]);
+      const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
+      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}`;
+      return { className, symbol: level.symbol, selected: on };
+    });
+    // Everything the row shows apart from its rating cells; a row on screen that shows
+    // the same is kept, with only its changed cells updated.
     const signature = JSON.stringify([
       columnsText,
-      unreviewed,
       flip,
-      selectedColumn,
       row.number,
       row.name,
       row.notes,
       row.flag,
       row.credibility,
       row.relevance,
-      columns.map((h) => ratingLevel(values[h]).className),
     ]);
-    const kept = b.reusedRow(e, signature, row.name, row.credibility, row.relevance);
+    const kept = b.reusedRow(e, signature, [row.name, row.credibility, row.relevance], cells);
     if (kept) {
       b.rows.push(kept);
       continue;
@@ -434,7 +448,7 @@ function tableBody(b, state, matrix, rows, columns) {
     const cred = gradeCell(b, gradePrototype, `cred:${e}`, row.credibility);
     const rel = gradeCell(b, gradePrototype, `rel:${e}`, row.relevance);
     tr.append(cred, rel, flag, remove);
-    shownRows.set(tr, { signature, name, cred: cred.firstChild, rel: rel.firstChild });
+    shownRows.set(tr, { signature, cells, name, cred: cred.firstChild, rel: rel.firstChild });
     b.rows.push(tr);
   }
   // The rows go into this body, or into the one on screen when the table is patched.

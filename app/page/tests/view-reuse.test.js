@@ -53,6 +53,12 @@ function scores(order) {
   };
 }
 
+const KEPT = {
+  'a rating': ['0', '1', '2', '3'],
+  'a grade': ['0', '1', '3'],
+  'another selection': ['0', '1', '2', '3'],
+};
+
 test('a render over the table on screen gives the same page as a fresh one, edit after edit', () => {
   const state = new PageState();
   applyProject(state, '/tmp/border.vrd', project());
@@ -94,11 +100,11 @@ test('a render over the table on screen gives the same page as a fresh one, edit
     const fresh = page();
     renderView(fresh, state, {});
     assert.deepEqual(shown(root), shown(fresh), what);
-    if (what === 'a grade') {
-      // Only the edited row is new; the others are the very rows that were on screen.
+    if (KEPT[what]) {
+      // The very rows that were on screen, ratings and selection updated in place.
       const after = [...root.querySelectorAll('tbody tr')];
       const kept = after.filter((tr) => before.get(tr.dataset.evidence) === tr).map((tr) => tr.dataset.evidence);
-      assert.deepEqual(kept.sort(), ['0', '1', '3']);
+      assert.deepEqual(kept.sort(), KEPT[what], what);
     }
   }
 });
