@@ -94,6 +94,14 @@ function el(doc, tag, className, text) {
   return node;
 }
 
+const ROW_KEY = /^(?:cell|ev-name|cred|rel|flag|ev-remove):(0|[1-9][0-9]*)(?::|$)/;
+
+/** The evidence row a key of a row's element names, or null. */
+function rowOfKey(key) {
+  const match = ROW_KEY.exec(key);
+  return match ? Number(match[1]) : null;
+}
+
 // Remembers the elements the rebuild must find again (the focused key, the selected
 // cell) as they are created, instead of searching tens of thousands of nodes afterwards.
 class Build {
@@ -130,6 +138,7 @@ class Build {
     }
     shown.cells = cells;
     for (const key of this.wanted) {
+      if (rowOfKey(key) !== e) continue;
       const node = old.tr.querySelector(`[data-key="${key}"]`);
       if (node) this.found.set(key, node);
     }
