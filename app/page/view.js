@@ -1,8 +1,9 @@
 // The whole visible page apart from the rating panel and the dialogs, drawn from the
-// PageState on every render. Nothing is patched in place: the content is built anew into
-// a fragment and swapped in with one replacement. What makes that invisible is carried
-// over by `data-key`: the focused field is committed first, then focus, caret and the
-// matrix scroll position are put back on the new elements.
+// PageState on every render. The content is built anew into a fragment, except that the
+// matrix table on screen stays and keeps every row, head, foot and page part that shows
+// the same as before (rating cells are updated in place); the result is the tree a full
+// rebuild would give. Focus, caret and the matrix scroll position are carried over by
+// `data-key`: the focused field is committed first, then put back on the new elements.
 //
 // The view never edits the state itself (apart from `renderedGeneration` and through
 // the commit); every listener calls one of the controller's handlers. There is one
