@@ -1,8 +1,9 @@
 // The whole visible page apart from the rating panel and the dialogs, drawn from the
-// PageState on every render. Nothing is patched in place: the content is built anew into
-// a fragment and swapped in with one replacement. What makes that invisible is carried
-// over by `data-key`: the focused field is committed first, then focus, caret and the
-// matrix scroll position are put back on the new elements.
+// PageState on every render. The content is built anew into a fragment, except that the
+// matrix table on screen stays and keeps every row, head, foot and page part that shows
+// the same as before (rating cells are updated in place); the result is the tree a full
+// rebuild would give. Focus, caret and the matrix scroll position are carried over by
+// `data-key`: the focused field is committed first, then put back on the new elements.
 //
 // The view never edits the state itself (apart from `renderedGeneration` and through
 // the commit); every listener calls one of the controller's handlers. There is one
@@ -35,6 +36,8 @@ const FALLBACK_COLUMN_WIDTH = 80;
 
 // The handlers and state of the last render of each container, read by its listeners.
 const bindings = new WeakMap();
+// What each evidence row shows, so that the next render can keep it when nothing changed.
+const shownRows = new WeakMap();
 // True while a commit runs: the handler it calls re-renders, and that rebuild must not
 // commit again.
 let committing = false;
@@ -92,13 +95,55 @@ function el(doc, tag, className, text) {
   return node;
 }
 
+const ROW_KEY = /^(?:cell|ev-name|cred|rel|flag|ev-remove):(0|[1-9][0-9]*)(?::|$)/;
+
+/** The evidence row a key of a row's element names, or null. */
+function rowOfKey(key) {
+  const match = ROW_KEY.exec(key);
+  return match ? Number(match[1]) : null;
+}
+
 // Remembers the elements the rebuild must find again (the focused key, the selected
 // cell) as they are created, instead of searching tens of thousands of nodes afterwards.
 class Build {
-  constructor(doc, wantedKeys) {
+  constructor(doc, wantedKeys, oldRows) {
     this.doc = doc;
     this.wanted = wantedKeys;
     this.found = new Map();
+    // Evidence rows of the table on screen, by evidence index, offered for reuse.
+    this.oldRows = oldRows;
+    // The evidence rows in their order, reused or new.
+    this.rows = [];
+    this.body = null;
+  }
+
+  // A row already on screen that shows `signature` apart from its rating cells, or null.
+  // Cells whose rating or selection changed are brought up to date in place. The row's
+  // wanted keys are recorded as if it had just been built.
+  reusedRow(e, signature, fields, cells) {
+    const old = this.oldRows?.get(e);
+    if (!old || old.signature !== signature) return null;
+    // A field can hold a value the state refused; a fresh row would show the state's.
+    const [name, credibility, relevance] = fields;
+    if (old.name.value !== name || old.cred.value !== credibility || old.rel.value !== relevance) {
+      return null;
+    }
+    this.oldRows.delete(e);
+    const shown = shownRows.get(old.tr);
+    for (let i = 0; i < cells.length; i += 1) {
+      if (shown.cells[i].className === cells[i].className) continue;
+      const cell = old.tr.cells[i + 1];
+      cell.className = cells[i].className;
+      cell.textContent = cells[i].symbol;
+      cell.tabIndex = cells[i].selected ? 0 : -1;
+    }
+    shown.cells = cells;
+    for (const key of this.wanted) {
+      if (rowOfKey(key) !== e) continue;
+      const node = old.tr.querySelector(`[data-key="${key}"]`);
+      if (node) this.found.set(key, node);
+    }
+    return old.tr;
   }
 
   keyed(node, key) {
@@ -348,9 +393,35 @@ function tableBody(b, state, matrix, rows, columns) {
     cellPrototypes.set(level, cell);
   }
 
+  const columnsText = columnTexts.join(',');
   for (const e of rows) {
     const row = matrix.evidence[e];
-    const tr = el(doc, 'tr', showFlips && state.flipRows.has(e) ? 'flip' : undefined);
+    const flip = showFlips && state.flipRows.has(e);
+    const values = Array.isArray(row.values) ? row.values : [];
+    const cells = columns.map((h) => {
+      const level = ratingLevel(values[h]);
+      const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
+      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}`;
+      return { className, symbol: level.symbol, selected: on };
+    });
+    // Everything the row shows apart from its rating cells; a row on screen that shows
+    // the same is kept, with only its changed cells updated.
+    const signature = JSON.stringify([
+      columnsText,
+      flip,
+      row.number,
+      row.name,
+      row.notes,
+      row.flag,
+      row.credibility,
+      row.relevance,
+    ]);
+    const kept = b.reusedRow(e, signature, [row.name, row.credibility, row.relevance], cells);
+    if (kept) {
+      b.rows.push(kept);
+      continue;
+    }
+    const tr = el(doc, 'tr', flip ? 'flip' : undefined);
     const es = String(e);
     tr.setAttribute('data-evidence', es);
 
@@ -361,7 +432,6 @@ function tableBody(b, state, matrix, rows, columns) {
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
     tr.append(header);
 
-    const values = Array.isArray(row.values) ? row.values : [];
     for (let i = 0; i < columns.length; i += 1) {
       const h = columns[i];
       const cell = cellPrototypes.get(ratingLevel(values[h])).cloneNode(true);
@@ -385,14 +455,14 @@ function tableBody(b, state, matrix, rows, columns) {
         title: T.removeEvidence,
       }),
     );
-    tr.append(
-      gradeCell(b, gradePrototype, `cred:${e}`, row.credibility),
-      gradeCell(b, gradePrototype, `rel:${e}`, row.relevance),
-      flag,
-      remove,
-    );
-    body.append(tr);
+    const cred = gradeCell(b, gradePrototype, `cred:${e}`, row.credibility);
+    const rel = gradeCell(b, gradePrototype, `rel:${e}`, row.relevance);
+    tr.append(cred, rel, flag, remove);
+    shownRows.set(tr, { signature, cells, name, cred: cred.firstChild, rel: rel.firstChild });
+    b.rows.push(tr);
   }
+  // The rows go into this body, or into the one on screen when the table is patched.
+  b.body = body;
   return body;
 }
 
@@ -520,6 +590,76 @@ function container(root) {
   return ui;
 }
 
+function shownTable(ui) {
+  return ui.querySelector(':scope > .matrix-wrap > table.matrix');
+}
+
+function rowsOf(table) {
+  const rows = new Map();
+  const body = table.tBodies[0];
+  if (!body) return rows;
+  for (const tr of body.rows) {
+    const shown = shownRows.get(tr);
+    if (shown) rows.set(Number(tr.getAttribute('data-evidence')), { tr, ...shown });
+  }
+  return rows;
+}
+
+// Puts the new content in place around the matrix table on screen, which stays: its
+// unchanged rows keep their style and layout, which for a large matrix is most of the
+// cost of a render. The result is the same tree a full replacement would give.
+function patchTable(ui, oldTable, fragment, newWrap, build) {
+  const newTable = newWrap.firstChild;
+  const body = oldTable.tBodies[0];
+  arrange(oldTable, [
+    keptOr(build, oldTable.tHead, newTable.tHead),
+    body,
+    keptOr(build, oldTable.tFoot, newTable.tFoot),
+  ]);
+  arrange(body, build.rows);
+
+  const oldWrap = oldTable.parentNode;
+  const before = new Map();
+  for (const child of ui.children) {
+    if (child !== oldWrap) before.set(child.outerHTML, child);
+  }
+  const children = [...fragment.children].map((child) =>
+    child === newWrap ? oldWrap : keptOr(build, before.get(child.outerHTML), child),
+  );
+  arrange(ui, children);
+}
+
+// Makes `nodes` (nulls skipped) the children of `parent`, moving only what is out of place.
+function arrange(parent, nodes) {
+  let at = parent.firstChild;
+  for (const node of nodes) {
+    if (!node) continue;
+    if (node === at) at = at.nextSibling;
+    else parent.insertBefore(node, at);
+  }
+  while (at) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+}
+
+function fieldValues(node) {
+  return [...node.querySelectorAll('input, select')].map((field) => field.value);
+}
+
+// The element on screen when it shows exactly what the fresh one does, else the fresh one.
+function keptOr(build, old, fresh) {
+  if (!old || !fresh || old.outerHTML !== fresh.outerHTML) return fresh;
+  const oldValues = fieldValues(old);
+  const freshValues = fieldValues(fresh);
+  if (oldValues.some((value, i) => value !== freshValues[i])) return fresh;
+  for (const [key, node] of build.found) {
+    if (fresh.contains(node)) build.found.set(key, old.querySelector(`[data-key="${key}"]`));
+  }
+  return old;
+}
+
 /**
  * Draws the page for `state` into `root`. With `focusSelection`, the selected cell takes
  * the focus afterwards (scrolling it into view); otherwise focus, caret and selection
@@ -542,7 +682,8 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
   const ui = container(root);
   bindings.set(ui, { state, handlers });
   let scroll = null;
-  if (state.generation === state.renderedGeneration) {
+  const sameGeneration = state.generation === state.renderedGeneration;
+  if (sameGeneration) {
     const wrap = ui.querySelector(':scope > .matrix-wrap');
     if (wrap) scroll = [wrap.scrollTop, wrap.scrollLeft];
   }
@@ -556,13 +697,23 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
   const wanted = new Set();
   if (focusKey !== null) wanted.add(focusKey);
   if (focusSelection && selectionKey) wanted.add(selectionKey);
-  const build = new Build(doc, wanted);
-  ui.replaceChildren(content(build, state));
+  const oldTable = sameGeneration ? shownTable(ui) : null;
+  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null);
+  const fragment = content(build, state);
+  const newWrap = build.body ? build.body.parentNode.parentNode : null;
+  const patched = oldTable !== null && newWrap !== null;
+  if (patched) {
+    patchTable(ui, oldTable, fragment, newWrap, build);
+  } else {
+    build.body?.append(...build.rows);
+    ui.replaceChildren(fragment);
+  }
   state.renderedGeneration = state.generation;
 
   // Writing a scroll offset lays the new content out at once; at the top left there is
   // nothing to write, and the layout is left to the next frame.
-  if (scroll && (scroll[0] !== 0 || scroll[1] !== 0)) {
+  // A patched table keeps its scroll container, and with it the position.
+  if (!patched && scroll && (scroll[0] !== 0 || scroll[1] !== 0)) {
     const wrap = ui.querySelector(':scope > .matrix-wrap');
     if (wrap) {
       wrap.scrollTop = scroll[0];
