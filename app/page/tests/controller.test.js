@@ -5,26 +5,12 @@ import { JSDOM } from 'jsdom';
 
 import { PageController, commandBackend } from '../controller.js';
 import { MESSAGES } from '../texts.js';
+import { evidenceRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
 function row(number, values, name = `Row ${number}`) {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
-    values,
-    extra: [],
-  };
+  return evidenceRecord(number, { name, values });
 }
 
 function project(name = 'Case', evidence = [row('1', ['expected', null]), row('2', ['veryUnexpected', 'noBearing'])]) {

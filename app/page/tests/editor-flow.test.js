@@ -6,24 +6,10 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 
 import { PageController, commandBackend } from '../controller.js';
+import { evidenceRecord } from './fixtures.js';
 
 function row(number) {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name: `Row ${number}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
-    values: [null, null, null],
-    extra: [],
-  };
+  return evidenceRecord(number, { values: [null, null, null] });
 }
 
 function project() {

@@ -4,26 +4,12 @@ import { JSDOM } from 'jsdom';
 
 import { createEditor, clampPanel } from '../editor.js';
 import { PageState, applyProject, setCell, setEvidenceNotes } from '../state.js';
+import { evidenceRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
 function row(number, values, notes = '') {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name: `Row ${number}`,
-    date: '',
-    time: '',
-    link: '',
-    notes,
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
-    values,
-    extra: [],
-  };
+  return evidenceRecord(number, { notes, values });
 }
 
 function project() {

@@ -29,27 +29,15 @@ import {
   toggleLegacyWeighted,
   toggleRankHypotheses,
 } from '../state.js';
+import { evidenceRecord } from './fixtures.js';
 
 // ---- Fixtures: records in the JSON form the native side sends --------------------
 
 function evidence(number, fields = {}, hypotheses = 3) {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name: `Row ${number}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
+  return evidenceRecord(number, {
     values: Array.from({ length: hypotheses }, () => 'noBearing'),
-    extra: [],
     ...fields,
-  };
+  });
 }
 
 function matrix({ name = 'M', hypotheses = 3, numbers = ['1', '2'], widths = [], ...rest } = {}) {

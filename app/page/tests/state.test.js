@@ -33,27 +33,15 @@ import {
   toggleEnterEvidence,
   toggleRankHypotheses,
 } from '../state.js';
+import { evidenceRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
 function evidence(number, hypotheses, fields = {}) {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name: `Row ${number}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
+  return evidenceRecord(number, {
     values: Array.from({ length: hypotheses }, () => null),
-    extra: [],
     ...fields,
-  };
+  });
 }
 
 function matrix(name, hypotheses, rows, columns = 0) {

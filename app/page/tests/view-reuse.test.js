@@ -5,13 +5,10 @@ import { JSDOM } from 'jsdom';
 import * as ops from '../state.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../state.js';
 import { renderView } from '../view.js';
+import { evidenceRecord } from './fixtures.js';
 
 function row(number, values, fields = {}) {
-  return {
-    attributes: [], number, code: '', name: `Row ${number}`, date: '', time: '', link: '',
-    notes: '', type: '', credibility: 'medium', relevance: 'medium', flag: 'none', values,
-    extra: [], ...fields,
-  };
+  return evidenceRecord(number, { values, ...fields });
 }
 
 function project() {

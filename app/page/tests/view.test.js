@@ -5,27 +5,12 @@ import { JSDOM } from 'jsdom';
 import * as ops from '../state.js';
 import { PageState, applyProject, applyCarrying, applyScores, carryingTicket, scoreTicket } from '../state.js';
 import { commitFocusedField, renderView } from '../view.js';
+import { evidenceRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
 function row(number, values, fields = {}) {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name: `Row ${number}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
-    values,
-    extra: [],
-    ...fields,
-  };
+  return evidenceRecord(number, { values, ...fields });
 }
 
 function matrix(name, hypotheses, rows, fields = {}) {
