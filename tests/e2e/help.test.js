@@ -80,9 +80,14 @@ test('F1 opens the help window on the help page', async (t) => {
     // Into the help window by keyboard: the fourth contents link, then Enter.
     await run('xdotool', ['windowfocus', '--sync', help]);
     await run('xdotool', ['key', '--delay', '50', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
-    await waitFor(async () => !(await capture('help-window-weight.png')).equals(first), {
-      what: 'the help window to scroll',
-    });
+    // The page scrolls smoothly: wait until the picture has changed and then holds still.
+    let previous = first;
+    await waitFor(async () => {
+      const now = await capture('help-window-weight.png');
+      const settled = !now.equals(first) && now.equals(previous);
+      previous = now;
+      return settled;
+    }, { what: 'the help window to scroll and settle' });
     assert.ok(await windowNamed('Veradin Help'));
   });
 });
