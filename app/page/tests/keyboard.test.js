@@ -4,26 +4,12 @@ import { JSDOM } from 'jsdom';
 
 import { attachKeyboard } from '../keyboard.js';
 import { PageState, applyProject } from '../state.js';
+import { evidenceRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
 function row(number, credibility, relevance) {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name: `Row ${number}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility,
-    relevance,
-    flag: 'none',
-    values: [null, null, null],
-    extra: [],
-  };
+  return evidenceRecord(number, { credibility, relevance, values: [null, null, null] });
 }
 
 // Three rows whose weight order (high first) is 2, 0, 1; three hypotheses.
