@@ -19,7 +19,7 @@ import {
 import * as edits from './state.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from './theme.js';
 import { baseName, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
-import { commitFocusedField, renderView } from './view.js';
+import { commitFocusedField, followScroll, renderView } from './view.js';
 
 const {
   PageState,
@@ -147,6 +147,8 @@ export class PageController {
     this.unsavedTail = Promise.resolve();
     this.editorPosition = null;
     this.rendering = false;
+    // While printing, every row of a long matrix is drawn.
+    this.printing = false;
     this.disposed = false;
     this.handlers = this.buildHandlers();
     this.editor = createEditor(this.root, {
@@ -205,7 +207,10 @@ export class PageController {
         this.reportUnsaved(this.hasUnsavedChanges());
       }, 0);
     };
-    this.onResize = () => this.editor.place();
+    this.onResize = () => {
+      this.editor.place();
+      followScroll(this.root);
+    };
     this.root.addEventListener('input', this.onTextActivity, true);
     this.root.addEventListener('focusin', this.onTextActivity, true);
     this.root.addEventListener('focusout', this.onTextLeave, true);
@@ -387,7 +392,7 @@ export class PageController {
     this.rendering = true;
     this.focusAfterRender = focusSelection;
     try {
-      renderView(this.root, this.state, this.handlers, { focusSelection });
+      renderView(this.root, this.state, this.handlers, { focusSelection, allRows: this.printing });
     } finally {
       this.rendering = false;
     }
@@ -741,8 +746,16 @@ export class PageController {
   async print() {
     this.editor.close({ focus: false });
     this.commitFocusedField();
+    // The printout holds every row, also those of a long matrix the screen leaves out,
+    // whatever renders while the print dialog is open.
+    this.printing = true;
     this.render();
-    await this.backend.printPage();
+    try {
+      await this.backend.printPage();
+    } finally {
+      this.printing = false;
+      this.render();
+    }
   }
 
   async exportMatrix(kind) {

@@ -4,6 +4,8 @@
 // the same as before (rating cells are updated in place); the result is the tree a full
 // rebuild would give. Focus, caret and the matrix scroll position are carried over by
 // `data-key`: the focused field is committed first, then put back on the new elements.
+// A long matrix has only the rows around its scroll position drawn (row-window.js); the
+// window follows scrolling, and printing draws every row.
 //
 // The view never edits the state itself (apart from `renderedGeneration` and through
 // the commit); every listener calls one of the controller's handlers. There is one
@@ -12,6 +14,7 @@
 
 import { currentMatrix, columnIndex } from './state.js';
 import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
+import { bodyRuns, windowCovers, windowRange } from './row-window.js';
 import {
   DIRTY_MARK,
   GRADE_OPTIONS,
@@ -33,11 +36,21 @@ import {
 export const MIN_COLUMN_WIDTH = 24;
 /** Taken as the start width of a header cell that reports none. */
 const FALLBACK_COLUMN_WIDTH = 80;
+/** The height of a body row until one on screen can be measured, in pixels. */
+const DEFAULT_ROW_HEIGHT = 27;
+/** The matrix area's height limit below the window height, in pixels. */
+const WRAP_HEIGHT_MARGIN = 140;
 
 // The handlers and state of the last render of each container, read by its listeners.
 const bindings = new WeakMap();
 // What each evidence row shows, so that the next render can keep it when nothing changed.
 const shownRows = new WeakMap();
+// The rows of a long matrix drawn by the last render of each container: the display
+// positions `[first, end)` and the row height the spacers were given, or null when every
+// row is drawn.
+const drawnWindows = new WeakMap();
+// A body row's height as last measured in each container; rows all have the same.
+const rowHeights = new WeakMap();
 // True while a commit runs: the handler it calls re-renders, and that rebuild must not
 // commit again.
 let committing = false;
@@ -106,15 +119,22 @@ function rowOfKey(key) {
 // Remembers the elements the rebuild must find again (the focused key, the selected
 // cell) as they are created, instead of searching tens of thousands of nodes afterwards.
 class Build {
-  constructor(doc, wantedKeys, oldRows) {
+  constructor(doc, wantedKeys, oldRows, { plan = () => null, rowHeight = 0, keepAll = false } = {}) {
     this.doc = doc;
     this.wanted = wantedKeys;
     this.found = new Map();
     // Evidence rows of the table on screen, by evidence index, offered for reuse.
     this.oldRows = oldRows;
-    // The evidence rows in their order, reused or new.
+    // The evidence rows in their order, reused or new, with the spacers between them.
     this.rows = [];
     this.body = null;
+    // Which positions of a long matrix to draw, given its row count (null for all); the
+    // range chosen; and a row's height.
+    this.plan = plan;
+    this.range = null;
+    this.rowHeight = rowHeight;
+    // Moving the window over an unchanged state: rows on screen are kept as they are.
+    this.keepAll = keepAll;
   }
 
   // A row already on screen that shows `signature` apart from its rating cells, or null.
@@ -122,6 +142,10 @@ class Build {
   // wanted keys are recorded as if it had just been built.
   reusedRow(e, signature, fields, cells) {
     const old = this.oldRows?.get(e);
+    if (old && this.keepAll) {
+      this.oldRows.delete(e);
+      return old.tr;
+    }
     if (!old || old.signature !== signature) return null;
     // A field can hold a value the state refused; a fresh row would show the state's.
     const [name, credibility, relevance] = fields;
@@ -349,6 +373,10 @@ function tableHead(b, matrix, columns) {
   }
   headRow.append(th(doc, T.credibility), th(doc, T.relevance), th(doc, T.flag, 'flag'), el(doc, 'th'));
 
+  if (b.range !== null) {
+    groupRow.setAttribute('aria-rowindex', '1');
+    headRow.setAttribute('aria-rowindex', '2');
+  }
   const head = el(doc, 'thead');
   head.append(groupRow, headRow);
   return head;
@@ -394,7 +422,17 @@ function tableBody(b, state, matrix, rows, columns) {
   }
 
   const columnsText = columnTexts.join(',');
-  for (const e of rows) {
+  // The selected row and the row of the focused element are drawn wherever they are.
+  const pinnedRows = selected ? [selected.evidence] : [];
+  for (const key of b.wanted) pinnedRows.push(rowOfKey(key));
+  const pinned = pinnedRows.filter((e) => e !== null).map((e) => rows.indexOf(e));
+  for (const run of bodyRuns(rows.length, b.range, pinned)) {
+    if (run.skip !== undefined) {
+      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, columns.length));
+      continue;
+    }
+    const e = rows[run.position];
+    const rowIndex = b.range === null ? null : String(3 + run.position);
     const row = matrix.evidence[e];
     const flip = showFlips && state.flipRows.has(e);
     const values = Array.isArray(row.values) ? row.values : [];
@@ -418,12 +456,15 @@ function tableBody(b, state, matrix, rows, columns) {
     ]);
     const kept = b.reusedRow(e, signature, [row.name, row.credibility, row.relevance], cells);
     if (kept) {
+      if (rowIndex === null) kept.removeAttribute('aria-rowindex');
+      else if (kept.getAttribute('aria-rowindex') !== rowIndex) kept.setAttribute('aria-rowindex', rowIndex);
       b.rows.push(kept);
       continue;
     }
     const tr = el(doc, 'tr', flip ? 'flip' : undefined);
     const es = String(e);
     tr.setAttribute('data-evidence', es);
+    if (rowIndex !== null) tr.setAttribute('aria-rowindex', rowIndex);
 
     const header = el(doc, 'th');
     header.scope = 'row';
@@ -466,7 +507,18 @@ function tableBody(b, state, matrix, rows, columns) {
   return body;
 }
 
-function tableFoot(doc, state, columns) {
+// Stands for `height` pixels of rows left out of a long matrix.
+function spacerRow(doc, height, columnCount) {
+  const tr = el(doc, 'tr', 'row-spacer');
+  tr.setAttribute('aria-hidden', 'true');
+  const cell = el(doc, 'td');
+  cell.colSpan = columnCount + 5;
+  cell.style.height = `${height}px`;
+  tr.append(cell);
+  return tr;
+}
+
+function tableFoot(doc, state, columns, firstRowIndex) {
   const scores = state.scores;
   const lines = [
     ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
@@ -482,6 +534,7 @@ function tableFoot(doc, state, columns) {
   const foot = el(doc, 'tfoot');
   for (const [className, label, text] of lines) {
     const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
+    if (firstRowIndex !== null) tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
     const header = el(doc, 'th', undefined, label);
     header.scope = 'row';
     tr.append(header);
@@ -505,8 +558,16 @@ function matrixTable(b, state, matrix) {
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
   const table = el(b.doc, 'table', 'matrix');
   table.setAttribute('role', 'grid');
+  b.range = b.plan(rows.length);
   table.append(tableHead(b, matrix, columns), tableBody(b, state, matrix, rows, columns));
-  if (!state.enterEvidence) table.append(tableFoot(b.doc, state, columns));
+  if (!state.enterEvidence) {
+    table.append(tableFoot(b.doc, state, columns, b.range === null ? null : 3 + rows.length));
+  }
+  // Assistive technology learns the whole size of a matrix drawn in part.
+  if (b.range !== null) {
+    const footRows = table.tFoot ? table.tFoot.rows.length : 0;
+    table.setAttribute('aria-rowcount', String(2 + rows.length + footRows));
+  }
   const wrap = el(b.doc, 'div', 'matrix-wrap');
   wrap.append(table);
   return wrap;
@@ -610,6 +671,9 @@ function rowsOf(table) {
 // cost of a render. The result is the same tree a full replacement would give.
 function patchTable(ui, oldTable, fragment, newWrap, build) {
   const newTable = newWrap.firstChild;
+  const rowCount = newTable.getAttribute('aria-rowcount');
+  if (rowCount === null) oldTable.removeAttribute('aria-rowcount');
+  else oldTable.setAttribute('aria-rowcount', rowCount);
   const body = oldTable.tBodies[0];
   arrange(oldTable, [
     keptOr(build, oldTable.tHead, newTable.tHead),
@@ -629,8 +693,15 @@ function patchTable(ui, oldTable, fragment, newWrap, build) {
   arrange(ui, children);
 }
 
-// Makes `nodes` (nulls skipped) the children of `parent`, moving only what is out of place.
+// Makes `nodes` (nulls skipped) the children of `parent`, moving only what is out of place:
+// nodes that keep their order are not moved, so a focused one keeps its focus.
 function arrange(parent, nodes) {
+  const wanted = new Set(nodes);
+  for (let child = parent.firstChild; child; ) {
+    const next = child.nextSibling;
+    if (!wanted.has(child)) child.remove();
+    child = next;
+  }
   let at = parent.firstChild;
   for (const node of nodes) {
     if (!node) continue;
@@ -665,7 +736,7 @@ function keptOr(build, old, fresh) {
  * the focus afterwards (scrolling it into view); otherwise focus, caret and selection
  * stay on the element with the same `data-key`, without scrolling.
  */
-export function renderView(root, state, handlers, { focusSelection = false } = {}) {
+export function renderView(root, state, handlers, { focusSelection = false, allRows = false } = {}) {
   const doc = root.ownerDocument;
   commitFocused(doc, state, handlers);
 
@@ -698,7 +769,11 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
   if (focusKey !== null) wanted.add(focusKey);
   if (focusSelection && selectionKey) wanted.add(selectionKey);
   const oldTable = sameGeneration ? shownTable(ui) : null;
-  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null);
+  const layout = allRows ? null : layoutOf(root, ui, scroll ? scroll[0] : 0);
+  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null, {
+    plan: (count) => (layout ? windowRange(count, layout) : null),
+    rowHeight: layout?.rowHeight ?? 0,
+  });
   const fragment = content(build, state);
   const newWrap = build.body ? build.body.parentNode.parentNode : null;
   const patched = oldTable !== null && newWrap !== null;
@@ -709,6 +784,7 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
     ui.replaceChildren(fragment);
   }
   state.renderedGeneration = state.generation;
+  drawnWindows.set(ui, build.range && { range: build.range, rowHeight: build.rowHeight });
 
   // Writing a scroll offset lays the new content out at once; at the top left there is
   // nothing to write, and the layout is left to the next frame.
@@ -734,6 +810,66 @@ export function renderView(root, state, handlers, { focusSelection = false } = {
       // A field without a selection range keeps the plain focus.
     }
   }
+}
+
+// ---- Rows of a long matrix ---------------------------------------------------------
+
+// What choosing the drawn rows needs, read before the page changes: a body row's height
+// (none without a layout, as in a document that is never shown: then every row is
+// drawn), the matrix area's greatest height, and its scroll offset.
+function layoutOf(root, ui, scrollTop, { measure = false } = {}) {
+  let rowHeight = measure ? 0 : rowHeights.get(ui) ?? 0;
+  if (!(rowHeight > 0)) {
+    const row = ui.querySelector(':scope > .matrix-wrap > table.matrix > tbody > tr[data-evidence]');
+    rowHeight = row ? row.getBoundingClientRect().height : 0;
+    if (rowHeight > 0) rowHeights.set(ui, rowHeight);
+    else if (!row && root.getBoundingClientRect().height > 0) rowHeight = DEFAULT_ROW_HEIGHT;
+  }
+  const view = root.ownerDocument.defaultView;
+  const viewport = Math.max((view?.innerHeight ?? 0) - WRAP_HEIGHT_MARGIN, rowHeight);
+  return { rowHeight, viewport, scrollTop };
+}
+
+/**
+ * Moves the drawn part of a long matrix to where its area is scrolled, keeping the rows
+ * on screen; runs on every scroll of the matrix area and on window resizes. The state is
+ * the one of the last render, so rows already drawn are right as they stand.
+ */
+export function followScroll(root) {
+  const ui = [...root.children].find((child) => child.matches('div.ui'));
+  const drawn = ui ? drawnWindows.get(ui) : null;
+  const binding = ui ? bindings.get(ui) : null;
+  const table = ui ? shownTable(ui) : null;
+  if (!drawn || !binding || !table || !table.tBodies[0]) return;
+  const { state } = binding;
+  const matrix = currentMatrix(state);
+  if (!matrix || state.generation !== state.renderedGeneration) return;
+  const wrap = table.parentNode;
+  // Scrolling has laid the page out, so measuring costs nothing here.
+  const layout = layoutOf(root, ui, wrap.scrollTop, { measure: true });
+  const count = matrix.evidence.length;
+  if (!(layout.rowHeight > 0)) return;
+  // Spacers sized by a guessed height are redrawn once the real one is known.
+  if (drawn.rowHeight === layout.rowHeight && windowCovers(drawn.range, count, layout)) return;
+
+  const doc = root.ownerDocument;
+  const active = doc.activeElement;
+  const wanted = new Set();
+  if (active && table.contains(active) && active.hasAttribute('data-key')) {
+    wanted.add(active.getAttribute('data-key'));
+  }
+  const build = new Build(doc, wanted, rowsOf(table), {
+    plan: (n) => windowRange(n, layout),
+    rowHeight: layout.rowHeight,
+    keepAll: true,
+  });
+  const columns = hypothesisOrder(state, matrix);
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  build.range = build.plan(rows.length);
+  if (build.range === null) return;
+  tableBody(build, state, matrix, rows, columns);
+  arrange(table.tBodies[0], build.rows);
+  drawnWindows.set(ui, { range: build.range, rowHeight: build.rowHeight });
 }
 
 // ---- Commit of the focused field -------------------------------------------------
@@ -925,6 +1061,14 @@ function startResize(ui, event, handle) {
 }
 
 function listen(ui) {
+  // Scroll events do not bubble; the matrix area's reach the container while capturing.
+  ui.addEventListener(
+    'scroll',
+    (event) => {
+      if (event.target?.classList?.contains('matrix-wrap')) followScroll(ui.parentNode);
+    },
+    true,
+  );
   ui.addEventListener('mousedown', (event) => onMouseDown(ui, event));
   ui.addEventListener('click', (event) => onClick(ui, event));
   ui.addEventListener('change', (event) => onChange(ui, event));

@@ -1,9 +1,10 @@
 // Rendering speed of the main page in the real web view. Not a test (nothing is asserted);
 // run by tests/e2e/measure-render against a release build.
 //
-// For each matrix size: one full render of the page (the controller's render: the view's
-// rebuild, the keyboard, the menu state and the unsaved report) with scores shown and the
-// decisive panel open, alone and with the style and layout it forces. For 300 x 12 also the
+// For each matrix size: one render of the page after an edit (the controller's render: the
+// view's rebuild, the keyboard, the menu state and the unsaved report) with scores shown
+// and the decisive panel open, alone and with the style and layout it forces; a fresh
+// render as after opening a file; and the scoring round trip alone. For 300 x 12 also the
 // time from a rating key on a cell to the new scores on screen, the 50 ms debounce and the
 // score_matrix round trip included. The web view's clock is coarse (whole milliseconds).
 
@@ -65,7 +66,32 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
       renderView(detachedRoot, controller.state, controller.handlers);
       detached.push(performance.now() - start);
     }
-    const result = { shown, render: stats(script), renderWithLayout: stats(withLayout), detached: stats(detached) };
+    // A fresh rebuild, as after opening a file or switching matrix: nothing on screen is
+    // kept. Timed to the end of the forced layout and to the next frame.
+    const fresh = [];
+    const freshFrame = [];
+    for (let i = 0; i < runs; i++) {
+      await frame();
+      controller.state.generation += 1;
+      const start = performance.now();
+      controller.render();
+      void document.body.offsetHeight;
+      fresh.push(performance.now() - start);
+      await frame();
+      freshFrame.push(performance.now() - start);
+    }
+    // The native scoring round trip alone: the matrix out, the scores back.
+    const matrixNow = controller.state.project.matrices[0];
+    const roundTrip = [];
+    for (let i = 0; i < runs; i++) {
+      const start = performance.now();
+      await controller.backend.scoreMatrix(matrixNow);
+      roundTrip.push(performance.now() - start);
+    }
+    const result = {
+      shown, render: stats(script), renderWithLayout: stats(withLayout), detached: stats(detached),
+      fresh: stats(fresh), freshFrame: stats(freshFrame), roundTrip: stats(roundTrip),
+    };
     if (withKeys) {
       const onScreen = [];
       const painted = [];
@@ -116,6 +142,9 @@ await withApp([], async (session) => {
     console.log(`${size} render (script)          ${format(r.render)}`);
     console.log(`${size} render + style/layout    ${format(r.renderWithLayout)}`);
     console.log(`${size} rebuild outside document ${format(r.detached)}`);
+    console.log(`${size} fresh render + layout    ${format(r.fresh)}`);
+    console.log(`${size} fresh render, next frame ${format(r.freshFrame)}`);
+    console.log(`${size} score_matrix round trip  ${format(r.roundTrip)}`);
     if (r.keyToScores) {
       console.log(`${size} rating key -> scores in page   ${format(r.keyToScores)}`);
       console.log(`${size} rating key -> next frame       ${format(r.keyToNextFrame)}`);

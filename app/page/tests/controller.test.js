@@ -5,7 +5,7 @@ import { JSDOM } from 'jsdom';
 
 import { PageController, commandBackend } from '../controller.js';
 import { MESSAGES } from '../texts.js';
-import { evidenceRecord } from './fixtures.js';
+import { evidenceRecord, fakeLayout } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -116,16 +116,17 @@ class MemoryStorage {
   }
 }
 
-function page() {
+function page({ layout = false } = {}) {
   const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
     pretendToBeVisual: true,
   });
+  if (layout) fakeLayout(dom.window);
   return dom.window.document;
 }
 
 /** A booted controller on a fresh page; `debounceMs` short so tests need not wait long. */
-async function start({ answers, storage = new MemoryStorage(), menuFails, debounceMs = 20 } = {}) {
-  const doc = page();
+async function start({ answers, storage = new MemoryStorage(), menuFails, debounceMs = 20, layout } = {}) {
+  const doc = page({ layout });
   const bridge = fakeBridge(answers, { menuFails });
   const controller = new PageController({
     root: doc.getElementById('app'),
@@ -584,6 +585,30 @@ test('menu state', async (t) => {
     assert.equal(state.enterEvidence, true);
     assert.equal(doc.querySelector('dialog.leave-evidence-dialog'), null);
   });
+});
+
+test('printing draws every row of a long matrix, also while the print dialog is open', async () => {
+  const long = project('Long', Array.from({ length: 400 }, (_, e) => row(String(e + 1), ['expected', null])));
+  const drawnRows = (doc) => doc.querySelectorAll('table.matrix tbody tr[data-evidence]').length;
+  let printed = null;
+  const { doc, bridge, controller } = await start({
+    layout: true,
+    answers: {
+      example_project: long,
+      print_page: async () => {
+        // Scores arriving while the dialog is open render again.
+        controller.setCell(0, 0, 'unexpected');
+        await controller.settle();
+        printed = drawnRows(doc);
+        return null;
+      },
+    },
+  });
+  await menu(bridge, controller, 'open-example');
+  assert.ok(drawnRows(doc) > 0 && drawnRows(doc) < 100);
+  await menu(bridge, controller, 'print');
+  assert.equal(printed, 400);
+  assert.ok(drawnRows(doc) < 100, 'drawn in part again afterwards');
 });
 
 test('a command the host does not have fails visibly', async () => {

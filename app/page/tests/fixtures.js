@@ -20,3 +20,23 @@ export function evidenceRecord(number, fields = {}) {
     ...fields,
   };
 }
+
+/**
+ * Gives a jsdom window the little layout a long matrix needs: every element 27 pixels
+ * high, and scroll offsets on `div`s that keep what is written to them.
+ */
+export function fakeLayout(window, rowHeight = 27) {
+  window.Element.prototype.getBoundingClientRect = function rect() {
+    return { top: 0, left: 0, right: 100, bottom: rowHeight, width: 100, height: rowHeight, x: 0, y: 0 };
+  };
+  const offsets = new WeakMap();
+  Object.defineProperty(window.HTMLDivElement.prototype, 'scrollTop', {
+    configurable: true,
+    get() {
+      return offsets.get(this) ?? 0;
+    },
+    set(value) {
+      offsets.set(this, Math.max(0, Number(value) || 0));
+    },
+  });
+}
