@@ -113,6 +113,31 @@ export function pageState(session) {
   );
 }
 
+// A generated matrix of `rows` x `columns` put straight into the page, rated in a pattern.
+const LOAD_LONG = `const [rows, columns, done] = arguments;
+  const ratings = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
+  const matrix = {
+    attributes: [], name: 'Long', sort: '', colorScheme: '', customColors: null, columns: [],
+    hypotheses: Array.from({ length: columns }, (_, h) => ({ attributes: [], name: 'H' + (h + 1), extra: [] })),
+    evidence: Array.from({ length: rows }, (_, e) => ({
+      attributes: [], number: String(e + 1), code: '', name: 'Report ' + (e + 1), date: '', time: '',
+      link: '', notes: '', type: '', credibility: 'medium', relevance: 'high', flag: 'none',
+      values: Array.from({ length: columns }, (_, h) => ratings[(e + h) % 6]), extra: [],
+    })),
+    ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
+  };
+  import('./main.js').then(async ({ controller }) => {
+    for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
+    controller.load({ attributes: [], classification: '', title: '', lastIndex: String(rows), matrices: [matrix], extra: [] });
+    await controller.settle();
+  }).then(() => done(null), (e) => done(String(e)));`;
+
+/** Loads a generated `rows` x `columns` matrix into the page and waits for its scores. */
+export async function loadLongMatrix(session, rows, columns) {
+  const failure = await session.executeAsync(LOAD_LONG, [rows, columns]);
+  if (failure !== null) throw new Error(failure);
+}
+
 /** The failure text of a native command that the host does not have, or null. */
 export async function missingCommand(session, command) {
   const reply = await session.invoke(command);

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 
 import { click, freshHome, openHelpPage, welcomeShown, withAppIn } from './fresh-app.js';
+import { loadLongMatrix } from './app.js';
 import { waitFor } from './webdriver.js';
 
 const AXE = await readFile(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
@@ -51,6 +52,24 @@ test('the main page with the rating panel open has no serious accessibility viol
     await click(session, '[data-key="cell:0:0"]');
     await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), { what: 'the rating panel' });
     await auditBothThemes(t, session, 'rating panel');
+  });
+});
+
+test('a long matrix drawn in part has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await welcomeShown(session);
+    await loadLongMatrix(session, 400, 6);
+    await session.executeAsync(`const done = arguments[0];
+      import('./main.js').then(async ({ controller }) => {
+        controller.leaveEnterEvidence();
+        await controller.settle();
+        document.querySelector('.matrix-wrap').scrollTop = 5000;
+      }).then(() => done());`);
+    await waitFor(
+      () => session.execute(`return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2`),
+      { what: 'rows drawn in the middle' },
+    );
+    await audit(t, session, 'long matrix');
   });
 });
 

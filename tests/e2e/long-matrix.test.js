@@ -7,29 +7,11 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import { BOOTED, OUTPUT, screenshot, typeKeys, withApp } from './app.js';
+import { BOOTED, OUTPUT, loadLongMatrix, screenshot, typeKeys, withApp } from './app.js';
 import { waitFor } from './webdriver.js';
 
 const ROWS = 1000;
 const COLUMNS = 8;
-
-const LOAD = `const [rows, columns, done] = arguments;
-  const ratings = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
-  const matrix = {
-    attributes: [], name: 'Long', sort: '', colorScheme: '', customColors: null, columns: [],
-    hypotheses: Array.from({ length: columns }, (_, h) => ({ attributes: [], name: 'H' + (h + 1), extra: [] })),
-    evidence: Array.from({ length: rows }, (_, e) => ({
-      attributes: [], number: String(e + 1), code: '', name: 'Report ' + (e + 1), date: '', time: '',
-      link: '', notes: '', type: '', credibility: 'medium', relevance: 'high', flag: 'none',
-      values: Array.from({ length: columns }, (_, h) => ratings[(e + h) % 6]), extra: [],
-    })),
-    ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
-  };
-  import('./main.js').then(async ({ controller }) => {
-    for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
-    controller.load({ attributes: [], classification: '', title: '', lastIndex: String(rows), matrices: [matrix], extra: [] });
-    await controller.settle();
-  }).then(() => done(null), (e) => done(String(e)));`;
 
 // What the body holds and which of its rows the matrix area shows.
 const SHOWN = `const wrap = document.querySelector('.matrix-wrap');
@@ -76,7 +58,7 @@ const ENTER = '\uE007';
 test('a long matrix draws what is in view and follows scrolling, keys and focus', async () => {
   await withApp([], async (session) => {
     await session.executeAsync(BOOTED);
-    assert.equal(await session.executeAsync(LOAD, [ROWS, COLUMNS]), null);
+    await loadLongMatrix(session, ROWS, COLUMNS);
 
     // Entry order in Enter Evidence mode: the first rows are shown, most are not drawn.
     const start = await shown(session);
