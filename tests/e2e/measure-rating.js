@@ -114,7 +114,8 @@ await withApp([], async (session) => {
   if (!saved.ok) throw new Error(saved.error);
   await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [`open-path:${file}`]);
   await waitFor(
-    () => session.execute(`return document.querySelectorAll('td[data-key^="cell:"]').length === ${ROWS * HYPOTHESES};`),
+    // Only the rows in view are drawn; the table states the full count.
+    () => session.execute(`return document.querySelector('table.matrix')?.getAttribute('aria-rowcount') === '${2 + ROWS}';`),
     { what: 'the large matrix', timeout: 60000 },
   );
   // Scores shown, so the score foot is rebuilt with every key as well.
