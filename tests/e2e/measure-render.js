@@ -68,6 +68,7 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
     }
     // A fresh rebuild, as after opening a file or switching matrix: nothing on screen is
     // kept. Timed to the end of the forced layout and to the next frame.
+    const freshScript = [];
     const fresh = [];
     const freshFrame = [];
     for (let i = 0; i < runs; i++) {
@@ -75,6 +76,7 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
       controller.state.generation += 1;
       const start = performance.now();
       controller.render();
+      freshScript.push(performance.now() - start);
       void document.body.offsetHeight;
       fresh.push(performance.now() - start);
       await frame();
@@ -90,7 +92,7 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
     }
     const result = {
       shown, render: stats(script), renderWithLayout: stats(withLayout), detached: stats(detached),
-      fresh: stats(fresh), freshFrame: stats(freshFrame), roundTrip: stats(roundTrip),
+      freshScript: stats(freshScript), fresh: stats(fresh), freshFrame: stats(freshFrame), roundTrip: stats(roundTrip),
     };
     if (withKeys) {
       const onScreen = [];
@@ -142,6 +144,7 @@ await withApp([], async (session) => {
     console.log(`${size} render (script)          ${format(r.render)}`);
     console.log(`${size} render + style/layout    ${format(r.renderWithLayout)}`);
     console.log(`${size} rebuild outside document ${format(r.detached)}`);
+    console.log(`${size} fresh render (script)    ${format(r.freshScript)}`);
     console.log(`${size} fresh render + layout    ${format(r.fresh)}`);
     console.log(`${size} fresh render, next frame ${format(r.freshFrame)}`);
     console.log(`${size} score_matrix round trip  ${format(r.roundTrip)}`);
