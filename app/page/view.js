@@ -14,7 +14,7 @@
 
 import { currentMatrix, columnIndex } from './state.js';
 import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
-import { bodyRuns, windowCovers, windowRange } from './row-window.js';
+import { WINDOW_MIN_ROWS, bodyRuns, windowCovers, windowRange } from './row-window.js';
 import {
   DIRTY_MARK,
   GRADE_OPTIONS,
@@ -769,10 +769,15 @@ export function renderView(root, state, handlers, { focusSelection = false, allR
   if (focusKey !== null) wanted.add(focusKey);
   if (focusSelection && selectionKey) wanted.add(selectionKey);
   const oldTable = sameGeneration ? shownTable(ui) : null;
-  const layout = allRows ? null : layoutOf(root, ui, scroll ? scroll[0] : 0);
+  // Measured only for a matrix long enough to be drawn in part: measuring lays the page
+  // out at once, which at start-up would hold the first paint back.
   const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null, {
-    plan: (count) => (layout ? windowRange(count, layout) : null),
-    rowHeight: layout?.rowHeight ?? 0,
+    plan: (count) => {
+      if (allRows || count <= WINDOW_MIN_ROWS) return null;
+      const layout = layoutOf(root, ui, scroll ? scroll[0] : 0);
+      build.rowHeight = layout.rowHeight;
+      return windowRange(count, layout);
+    },
   });
   const fragment = content(build, state);
   const newWrap = build.body ? build.body.parentNode.parentNode : null;
