@@ -45,9 +45,8 @@ const WRAP_HEIGHT_MARGIN = 140;
 const bindings = new WeakMap();
 // What each evidence row shows, so that the next render can keep it when nothing changed.
 const shownRows = new WeakMap();
-// The rows of a long matrix drawn by the last render of each container: the display
-// positions `[first, end)` and the row height the spacers were given, or null when every
-// row is drawn.
+// The rows of a long matrix drawn in each container, as `drawnRows` chose them, or null
+// when every row is drawn.
 const drawnWindows = new WeakMap();
 // A body row's height as last measured in each container; rows all have the same.
 const rowHeights = new WeakMap();
@@ -119,7 +118,7 @@ function rowOfKey(key) {
 // Remembers the elements the rebuild must find again (the focused key, the selected
 // cell) as they are created, instead of searching tens of thousands of nodes afterwards.
 class Build {
-  constructor(doc, wantedKeys, oldRows, { plan = () => null, rowHeight = 0, keepAll = false } = {}) {
+  constructor(doc, wantedKeys, oldRows, { drawn = null, keepAll = false } = {}) {
     this.doc = doc;
     this.wanted = wantedKeys;
     this.found = new Map();
@@ -128,11 +127,10 @@ class Build {
     // The evidence rows in their order, reused or new, with the spacers between them.
     this.rows = [];
     this.body = null;
-    // Which positions of a long matrix to draw, given its row count (null for all); the
-    // range chosen; and a row's height.
-    this.plan = plan;
-    this.range = null;
-    this.rowHeight = rowHeight;
+    // The positions of a long matrix to draw, `[first, end)`, or null for all; and the
+    // height of a row, which the spacers for the others take.
+    this.range = drawn?.range ?? null;
+    this.rowHeight = drawn?.rowHeight ?? 0;
     // Moving the window over an unchanged state: rows on screen are kept as they are.
     this.keepAll = keepAll;
   }
@@ -457,7 +455,7 @@ function tableBody(b, state, matrix, rows, columns) {
     const kept = b.reusedRow(e, signature, [row.name, row.credibility, row.relevance], cells);
     if (kept) {
       if (rowIndex === null) kept.removeAttribute('aria-rowindex');
-      else if (kept.getAttribute('aria-rowindex') !== rowIndex) kept.setAttribute('aria-rowindex', rowIndex);
+      else kept.setAttribute('aria-rowindex', rowIndex);
       b.rows.push(kept);
       continue;
     }
@@ -558,7 +556,6 @@ function matrixTable(b, state, matrix) {
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
   const table = el(b.doc, 'table', 'matrix');
   table.setAttribute('role', 'grid');
-  b.range = b.plan(rows.length);
   table.append(tableHead(b, matrix, columns), tableBody(b, state, matrix, rows, columns));
   if (!state.enterEvidence) {
     table.append(tableFoot(b.doc, state, columns, b.range === null ? null : 3 + rows.length));
@@ -641,9 +638,13 @@ function isTextField(node) {
   return node.tagName === 'INPUT' && node.type === 'text';
 }
 
+function isContainer(node) {
+  return node.tagName === 'DIV' && node.classList.contains('ui');
+}
+
 function container(root) {
   for (const child of root.children) {
-    if (child.tagName === 'DIV' && child.classList.contains('ui')) return child;
+    if (isContainer(child)) return child;
   }
   const ui = el(root.ownerDocument, 'div', 'ui');
   root.prepend(ui);
@@ -769,16 +770,10 @@ export function renderView(root, state, handlers, { focusSelection = false, allR
   if (focusKey !== null) wanted.add(focusKey);
   if (focusSelection && selectionKey) wanted.add(selectionKey);
   const oldTable = sameGeneration ? shownTable(ui) : null;
-  // Measured only for a matrix long enough to be drawn in part: measuring lays the page
-  // out at once, which at start-up would hold the first paint back.
-  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null, {
-    plan: (count) => {
-      if (allRows || count <= WINDOW_MIN_ROWS) return null;
-      const layout = layoutOf(root, ui, scroll ? scroll[0] : 0);
-      build.rowHeight = layout.rowHeight;
-      return windowRange(count, layout);
-    },
-  });
+  const matrix = currentMatrix(state);
+  const scrollTop = scroll ? scroll[0] : 0;
+  const drawn = allRows || !matrix ? null : drawnRows(root, ui, matrix.evidence.length, scrollTop);
+  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null, { drawn });
   const fragment = content(build, state);
   const newWrap = build.body ? build.body.parentNode.parentNode : null;
   const patched = oldTable !== null && newWrap !== null;
@@ -789,7 +784,7 @@ export function renderView(root, state, handlers, { focusSelection = false, allR
     ui.replaceChildren(fragment);
   }
   state.renderedGeneration = state.generation;
-  drawnWindows.set(ui, build.range && { range: build.range, rowHeight: build.rowHeight });
+  drawnWindows.set(ui, drawn);
 
   // Writing a scroll offset lays the new content out at once; at the top left there is
   // nothing to write, and the layout is left to the next frame.
@@ -835,46 +830,54 @@ function layoutOf(root, ui, scrollTop, { measure = false } = {}) {
   return { rowHeight, viewport, scrollTop };
 }
 
+// The rows to draw of a matrix of `count` rows scrolled by `scrollTop` (`range`), with
+// the row height the spacers take and the layout it was chosen for; null to draw all.
+// Only a matrix long enough to be drawn in part is measured: measuring lays the page out
+// at once, which at start-up would hold the first paint back.
+function drawnRows(root, ui, count, scrollTop, options) {
+  if (count <= WINDOW_MIN_ROWS) return null;
+  const layout = layoutOf(root, ui, scrollTop, options);
+  const range = windowRange(count, layout);
+  return range && { range, rowHeight: layout.rowHeight, layout };
+}
+
 /**
  * Moves the drawn part of a long matrix to where its area is scrolled, keeping the rows
  * on screen; runs on every scroll of the matrix area and on window resizes. The state is
  * the one of the last render, so rows already drawn are right as they stand.
  */
 export function followScroll(root) {
-  const ui = [...root.children].find((child) => child.matches('div.ui'));
-  const drawn = ui ? drawnWindows.get(ui) : null;
-  const binding = ui ? bindings.get(ui) : null;
-  const table = ui ? shownTable(ui) : null;
-  if (!drawn || !binding || !table || !table.tBodies[0]) return;
+  const ui = [...root.children].find(isContainer);
+  if (ui) followScrollIn(ui);
+}
+
+function followScrollIn(ui) {
+  const shown = drawnWindows.get(ui);
+  const binding = bindings.get(ui);
+  const table = shownTable(ui);
+  if (!shown || !binding || !table || !table.tBodies[0]) return;
   const { state } = binding;
   const matrix = currentMatrix(state);
   if (!matrix || state.generation !== state.renderedGeneration) return;
-  const wrap = table.parentNode;
   // Scrolling has laid the page out, so measuring costs nothing here.
-  const layout = layoutOf(root, ui, wrap.scrollTop, { measure: true });
   const count = matrix.evidence.length;
-  if (!(layout.rowHeight > 0)) return;
+  const drawn = drawnRows(ui.parentNode, ui, count, table.parentNode.scrollTop, { measure: true });
+  if (!drawn || !(drawn.rowHeight > 0)) return;
   // Spacers sized by a guessed height are redrawn once the real one is known.
-  if (drawn.rowHeight === layout.rowHeight && windowCovers(drawn.range, count, layout)) return;
+  if (shown.rowHeight === drawn.rowHeight && windowCovers(shown.range, count, drawn.layout)) return;
 
-  const doc = root.ownerDocument;
+  const doc = ui.ownerDocument;
   const active = doc.activeElement;
   const wanted = new Set();
   if (active && table.contains(active) && active.hasAttribute('data-key')) {
     wanted.add(active.getAttribute('data-key'));
   }
-  const build = new Build(doc, wanted, rowsOf(table), {
-    plan: (n) => windowRange(n, layout),
-    rowHeight: layout.rowHeight,
-    keepAll: true,
-  });
+  const build = new Build(doc, wanted, rowsOf(table), { drawn, keepAll: true });
   const columns = hypothesisOrder(state, matrix);
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
-  build.range = build.plan(rows.length);
-  if (build.range === null) return;
   tableBody(build, state, matrix, rows, columns);
   arrange(table.tBodies[0], build.rows);
-  drawnWindows.set(ui, { range: build.range, rowHeight: build.rowHeight });
+  drawnWindows.set(ui, drawn);
 }
 
 // ---- Commit of the focused field -------------------------------------------------
@@ -1070,7 +1073,7 @@ function listen(ui) {
   ui.addEventListener(
     'scroll',
     (event) => {
-      if (event.target?.classList?.contains('matrix-wrap')) followScroll(ui.parentNode);
+      if (event.target?.classList?.contains('matrix-wrap')) followScrollIn(ui);
     },
     true,
   );
