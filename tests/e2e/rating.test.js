@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { BOOTED, OUTPUT, screenshot, withApp } from './app.js';
+import { evidenceRecord, matrixRecord, projectRecord } from '../../app/page/tests/fixtures.js';
 import { waitFor } from './webdriver.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -26,48 +27,15 @@ const KEYS = {
 };
 
 function row(number) {
-  return {
-    attributes: [],
-    number,
-    code: '',
-    name: `Sighting ${number}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
-    values: [null, null, null],
-    extra: [],
-  };
+  return evidenceRecord(number, { name: `Sighting ${number}`, values: [null, null, null] });
 }
 
 function project() {
-  return {
-    attributes: [],
-    classification: '',
+  const evidence = [row('1'), row('2'), row('3')];
+  return projectRecord([matrixRecord('Three by three', ['Exercise', 'Invasion', 'Bluff'], evidence)], {
     title: 'Rating',
     lastIndex: '3',
-    matrices: [
-      {
-        attributes: [],
-        name: 'Three by three',
-        sort: '',
-        colorScheme: '',
-        customColors: null,
-        columns: [],
-        hypotheses: ['Exercise', 'Invasion', 'Bluff'].map((name) => ({ attributes: [], name, extra: [] })),
-        evidence: [row('1'), row('2'), row('3')],
-        ratingsQuestion: 'expectedness',
-        veradinAttributes: [],
-        veradinExtra: [],
-        extra: [],
-      },
-    ],
-    extra: [],
-  };
+  });
 }
 
 /** Presses the keys one after the other in one action sequence, as fast as a typist can. */

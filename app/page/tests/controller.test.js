@@ -5,7 +5,7 @@ import { JSDOM } from 'jsdom';
 
 import { PageController, commandBackend } from '../controller.js';
 import { MESSAGES } from '../texts.js';
-import { evidenceRecord, fakeLayout } from './fixtures.js';
+import { evidenceRecord, fakeLayout, matrixRecord, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -14,29 +14,7 @@ function row(number, values, name = `Row ${number}`) {
 }
 
 function project(name = 'Case', evidence = [row('1', ['expected', null]), row('2', ['veryUnexpected', 'noBearing'])]) {
-  return {
-    attributes: [],
-    classification: '',
-    title: '',
-    lastIndex: '',
-    matrices: [
-      {
-        attributes: [],
-        name,
-        sort: '',
-        colorScheme: '',
-        customColors: null,
-        columns: [],
-        hypotheses: ['Spy', 'Accident'].map((h) => ({ attributes: [], name: h, extra: [] })),
-        evidence,
-        ratingsQuestion: 'expectedness',
-        veradinAttributes: [],
-        veradinExtra: [],
-        extra: [],
-      },
-    ],
-    extra: [],
-  };
+  return projectRecord([matrixRecord(name, ['Spy', 'Accident'], evidence)]);
 }
 
 const SCORES = {

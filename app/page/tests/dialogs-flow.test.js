@@ -7,31 +7,10 @@ import { setImmediate as tick } from 'node:timers/promises';
 import { JSDOM } from 'jsdom';
 
 import { PageController, commandBackend } from '../controller.js';
+import { matrixRecord, projectRecord } from './fixtures.js';
 
 function untitled(name) {
-  return {
-    attributes: [],
-    classification: '',
-    title: '',
-    lastIndex: '0',
-    matrices: [
-      {
-        attributes: [],
-        name,
-        sort: '',
-        colorScheme: '',
-        customColors: null,
-        columns: [],
-        hypotheses: ['H1', 'H2'].map((h) => ({ attributes: [], name: h, extra: [] })),
-        evidence: [],
-        ratingsQuestion: 'expectedness',
-        veradinAttributes: [],
-        veradinExtra: [],
-        extra: [],
-      },
-    ],
-    extra: [],
-  };
+  return projectRecord([matrixRecord(name, ['H1', 'H2'], [])], { lastIndex: '0' });
 }
 
 const SCORES = {

@@ -6,36 +6,17 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 
 import { PageController, commandBackend } from '../controller.js';
-import { evidenceRecord } from './fixtures.js';
+import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
 
 function row(number) {
   return evidenceRecord(number, { values: [null, null, null] });
 }
 
 function project() {
-  return {
-    attributes: [],
-    classification: '',
+  return projectRecord([matrixRecord('Matrix 1', ['H1', 'H2', 'H3'], [row('1'), row('2'), row('3')])], {
     title: 'Untitled',
     lastIndex: '3',
-    matrices: [
-      {
-        attributes: [],
-        name: 'Matrix 1',
-        sort: '',
-        colorScheme: '',
-        customColors: null,
-        columns: [],
-        hypotheses: ['H1', 'H2', 'H3'].map((name) => ({ attributes: [], name, extra: [] })),
-        evidence: [row('1'), row('2'), row('3')],
-        ratingsQuestion: 'expectedness',
-        veradinAttributes: [],
-        veradinExtra: [],
-        extra: [],
-      },
-    ],
-    extra: [],
-  };
+  });
 }
 
 function bridge() {

@@ -4,7 +4,7 @@ import { JSDOM } from 'jsdom';
 
 import { createEditor, clampPanel } from '../editor.js';
 import { PageState, applyProject, setCell, setEvidenceNotes } from '../state.js';
-import { evidenceRecord } from './fixtures.js';
+import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -13,29 +13,12 @@ function row(number, values, notes = '') {
 }
 
 function project() {
-  return {
-    attributes: [],
-    classification: '',
-    title: '',
-    lastIndex: '',
-    matrices: [
-      {
-        attributes: [],
-        name: 'M',
-        sort: '',
-        colorScheme: '',
-        customColors: null,
-        columns: [],
-        hypotheses: ['Spy', 'Accident'].map((name) => ({ attributes: [], name, extra: [] })),
-        evidence: [row('1', ['expected', null], 'first notes'), row('2', ['veryUnexpected', 'noBearing'])],
-        ratingsQuestion: 'expectedness',
-        veradinAttributes: [],
-        veradinExtra: [],
-        extra: [],
-      },
-    ],
-    extra: [],
-  };
+  return projectRecord([
+    matrixRecord('M', ['Spy', 'Accident'], [
+      row('1', ['expected', null], 'first notes'),
+      row('2', ['veryUnexpected', 'noBearing']),
+    ]),
+  ]);
 }
 
 const PANEL = { width: 300, height: 400 };

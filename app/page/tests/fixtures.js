@@ -21,6 +21,30 @@ export function evidenceRecord(number, fields = {}) {
   };
 }
 
+/** A matrix with every field at its default; `fields` overrides any of them. */
+export function matrixRecord(name, hypotheses, evidence, fields = {}) {
+  return {
+    attributes: [],
+    name,
+    sort: '',
+    colorScheme: '',
+    customColors: null,
+    columns: [],
+    hypotheses: hypotheses.map((n) => ({ attributes: [], name: n, extra: [] })),
+    evidence,
+    ratingsQuestion: 'expectedness',
+    veradinAttributes: [],
+    veradinExtra: [],
+    extra: [],
+    ...fields,
+  };
+}
+
+/** A project holding `matrices`; `fields` overrides any other field. */
+export function projectRecord(matrices, fields = {}) {
+  return { attributes: [], classification: '', title: '', lastIndex: '', matrices, extra: [], ...fields };
+}
+
 /**
  * Gives a jsdom window the little layout a long matrix needs: every element 27 pixels
  * high, and scroll offsets on `div`s that keep what is written to them.

@@ -4,7 +4,7 @@ import { JSDOM } from 'jsdom';
 
 import { attachKeyboard } from '../keyboard.js';
 import { PageState, applyProject } from '../state.js';
-import { evidenceRecord } from './fixtures.js';
+import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -14,29 +14,9 @@ function row(number, credibility, relevance) {
 
 // Three rows whose weight order (high first) is 2, 0, 1; three hypotheses.
 function project() {
-  return {
-    attributes: [],
-    classification: '',
-    title: '',
-    lastIndex: '',
-    matrices: [
-      {
-        attributes: [],
-        name: 'M',
-        sort: '',
-        colorScheme: '',
-        customColors: null,
-        columns: [],
-        hypotheses: ['A', 'B', 'C'].map((name) => ({ attributes: [], name, extra: [] })),
-        evidence: [row('1', 'medium', 'medium'), row('2', 'low', 'low'), row('3', 'high', 'high')],
-        ratingsQuestion: 'expectedness',
-        veradinAttributes: [],
-        veradinExtra: [],
-        extra: [],
-      },
-    ],
-    extra: [],
-  };
+  return projectRecord([
+    matrixRecord('M', ['A', 'B', 'C'], [row('1', 'medium', 'medium'), row('2', 'low', 'low'), row('3', 'high', 'high')]),
+  ]);
 }
 
 /**

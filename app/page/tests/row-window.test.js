@@ -6,7 +6,7 @@ import * as ops from '../state.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../state.js';
 import { OVERSCAN_ROWS, WINDOW_MIN_ROWS, bodyRuns, windowCovers, windowRange } from '../row-window.js';
 import { followScroll, renderView } from '../view.js';
-import { evidenceRecord, fakeLayout } from './fixtures.js';
+import { evidenceRecord, fakeLayout, matrixRecord, projectRecord } from './fixtures.js';
 
 const ROW = 27;
 const VIEW = { viewport: 270, rowHeight: ROW };
@@ -44,15 +44,10 @@ test('the drawn range, its cover test and the runs of the body', () => {
 
 function project(rows) {
   const ratings = ['veryUnexpected', 'expected', null, 'noBearing'];
-  const matrix = {
-    attributes: [], name: 'Long', sort: '', colorScheme: '', customColors: null, columns: [],
-    hypotheses: ['Attack', 'Bluff', 'Exercise'].map((name) => ({ attributes: [], name, extra: [] })),
-    evidence: Array.from({ length: rows }, (_, e) =>
-      evidenceRecord(String(e + 1), { values: [0, 1, 2].map((h) => ratings[(e + h) % 4]) }),
-    ),
-    ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
-  };
-  return { attributes: [], classification: '', title: '', lastIndex: String(rows), matrices: [matrix], extra: [] };
+  const evidence = Array.from({ length: rows }, (_, e) =>
+    evidenceRecord(String(e + 1), { values: [0, 1, 2].map((h) => ratings[(e + h) % 4]) }),
+  );
+  return projectRecord([matrixRecord('Long', ['Attack', 'Bluff', 'Exercise'], evidence)], { lastIndex: String(rows) });
 }
 
 function page() {

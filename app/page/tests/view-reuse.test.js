@@ -5,25 +5,20 @@ import { JSDOM } from 'jsdom';
 import * as ops from '../state.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../state.js';
 import { renderView } from '../view.js';
-import { evidenceRecord } from './fixtures.js';
+import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
 
 function row(number, values, fields = {}) {
   return evidenceRecord(number, { values, ...fields });
 }
 
 function project() {
-  const matrix = {
-    attributes: [], name: 'Border', sort: '', colorScheme: '', customColors: null, columns: [],
-    hypotheses: ['Attack', 'Bluff', 'Exercise'].map((name) => ({ attributes: [], name, extra: [] })),
-    evidence: [
-      row('1', ['veryUnexpected', 'expected', null], { notes: 'check the date', flag: 'red' }),
-      row('2', ['noBearing', 'veryExpected', 'unexpected'], { credibility: 'high' }),
-      row('7', [null, null, 'expected'], { flag: 'blue' }),
-      row('8', ['expected', 'expected', 'expected']),
-    ],
-    ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
-  };
-  return { attributes: [], classification: '', title: '', lastIndex: '8', matrices: [matrix], extra: [] };
+  const matrix = matrixRecord('Border', ['Attack', 'Bluff', 'Exercise'], [
+    row('1', ['veryUnexpected', 'expected', null], { notes: 'check the date', flag: 'red' }),
+    row('2', ['noBearing', 'veryExpected', 'unexpected'], { credibility: 'high' }),
+    row('7', [null, null, 'expected'], { flag: 'blue' }),
+    row('8', ['expected', 'expected', 'expected']),
+  ]);
+  return projectRecord([matrix], { lastIndex: '8' });
 }
 
 function page() {

@@ -5,7 +5,7 @@ import { JSDOM } from 'jsdom';
 import * as ops from '../state.js';
 import { PageState, applyProject, applyCarrying, applyScores, carryingTicket, scoreTicket } from '../state.js';
 import { commitFocusedField, renderView } from '../view.js';
-import { evidenceRecord } from './fixtures.js';
+import { evidenceRecord, matrixRecord as matrix, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -13,32 +13,11 @@ function row(number, values, fields = {}) {
   return evidenceRecord(number, { values, ...fields });
 }
 
-function matrix(name, hypotheses, rows, fields = {}) {
-  return {
-    attributes: [],
-    name,
-    sort: '',
-    colorScheme: '',
-    customColors: null,
-    columns: [],
-    hypotheses: hypotheses.map((n) => ({ attributes: [], name: n, extra: [] })),
-    evidence: rows,
-    ratingsQuestion: 'expectedness',
-    veradinAttributes: [],
-    veradinExtra: [],
-    extra: [],
-    ...fields,
-  };
-}
 
 // Three hypotheses, three rows; the second matrix exists to switch to.
 function project() {
-  return {
-    attributes: [],
-    classification: '',
-    title: '',
-    lastIndex: '3',
-    matrices: [
+  return projectRecord(
+    [
       matrix(
         'Border',
         ['Attack', 'Bluff', 'Exercise'],
@@ -50,8 +29,8 @@ function project() {
       ),
       matrix('Second', ['Only'], [row('1', ['expected'])]),
     ],
-    extra: [],
-  };
+    { lastIndex: '3' },
+  );
 }
 
 const SCORES = {
