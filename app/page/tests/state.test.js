@@ -33,7 +33,7 @@ import {
   toggleEnterEvidence,
   toggleRankHypotheses,
 } from '../state.js';
-import { evidenceRecord } from './fixtures.js';
+import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -45,24 +45,16 @@ function evidence(number, hypotheses, fields = {}) {
 }
 
 function matrix(name, hypotheses, rows, columns = 0) {
-  return {
-    attributes: [],
+  return matrixRecord(
     name,
-    sort: '',
-    colorScheme: '',
-    customColors: null,
-    columns: Array.from({ length: columns }, () => ({ attributes: [], width: '80', extra: [] })),
-    hypotheses: Array.from({ length: hypotheses }, (_, i) => ({ attributes: [], name: `H${i + 1}`, extra: [] })),
-    evidence: Array.from({ length: rows }, (_, i) => evidence(String(i + 1), hypotheses)),
-    ratingsQuestion: 'expectedness',
-    veradinAttributes: [],
-    veradinExtra: [],
-    extra: [],
-  };
+    Array.from({ length: hypotheses }, (_, i) => `H${i + 1}`),
+    Array.from({ length: rows }, (_, i) => evidence(String(i + 1), hypotheses)),
+    { columns: Array.from({ length: columns }, () => ({ attributes: [], width: '80', extra: [] })) },
+  );
 }
 
 function project(...matrices) {
-  return { attributes: [], classification: '', title: '', lastIndex: '', matrices, extra: [] };
+  return projectRecord(matrices);
 }
 
 function stateWith(p, path = null) {
