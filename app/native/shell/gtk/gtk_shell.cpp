@@ -302,14 +302,18 @@ void GtkShell::setAppearance(Theme theme) {
     if (settings == nullptr) {
         return; // no display: there is no window to colour
     }
+    gboolean prefersDark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefersDark, nullptr);
     if (!desktopPrefersDark_) {
-        gboolean prefersDark = FALSE;
-        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefersDark, nullptr);
         desktopPrefersDark_ = prefersDark != FALSE;
     }
     // GTK keeps one appearance for all of the application's windows, the help window too.
     gboolean dark = theme == Theme::dark || (theme == Theme::none && *desktopPrefersDark_);
-    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    // Setting it reloads the whole GTK theme and redraws every window (about 20 ms), even
+    // to the same value; the page reports its menu state after most edits.
+    if ((prefersDark != FALSE) != (dark != FALSE)) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    }
 }
 
 void GtkShell::forget(const std::string& label) {
