@@ -216,8 +216,11 @@ export class PageController {
     this.root.addEventListener('focusout', this.onTextLeave, true);
     this.window?.addEventListener('resize', this.onResize);
 
-    // 5. The empty state.
-    this.render();
+    // 5. The empty state, drawn in this same turn right after the boot's first native call
+    // is on its way. WebKit lays out what a module script drew before it runs the promise
+    // jobs the script queued, so drawn here directly, that layout would hold up the call.
+    const drawEmpty = () => this.render();
+    this.menu.ready.then(drawEmpty, drawEmpty);
   }
 
   get window() {

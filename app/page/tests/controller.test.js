@@ -155,6 +155,16 @@ test('boot', async (t) => {
     assert.equal(box.checked, true);
   });
 
+  await t.test('the empty state is drawn in the constructing turn, after the boot asked for a handed-over file', async () => {
+    const doc = page();
+    const bridge = fakeBridge({ take_pending_open: () => new Promise(() => {}) }); // never answers
+    new PageController({ root: doc.getElementById('app'), backend: commandBackend(bridge), storage: null });
+    // Promise jobs only: nothing in between may wait for a task or a timer.
+    for (let i = 0; i < 10; ++i) await Promise.resolve();
+    assert.equal(commands(bridge)[0], 'take_pending_open');
+    assert.ok(doc.querySelector('.toolbar'));
+  });
+
   await t.test('the stored choice "false" keeps the welcome closed; no storage shows it without the choice', async () => {
     const off = await start({ storage: new MemoryStorage({ 'ach.showWelcome': 'false' }) });
     assert.equal(welcomeOpen(off.doc), false);
