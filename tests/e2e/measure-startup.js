@@ -77,6 +77,13 @@ for (let run = 0; run < RUNS; ++run) {
     results[program.name].push(await measure(program));
   }
 }
+// Runs alternate, so each application run has a floor run next to it under the same load;
+// the median of those pairwise ratios drifts less than the ratio of the two medians.
+const pairs = results.veradin.map((row, i) => row.ms / results.floor[i].ms);
+console.log(
+  `ratio    ready ${median(pairs).toFixed(2)}x (median of ${pairs.length} pairs; ` +
+    `${pairs.map((r) => r.toFixed(2)).join(' ')})`,
+);
 for (const program of programs) {
   const rows = results[program.name];
   console.log(
