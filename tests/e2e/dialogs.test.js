@@ -5,6 +5,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 
 import { ESCAPE, click, freshHome, menu, needCommands, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
@@ -16,6 +18,15 @@ const DIALOGS = `return [...document.querySelectorAll('dialog')].map((d) => ({
 }));`;
 
 const dialogs = (session) => session.execute(DIALOGS);
+
+/** Presses `key` on the X display with the input focus in the main window, as a user would. */
+async function pressOnDisplay(key) {
+  const run = promisify(execFile);
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Veradin$']);
+  const [id] = stdout.trim().split('\n');
+  await run('xdotool', ['windowfocus', '--sync', id]);
+  await run('xdotool', ['key', '--clearmodifiers', key]);
+}
 
 test('a first start shows the welcome, modal, with New file focused', async (t) => {
   await withAppIn(await freshHome(), async (session) => {
@@ -34,6 +45,9 @@ test('a first start shows the welcome, modal, with New file focused', async (t) 
     const style = await session.execute(`const s = getComputedStyle(document.querySelector('dialog'));
       return { display: s.display, background: s.backgroundColor };`);
     assert.deepEqual(style, { display: 'grid', background: 'rgb(255, 255, 255)' });
+    // The page holds the keyboard from the start, with no click first: a real Escape closes it.
+    await pressOnDisplay('Escape');
+    await waitFor(async () => (await dialogs(session)).length === 0, { what: 'Escape to close the welcome' });
   });
 });
 

@@ -75,6 +75,19 @@ struct GtkShellSignals {
         return TRUE;
     }
 
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) { // after a failed load as well
+            auto* ref = static_cast<WindowRef*>(data);
+            ref->shell->revealView(ref->label);
+        }
+    }
+
+    static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                     gpointer data) {
+        auto* ref = static_cast<WindowRef*>(data);
+        ref->shell->revealView(ref->label);
+    }
+
     // The page's answer channel: the reply and the script context its value is made in.
     struct PendingReply {
         PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
@@ -111,6 +124,7 @@ struct GtkShellSignals {
             answer(*pending, Failure{"malformed command message: not a text"});
             return TRUE;
         }
+        ref->shell->revealView(ref->label); // its script runs and draws before the next frame
         GCharPtr text(jsc_value_to_string(value));
         ref->shell->dispatchCommand(
             text.get(), [pending](CommandOutcome outcome) { answer(*pending, outcome); });
@@ -257,6 +271,17 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
                                               "user-content-manager", content.get(),
                                               "is-controlled-by-automation", automated, nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), nullptr);
+    // The view stays hidden until its page first calls the host or has finished loading.
+    // Frames of a page still loading would cost the main thread the time its requests and
+    // first commands wait for (about 100 ms before the page is ready, on a machine without
+    // a GPU), and until then the window shows its own background, not a blank white page.
+    gtk_widget_set_no_show_all(GTK_WIDGET(view), TRUE);
+    g_signal_connect_data(view, "load-changed", G_CALLBACK(Signals::loadChanged),
+                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
+                          GConnectFlags{});
+    g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(Signals::webProcessTerminated),
+                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
+                          GConnectFlags{});
     if (config.label == "main") {
         attachMenuBar(window, GTK_WIDGET(view));
     } else {
@@ -274,6 +299,20 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
     webkit_web_view_load_uri(view, pageUrl(config.page).c_str());
     gtk_widget_show_all(window);
     return std::monostate{};
+}
+
+void GtkShell::revealView(std::string_view label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || gtk_widget_get_visible(GTK_WIDGET(it->second.view))) {
+        return;
+    }
+    GtkWidget* view = GTK_WIDGET(it->second.view);
+    gtk_widget_set_no_show_all(view, FALSE);
+    gtk_widget_show(view);
+    // The window had nothing to focus while the view was hidden; keys belong to the page.
+    if (gtk_window_get_focus(GTK_WINDOW(it->second.window)) == nullptr) {
+        gtk_widget_grab_focus(view);
+    }
 }
 
 bool GtkShell::hasWindow(std::string_view label) const {

@@ -98,6 +98,8 @@ class GtkShell : public Shell {
     int registerOrForward();
     void onActivate();
     void forget(const std::string& label);
+    // Shows a window's view once its page can be seen (see createWindow).
+    void revealView(std::string_view label);
 
     Options options_;
     std::thread::id mainThread_;
