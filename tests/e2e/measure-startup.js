@@ -1,8 +1,10 @@
-// Start-up time and idle memory of the application next to the floor: a bare WebKitGTK
-// window loading an empty page. Not a test (nothing is asserted); run by tests/e2e/measure.
+// Start-up time and idle memory of the application next to two floors: a bare WebKitGTK
+// window loading an empty page, and the same window whose page runs one script that calls
+// the host once (the least any page with script costs). Not a test (nothing is asserted);
+// run by tests/e2e/measure.
 //
 // Time: from spawning the process to its ready line ("ACH: frontend ready" for the
-// application, "floor ready" for the floor). Memory: 3 s after that line, the resident set
+// application, "floor ready" for the floors). Memory: 3 s after that line, the resident set
 // of the UI process, and the proportional set (PSS) summed over the UI process and the
 // WebKit helper processes it started.
 
@@ -15,6 +17,7 @@ const RUNS = Number(process.env.RUNS ?? 5);
 const programs = [
   { name: 'veradin', binary: process.env.VERADIN_APP, ready: 'ACH: frontend ready' },
   { name: 'floor', binary: process.env.VERADIN_FLOOR, ready: 'floor ready' },
+  { name: 'floor+js', binary: process.env.VERADIN_FLOOR, args: ['--script'], ready: 'floor ready' },
 ];
 
 async function statusField(pid, field) {
@@ -48,7 +51,7 @@ async function descendants(root) {
 
 async function measure(program) {
   const started = performance.now();
-  const child = spawn(program.binary, [], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(program.binary, program.args ?? [], { stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   const readyAt = await new Promise((resolve, reject) => {
     child.stderr.on('data', (chunk) => {
@@ -77,13 +80,6 @@ for (let run = 0; run < RUNS; ++run) {
     results[program.name].push(await measure(program));
   }
 }
-// Runs alternate, so each application run has a floor run next to it under the same load;
-// the median of those pairwise ratios drifts less than the ratio of the two medians.
-const pairs = results.veradin.map((row, i) => row.ms / results.floor[i].ms);
-console.log(
-  `ratio    ready ${median(pairs).toFixed(2)}x (median of ${pairs.length} pairs; ` +
-    `${pairs.map((r) => r.toFixed(2)).join(' ')})`,
-);
 for (const program of programs) {
   const rows = results[program.name];
   console.log(
@@ -91,5 +87,16 @@ for (const program of programs) {
       `UI process RSS ${(median(rows.map((r) => r.uiRssKb)) / 1024).toFixed(1)} MiB, ` +
       `PSS of ${rows[0].processes} processes ${(median(rows.map((r) => r.treePssKb)) / 1024).toFixed(1)} MiB ` +
       `(median of ${rows.length}; ready ms: ${rows.map((r) => r.ms.toFixed(0)).join(' ')})`,
+  );
+}
+// Runs alternate, so each application run has floor runs next to it under the same load;
+// the median of those pairwise ratios drifts less than the ratio of the two medians.
+for (const floor of programs.filter((p) => p.name !== 'veradin')) {
+  const ratios = (key) => results.veradin.map((row, i) => row[key] / results[floor.name][i][key]);
+  const ready = ratios('ms');
+  console.log(
+    `veradin / ${floor.name}: ready ${median(ready).toFixed(2)}x, UI process RSS ${median(ratios('uiRssKb')).toFixed(2)}x, ` +
+      `PSS ${median(ratios('treePssKb')).toFixed(2)}x (medians of ${ready.length} pairs; ready: ` +
+      `${ready.map((r) => r.toFixed(2)).join(' ')})`,
   );
 }
