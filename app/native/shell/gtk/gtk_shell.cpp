@@ -251,6 +251,11 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
         return fmt::format("a window labelled {} already exists", config.label);
     }
     using Signals = GtkShellSignals;
+    // Connects a handler that learns which window it serves.
+    auto connect = [this, &config](gpointer instance, const char* signal, GCallback handler) {
+        g_signal_connect_data(instance, signal, handler, new Signals::WindowRef{this, config.label},
+                              Signals::freeWindowRef, GConnectFlags{});
+    };
     GtkWidget* window = gtk_application_window_new(application_.get());
     gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
@@ -262,10 +267,8 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
     auto content = adoptRef(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "veradin",
                                                                            nullptr);
-    g_signal_connect_data(content.get(), "script-message-with-reply-received::veradin",
-                          G_CALLBACK(Signals::scriptMessage),
-                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
-                          GConnectFlags{});
+    connect(content.get(), "script-message-with-reply-received::veradin",
+            G_CALLBACK(Signals::scriptMessage));
     bool automated = options_.automation && config.label == "main";
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(),
                                               "user-content-manager", content.get(),
@@ -276,24 +279,16 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
     // first commands wait for (about 100 ms before the page is ready, on a machine without
     // a GPU), and until then the window shows its own background, not a blank white page.
     gtk_widget_set_no_show_all(GTK_WIDGET(view), TRUE);
-    g_signal_connect_data(view, "load-changed", G_CALLBACK(Signals::loadChanged),
-                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
-                          GConnectFlags{});
-    g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(Signals::webProcessTerminated),
-                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
-                          GConnectFlags{});
+    connect(view, "load-changed", G_CALLBACK(Signals::loadChanged));
+    connect(view, "web-process-terminated", G_CALLBACK(Signals::webProcessTerminated));
     if (config.label == "main") {
         attachMenuBar(window, GTK_WIDGET(view));
     } else {
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     }
 
-    g_signal_connect_data(window, "delete-event", G_CALLBACK(Signals::deleteEvent),
-                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
-                          GConnectFlags{});
-    g_signal_connect_data(window, "destroy", G_CALLBACK(Signals::destroy),
-                          new Signals::WindowRef{this, config.label}, Signals::freeWindowRef,
-                          GConnectFlags{});
+    connect(window, "delete-event", G_CALLBACK(Signals::deleteEvent));
+    connect(window, "destroy", G_CALLBACK(Signals::destroy));
     windows_.emplace(config.label, Window{window, view});
 
     webkit_web_view_load_uri(view, pageUrl(config.page).c_str());
