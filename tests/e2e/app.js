@@ -60,6 +60,12 @@ export function waitUntilNoApp(timeout = 20000) {
   return waitFor(async () => !(await appRunning()), { timeout, what: 'the application to end' });
 }
 
+/** Presses `keys` in X window `id`; without a window manager the focus must be set first. */
+export async function pressInWindow(id, ...keys) {
+  await run('xdotool', ['windowfocus', '--sync', id]);
+  await run('xdotool', ['key', '--clearmodifiers', ...keys]);
+}
+
 export async function pressCloseButton(title) {
   await run(CLOSE_WINDOW, [title]);
 }

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
+import { pressInWindow } from './app.js';
 import { ESCAPE, click, freshHome, menu, needCommands, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
@@ -21,11 +22,8 @@ const dialogs = (session) => session.execute(DIALOGS);
 
 /** Presses `key` on the X display with the input focus in the main window, as a user would. */
 async function pressOnDisplay(key) {
-  const run = promisify(execFile);
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Veradin$']);
-  const [id] = stdout.trim().split('\n');
-  await run('xdotool', ['windowfocus', '--sync', id]);
-  await run('xdotool', ['key', '--clearmodifiers', key]);
+  const { stdout } = await promisify(execFile)('xdotool', ['search', '--onlyvisible', '--name', '^Veradin$']);
+  await pressInWindow(stdout.trim().split('\n')[0], key);
 }
 
 test('a first start shows the welcome, modal, with New file focused', async (t) => {

@@ -7,7 +7,7 @@ import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { OUTPUT } from './app.js';
+import { OUTPUT, pressInWindow } from './app.js';
 import { click, freshHome, needCommands, openHelpPage, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
@@ -57,8 +57,7 @@ test('F1 opens the help window on the help page', async (t) => {
   await withAppIn(await freshHome(), async (session) => {
     if (!(await needCommands(t, session, 'show_help'))) return;
     const main = await waitFor(() => windowNamed('Veradin'), { what: 'the main window' });
-    await run('xdotool', ['windowfocus', '--sync', main]);
-    await run('xdotool', ['key', '--clearmodifiers', 'F1']);
+    await pressInWindow(main, 'F1');
     const help = await waitFor(() => windowNamed('Veradin Help'), { what: 'the help window' });
 
     // The web view draws into the screen, not into the window's own picture, so the

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { APP, AppProcess, OUTPUT, pressCloseButton, screenshot, waitUntilNoApp } from './app.js';
+import { APP, AppProcess, OUTPUT, pressCloseButton, pressInWindow, screenshot, waitUntilNoApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -44,12 +44,6 @@ async function mainWindow() {
     { what: 'the main window' },
   );
   return id;
-}
-
-/** Presses `keys` with the keyboard focus in window `id` (there is no window manager). */
-async function press(id, keys) {
-  await xdotool('windowfocus', '--sync', id);
-  await xdotool('key', '--clearmodifiers', keys);
 }
 
 // Starts the app under WebDriver; `env` lets a test turn the accessibility bridge on.
@@ -108,7 +102,7 @@ test('each accelerator reaches the page as its id while the focus is in a text f
       await waitFor(
         async () => {
           await session.invoke('set_menu_state', menuState());
-          await press(main, key);
+          await pressInWindow(main, key);
           await waitFor(async () => (await heard(session)).includes(id), { timeout: 3000, what: id }).catch(() => {});
           return (await heard(session)).includes(id);
         },
@@ -120,8 +114,8 @@ test('each accelerator reaches the page as its id while the focus is in a text f
     // a marker that keys are being delivered.
     await session.execute('window.__heard.length = 0');
     await session.invoke('set_menu_state', menuState({ hasMatrix: false }));
-    await press(main, 'ctrl+shift+h');
-    await press(main, 'F1');
+    await pressInWindow(main, 'ctrl+shift+h');
+    await pressInWindow(main, 'F1');
     await waitFor(async () => (await heard(session)).includes('help'), { what: 'F1 after a disabled key' });
     assert.deepEqual(await heard(session), ['help']);
 
@@ -130,7 +124,7 @@ test('each accelerator reaches the page as its id while the focus is in a text f
     await session.execute(`for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
       document.getElementById('e2e-field').focus();
       document.getElementById('e2e-field').setSelectionRange(0, 0); window.__heard.length = 0;`);
-    await press(main, 'ctrl+a');
+    await pressInWindow(main, 'ctrl+a');
     await waitFor(
       async () => (await session.execute(`const f = document.getElementById('e2e-field');
         return [f.selectionStart, f.selectionEnd].join(',')`)) === '0,3',
@@ -147,7 +141,7 @@ test('Control+Q reaches the page, which ends the application', async () => {
   try {
     await app.waitForLine('ACH: frontend ready');
     const main = await mainWindow();
-    await press(main, 'ctrl+q');
+    await pressInWindow(main, 'ctrl+q');
     const { code } = await app.exited;
     assert.equal(code, 0);
     assert.ok(app.diagnostics().includes('ACH: exit_app'), app.stderr);
@@ -242,7 +236,7 @@ test('the discard question answered with Escape is false', async () => {
       },
       { what: 'the discard question' },
     );
-    await press(dialog, 'Escape');
+    await pressInWindow(dialog, 'Escape');
     assert.deepEqual(await answer, { ok: true, value: false });
     assert.deepEqual(await windowsTitled('Veradin'), [main]);
   });
@@ -264,7 +258,7 @@ test('a save panel answered with a typed name gives the completed path', async (
         { what: 'the save panel' },
       );
       await mkdirScreenshot('save-panel.png');
-      await press(panel, 'ctrl+a');
+      await pressInWindow(panel, 'ctrl+a');
       await xdotool('type', '--delay', '20', `${cwd}/notes`);
       await xdotool('key', 'Return');
       assert.deepEqual(await answer, { ok: true, value: `${cwd}/notes.achz` });
@@ -284,7 +278,7 @@ test('print_page shows the print panel, and cancelling it answers null', async (
       },
       { what: 'the print panel' },
     );
-    await press(panel, 'Escape');
+    await pressInWindow(panel, 'Escape');
     assert.deepEqual(await answer, { ok: true, value: null });
     // The host goes on serving commands.
     assert.deepEqual(await session.invoke('set_unsaved', { unsaved: false }), { ok: true, value: null });
@@ -331,14 +325,14 @@ test('the File menu, opened with its mnemonic, as a user sees it', async () => {
     await app.waitForLine('ACH: frontend ready');
     const main = await mainWindow();
     await waitForPagePixels();
-    await press(main, 'alt+f');
+    await pressInWindow(main, 'alt+f');
     await waitFor(
       async () => (await xdotool('search', '--onlyvisible', '--classname', 'veradin').catch(() => '')).split('\n').length > 1,
       { what: 'the File menu to open' },
     );
     await mkdirScreenshot('file-menu.png');
-    await press(main, 'Escape');
-    await press(main, 'ctrl+q');
+    await pressInWindow(main, 'Escape');
+    await pressInWindow(main, 'ctrl+q');
     assert.equal((await app.exited).code, 0);
   } finally {
     await app.stop();

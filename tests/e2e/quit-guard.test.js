@@ -12,7 +12,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { APP, AppProcess, BOOTED, OUTPUT, screenshot, waitUntilNoApp } from './app.js';
+import { APP, AppProcess, BOOTED, OUTPUT, pressInWindow, screenshot, waitUntilNoApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -102,12 +102,6 @@ async function veradinWindows() {
   } catch {
     return []; // xdotool exits 1 when nothing matches
   }
-}
-
-/** Presses `keys` in window `id`; without a window manager the focus must be set first. */
-async function press(id, keys) {
-  await run('xdotool', ['windowfocus', '--sync', id]);
-  await run('xdotool', ['key', '--clearmodifiers', ...keys]);
 }
 
 /** tools/fake_session_manager.py on the test's session bus, its report lines collected. */
@@ -292,7 +286,7 @@ test("the page's discard question decides: Escape keeps the application, Discard
 
     process.kill(app.pid, 'SIGTERM');
     await mkdir(OUTPUT, { recursive: true });
-    await press(await question(), ['Escape']);
+    await pressInWindow(await question(), 'Escape');
     assert.deepEqual(await answers(1), [false]);
     assert.ok(alive(app.pid));
 
@@ -300,7 +294,7 @@ test("the page's discard question decides: Escape keeps the application, Discard
     const dialog = await question();
     await screenshot(path.join(OUTPUT, 'quit-guard-question.png'));
     // Cancel is the default button; Discard is the next one.
-    await press(dialog, ['Tab', 'Return']);
+    await pressInWindow(dialog, 'Tab', 'Return');
     // Only a true answer sends exit_app, so the end itself is the answer.
     assert.equal(await app.exitStatus(), 0);
     const lines = await app.diagnostics();
