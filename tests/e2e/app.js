@@ -1,6 +1,7 @@
 // Starting and watching the application in the end-to-end tests.
 
 import { execFile, spawn } from 'node:child_process';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { Driver, waitFor } from './webdriver.js';
 
@@ -58,6 +59,24 @@ export async function appRunning() {
 /** Waits until no instance is left, so that the next test starts the only one. */
 export function waitUntilNoApp(timeout = 20000) {
   return waitFor(async () => !(await appRunning()), { timeout, what: 'the application to end' });
+}
+
+/**
+ * Visible X windows that xdotool's search finds for `criteria`. Exit 1 with nothing on
+ * standard error means no match; an X error (a window destroyed while the search looked at
+ * it, a connection refused) is tried again rather than taken for "no window".
+ */
+export async function visibleWindows(...criteria) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', ...criteria]);
+      return stdout.trim().split('\n').filter(Boolean);
+    } catch (error) {
+      if (error.code === 1 && !error.stderr.trim()) return [];
+      if (attempt === 5) throw error;
+      await sleep(50);
+    }
+  }
 }
 
 /** Presses `keys` in X window `id`; without a window manager the focus must be set first. */

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { APP, OUTPUT, screenshot, waitUntilNoApp, withApp } from './app.js';
+import { APP, OUTPUT, screenshot, visibleWindows, waitUntilNoApp, withApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -131,8 +131,7 @@ test('the appearance ids recolour the page at once and are remembered', async ()
 
 // The help window is a separate web view; its colours are read from the X display.
 async function helpWindowBackground() {
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Veradin Help$']);
-  const id = stdout.trim().split('\n')[0];
+  const [id] = await visibleWindows('--name', '^Veradin Help$');
   const dir = await mkdtemp(path.join(tmpdir(), 'veradin-help-'));
   const file = path.join(dir, 'help.png');
   await run('import', ['-window', id, file]);

@@ -5,10 +5,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 
-import { pressInWindow } from './app.js';
+import { pressInWindow, visibleWindows } from './app.js';
 import { ESCAPE, click, freshHome, menu, needCommands, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
@@ -22,8 +20,8 @@ const dialogs = (session) => session.execute(DIALOGS);
 
 /** Presses `key` on the X display with the input focus in the main window, as a user would. */
 async function pressOnDisplay(key) {
-  const { stdout } = await promisify(execFile)('xdotool', ['search', '--onlyvisible', '--name', '^Veradin$']);
-  await pressInWindow(stdout.trim().split('\n')[0], key);
+  const [main] = await visibleWindows('--name', '^Veradin$');
+  await pressInWindow(main, key);
 }
 
 test('a first start shows the welcome, modal, with New file focused', async (t) => {

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { withApp } from './app.js';
+import { visibleWindows, withApp } from './app.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -21,20 +21,13 @@ function menu(session, id) {
   return session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [id]);
 }
 
-async function visibleWindows() {
-  try {
-    // Panels may have no title, so they are found by the application's window class.
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--classname', 'veradin']);
-    return stdout.trim().split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-}
+// Panels may have no title, so they are found by the application's window class.
+const applicationWindows = () => visibleWindows('--classname', 'veradin');
 
 /** Waits for the save panel to appear and chooses `file` in it from the keyboard. */
 async function answerSavePanel(before, file) {
   const panel = await waitFor(
-    async () => (await visibleWindows()).find((id) => !before.includes(id)),
+    async () => (await applicationWindows()).find((id) => !before.includes(id)),
     { what: 'the save panel' },
   );
   await run('xdotool', ['windowfocus', '--sync', panel]);
@@ -96,7 +89,7 @@ test('the worked example exports to CSV and HTML through the menu and the save p
 
     for (const kind of ['csv', 'html']) {
       const file = path.join(dir, `worked-example.${kind}`);
-      const before = await visibleWindows();
+      const before = await applicationWindows();
       await menu(session, `export-${kind}`);
       await answerSavePanel(before, file);
       await waitFor(() => stat(file).then(() => true, () => false), { what: `${file} to be written` });

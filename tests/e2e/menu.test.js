@@ -13,7 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { APP, AppProcess, OUTPUT, pressCloseButton, pressInWindow, screenshot, waitUntilNoApp } from './app.js';
+import { APP, AppProcess, OUTPUT, pressCloseButton, pressInWindow, screenshot, visibleWindows, waitUntilNoApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -25,14 +25,7 @@ async function xdotool(...args) {
 }
 
 /** Visible X windows whose title is exactly `title`. */
-async function windowsTitled(title) {
-  try {
-    const ids = await xdotool('search', '--onlyvisible', '--name', `^${title}$`);
-    return ids ? ids.split('\n') : [];
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-}
+const windowsTitled = (title) => visibleWindows('--name', `^${title}$`);
 
 async function mainWindow() {
   let id;
@@ -251,8 +244,8 @@ test('a save panel answered with a typed name gives the completed path', async (
       let panel;
       await waitFor(
         async () => {
-          const ids = (await xdotool('search', '--onlyvisible', '--classname', 'veradin').catch(() => '')).split('\n');
-          panel = ids.find((id) => id && id !== main);
+          const ids = await visibleWindows('--classname', 'veradin');
+          panel = ids.find((id) => id !== main);
           return Boolean(panel);
         },
         { what: 'the save panel' },
@@ -327,7 +320,7 @@ test('the File menu, opened with its mnemonic, as a user sees it', async () => {
     await waitForPagePixels();
     await pressInWindow(main, 'alt+f');
     await waitFor(
-      async () => (await xdotool('search', '--onlyvisible', '--classname', 'veradin').catch(() => '')).split('\n').length > 1,
+      async () => (await visibleWindows('--classname', 'veradin')).length > 1,
       { what: 'the File menu to open' },
     );
     await mkdirScreenshot('file-menu.png');

@@ -4,18 +4,15 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { promisify } from 'node:util';
 
-import { APP, AppProcess, BOOTED, OUTPUT, pressInWindow, screenshot, waitUntilNoApp } from './app.js';
+import { APP, AppProcess, BOOTED, OUTPUT, pressInWindow, screenshot, visibleWindows, waitUntilNoApp } from './app.js';
 import { Driver, waitFor } from './webdriver.js';
-
-const run = promisify(execFile);
 
 const GUARDED = "ACH: system quit guard on SIGTERM, SIGINT, SIGHUP and the session's end";
 const ASKING = 'ACH: system quit request; asking the frontend';
@@ -95,14 +92,7 @@ async function holdExits(session) {
 }
 
 /** Visible X windows titled "Veradin": the main window and the message dialog. */
-async function veradinWindows() {
-  try {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Veradin$']);
-    return stdout.trim().split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-}
+const veradinWindows = () => visibleWindows('--name', '^Veradin$');
 
 /** tools/fake_session_manager.py on the test's session bus, its report lines collected. */
 class SessionManager {
