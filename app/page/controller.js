@@ -266,14 +266,14 @@ export class PageController {
         this.requestScores();
         this.render();
         const rows = currentMatrix(state)?.evidence.length ?? 0;
-        if (rows > 0) this.focusKey(`ev-name:${rows - 1}`);
+        if (rows > 0) this.focusNewName(`ev-name:${rows - 1}`);
       },
       addHypothesis: () => {
         edits.addHypothesis(state);
         this.requestScores();
         this.render();
         const columns = currentMatrix(state)?.hypotheses.length ?? 0;
-        if (columns > 0) this.focusKey(`hyp-name:${columns - 1}`);
+        if (columns > 0) this.focusNewName(`hyp-name:${columns - 1}`);
       },
       setSort: (key) => {
         edits.setSort(state, key);
@@ -288,7 +288,7 @@ export class PageController {
         edits.duplicateMatrix(state);
         this.requestScores();
         this.render();
-        this.focusKey('matrix-name');
+        this.focusNewName('matrix-name');
       },
       setScheme: (name) => {
         edits.setScheme(state, name);
@@ -376,6 +376,14 @@ export class PageController {
 
   focusKey(key) {
     this.root.querySelector(`[data-key="${key}"]`)?.focus();
+  }
+
+  // A new item's name field gets the focus with its default name selected, so what the
+  // user types replaces "Evidence 4" instead of being appended to it.
+  focusNewName(key) {
+    const field = this.root.querySelector(`[data-key="${key}"]`);
+    field?.focus();
+    field?.select();
   }
 
   // ---- Drawing and reporting ----------------------------------------------------

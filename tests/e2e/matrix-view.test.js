@@ -24,7 +24,8 @@ async function clickKey(session, key) {
   await session.command('POST', `/element/${await find(session, key)}/click`, {});
 }
 
-// Focuses the field by a click and types at the end of its text.
+// Focuses the field by a click and types at the end of its text; a field that has the
+// focus already takes the keys where its caret or selection is.
 async function typeInto(session, key, text) {
   await session.command('POST', `/element/${await find(session, key)}/value`, { text });
 }
@@ -81,12 +82,13 @@ test('a name being typed survives a click on a cell, a click on a button, Tab an
     assert.equal(await read(session, 'matrix.evidence[0].name'), 'Troops moved to border!');
     assert.equal(await active(session), `ev-name:${rows}`);
 
-    // Tab commits the name and the focus lands on the next control, not on nothing.
-    await typeInto(session, `ev-name:${rows}`, ' named');
+    // The new row's default name is selected, so what is typed replaces it. Tab commits
+    // the name and the focus lands on the next control, not on nothing.
+    await typeInto(session, `ev-name:${rows}`, 'Convoy sighted');
     await session.command('POST', '/actions', {
       actions: [{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: TAB }, { type: 'keyUp', value: TAB }] }],
     });
-    await waitFor(async () => (await read(session, `matrix.evidence[${rows}].name`)) === `Evidence ${rows + 1} named`, {
+    await waitFor(async () => (await read(session, `matrix.evidence[${rows}].name`)) === 'Convoy sighted', {
       what: 'the name committed by Tab',
     });
     assert.equal(await active(session), `cred:${rows}`);

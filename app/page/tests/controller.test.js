@@ -326,6 +326,23 @@ test('scoring', async (t) => {
   });
 });
 
+// ---- Adding -----------------------------------------------------------------------
+
+test('a new item\'s name field takes the focus with its default name selected, also after the scores', async () => {
+  for (const [button, key, name] of [
+    ['add-evidence', 'ev-name:2', 'Evidence 3'],
+    ['add-hypothesis', 'hyp-name:2', 'Hypothesis 3'],
+    ['duplicate-matrix', 'matrix-name', 'Matrix 1 (copy)'],
+  ]) {
+    const { doc, controller } = await start();
+    doc.querySelector(`[data-key="${button}"]`).click();
+    await controller.settle();
+    const field = doc.activeElement;
+    assert.equal(field.dataset.key, key, button);
+    assert.deepEqual([field.value, field.selectionStart, field.selectionEnd], [name, 0, name.length], button);
+  }
+});
+
 // ---- Files ------------------------------------------------------------------------
 
 test('files', async (t) => {
