@@ -374,16 +374,17 @@ export class PageController {
     commitFocusedField(this.state, this.handlers, this.root.ownerDocument);
   }
 
+  /** Focuses the element with `data-key` `key` and returns it (null when there is none). */
   focusKey(key) {
-    this.root.querySelector(`[data-key="${key}"]`)?.focus();
+    const element = this.root.querySelector(`[data-key="${key}"]`);
+    element?.focus();
+    return element;
   }
 
   // A new item's name field gets the focus with its default name selected, so what the
   // user types replaces "Evidence 4" instead of being appended to it.
   focusNewName(key) {
-    const field = this.root.querySelector(`[data-key="${key}"]`);
-    field?.focus();
-    field?.select();
+    this.focusKey(key)?.select();
   }
 
   // ---- Drawing and reporting ----------------------------------------------------
