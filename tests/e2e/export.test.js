@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { visibleWindows, withApp } from './app.js';
+import { pressInWindow, visibleWindows, withApp } from './app.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -30,9 +30,8 @@ async function answerSavePanel(before, file) {
     async () => (await applicationWindows()).find((id) => !before.includes(id)),
     { what: 'the save panel' },
   );
-  await run('xdotool', ['windowfocus', '--sync', panel]);
   // The name field has the focus and holds the suggested name; a full path replaces it.
-  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
+  await pressInWindow(panel, 'ctrl+a');
   await run('xdotool', ['type', '--delay', '10', file]);
   await run('xdotool', ['key', 'Return']);
 }
