@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { setImmediate as tick } from 'node:timers/promises';
 import { JSDOM } from 'jsdom';
 
-import { PageController, commandBackend } from '../controller.js';
+import { commandBackend } from '../bridge.js';
+import { PageController } from '../controller.js';
 import { MESSAGES } from '../texts.js';
 import { evidenceRecord, fakeLayout, matrixRecord, projectRecord } from './fixtures.js';
 
@@ -277,7 +278,7 @@ test('scoring', async (t) => {
     controller.setCell(0, 0, 'unexpected');
     await until(() => answers.length === 3, 'the second request');
     answers[1].resolve({ ...SCORES, order: [0, 1] });
-    await until(() => controller.inflight.size === 1, 'the first answer');
+    await until(() => controller.scores.inflight.size === 1, 'the first answer');
     assert.equal(state.scoresStale, true, 'the late result must not count');
     answers[2].resolve(SCORES);
     await controller.settle();

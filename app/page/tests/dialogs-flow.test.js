@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { setImmediate as tick } from 'node:timers/promises';
 import { JSDOM } from 'jsdom';
 
-import { PageController, commandBackend } from '../controller.js';
+import { commandBackend } from '../bridge.js';
+import { PageController } from '../controller.js';
 import { matrixRecord, projectRecord } from './fixtures.js';
 
 function untitled(name) {

@@ -5,7 +5,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 
-import { PageController, commandBackend } from '../controller.js';
+import { commandBackend } from '../bridge.js';
+import { PageController } from '../controller.js';
 import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
 
 function row(number) {
