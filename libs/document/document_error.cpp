@@ -1,8 +1,8 @@
 #include "document/document_error.hpp"
 
 #include "document/quote_text.hpp"
+#include "document/system_error_text.hpp"
 
-#include <cstring>
 #include <fmt/format.h>
 
 namespace veradin {
@@ -23,7 +23,7 @@ DocumentError DocumentError::io(std::string description) {
 }
 
 DocumentError DocumentError::ioErrno(int errorNumber) {
-    return io(fmt::format("{} (os error {})", std::strerror(errorNumber), errorNumber));
+    return io(systemErrorText(errorNumber));
 }
 
 DocumentError DocumentError::xml(std::string description) {

@@ -1,6 +1,7 @@
 #include "document/json_value.hpp"
 
 #include "document/quote_text.hpp"
+#include "document/text_codec.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -323,37 +324,6 @@ class Parser {
         }
     }
 
-    // The length of the valid UTF-8 sequence at the start of `bytes`, or 0.
-    static std::size_t utf8SequenceLength(std::string_view bytes) {
-        const auto lead = static_cast<unsigned char>(bytes[0]);
-        std::size_t length = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if ((lead & 0xe0) == 0xc0) {
-            length = 2, cp = lead & 0x1f, min = 0x80;
-        } else if ((lead & 0xf0) == 0xe0) {
-            length = 3, cp = lead & 0x0f, min = 0x800;
-        } else if ((lead & 0xf8) == 0xf0) {
-            length = 4, cp = lead & 0x07, min = 0x10000;
-        } else {
-            return 0;
-        }
-        if (bytes.size() < length) {
-            return 0;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(bytes[i]);
-            if ((next & 0xc0) != 0x80) {
-                return 0;
-            }
-            cp = (cp << 6) | (next & 0x3f);
-        }
-        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-            return 0;
-        }
-        return length;
-    }
-
     bool parseEscape(std::string& out) {
         ++pos_; // the backslash
         if (pos_ == text_.size()) {
@@ -431,24 +401,6 @@ class Parser {
             ++pos_;
         }
         return true;
-    }
-
-    static void appendUtf8(std::uint32_t cp, std::string& out) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-        }
     }
 
     bool peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }

@@ -117,6 +117,18 @@ std::optional<std::string> utf8Error(std::string_view bytes) {
     return std::nullopt;
 }
 
+std::size_t utf8SequenceLength(std::string_view bytes) {
+    if (bytes.empty()) {
+        return 0;
+    }
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (bytes.size() < width || utf8Error(bytes.substr(0, width))) {
+        return 0;
+    }
+    return width;
+}
+
 std::optional<std::string> decodeUtf16(std::span<const std::uint8_t> bytes, ByteOrder order) {
     const std::size_t units = bytes.size() / 2;
     const auto unitAt = [&](std::size_t k) -> std::uint32_t {

@@ -16,6 +16,14 @@ namespace veradin {
 // "incomplete utf-8 byte sequence from index 7"), or nothing when it is valid.
 std::optional<std::string> utf8Error(std::string_view bytes);
 
+inline bool isValidUtf8(std::string_view bytes) {
+    return !utf8Error(bytes);
+}
+
+// The length of the valid UTF-8 sequence that begins `bytes` (1 for ASCII), or 0 when
+// `bytes` is empty or does not begin with one.
+std::size_t utf8SequenceLength(std::string_view bytes);
+
 enum class ByteOrder { littleEndian, bigEndian };
 
 // Decodes UTF-16 code units to UTF-8. `bytes` must have an even length. An unpaired

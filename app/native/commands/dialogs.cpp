@@ -1,6 +1,6 @@
 #include "commands/dialogs.hpp"
 
-#include "commands/paths.hpp"
+#include "files/paths.hpp"
 #include "document/text_codec.hpp"
 
 #include <fmt/format.h>
@@ -27,12 +27,7 @@ std::string displayable(std::string_view bytes) {
     std::string shown;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        std::size_t length = 1;
-        while (i + length <= bytes.size() && length <= 4 &&
-               utf8Error(bytes.substr(i, length)).has_value()) {
-            ++length;
-        }
-        if (i + length <= bytes.size() && length <= 4) {
+        if (const std::size_t length = utf8SequenceLength(bytes.substr(i)); length > 0) {
             shown.append(bytes.substr(i, length));
             i += length;
         } else {
