@@ -1,7 +1,7 @@
 #include "commands/export.hpp"
 
-#include "commands/atomic_write.hpp"
-#include "commands/paths.hpp"
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,9 @@
 #include "commands/open_with.hpp"
 
-#include "commands/absolute_path.hpp"
-#include "commands/paths.hpp"
+#include "files/absolute_path.hpp"
+#include "files/paths.hpp"
 #include "document/ascii.hpp"
+#include "document/text_codec.hpp"
 #include "events.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
@@ -11,54 +12,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <vector>
 
 namespace veradin {
 
 namespace {
-
-bool isUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((byte & 0xE0) == 0xC0) {
-            extra = 1;
-            code = byte & 0x1F;
-        } else if ((byte & 0xF0) == 0xE0) {
-            extra = 2;
-            code = byte & 0x0F;
-        } else if ((byte & 0xF8) == 0xF0) {
-            extra = 3;
-            code = byte & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -98,7 +56,7 @@ std::optional<std::string> pendingFromArguments(std::span<const std::string> arg
                                                 std::optional<std::string> cwd) {
     const std::string* chosen = nullptr;
     for (const auto& argument : args) {
-        if (!isUtf8(argument)) {
+        if (!isValidUtf8(argument)) {
             continue;
         }
         if (hasExtension(argument, "ach") || hasExtension(argument, "achz")) {
@@ -119,7 +77,7 @@ std::optional<std::string> currentDirectory() {
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
             std::string path(buffer.data());
-            if (!isUtf8(path)) {
+            if (!isValidUtf8(path)) {
                 return std::nullopt;
             }
             return path;
@@ -152,7 +110,7 @@ std::optional<std::string> localPathFromUrl(std::string_view url) {
         return std::nullopt;
     }
     std::string path = percentDecode(rest);
-    if (path.find('\0') != std::string::npos || !isUtf8(path)) {
+    if (path.find('\0') != std::string::npos || !isValidUtf8(path)) {
         return std::nullopt;
     }
     return path;

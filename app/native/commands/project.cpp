@@ -1,8 +1,8 @@
 #include "commands/project.hpp"
 
-#include "commands/atomic_write.hpp"
-#include "commands/paths.hpp"
-#include "commands/read_file.hpp"
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
+#include "files/read_file.hpp"
 #include "document/document_error.hpp"
 #include "document/example.hpp"
 #include "document/json_form.hpp"

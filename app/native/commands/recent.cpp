@@ -1,7 +1,7 @@
 #include "commands/recent.hpp"
 
-#include "commands/paths.hpp"
-#include "commands/settings_file.hpp"
+#include "files/paths.hpp"
+#include "files/settings_file.hpp"
 #include "menu_handles.hpp"
 #include "shell/shell.hpp"
 

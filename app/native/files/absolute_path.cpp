@@ -1,4 +1,4 @@
-#include "commands/absolute_path.hpp"
+#include "files/absolute_path.hpp"
 
 namespace veradin {
 

@@ -1,9 +1,10 @@
-#include "commands/atomic_write.hpp"
+#include "files/atomic_write.hpp"
 
-#include "commands/paths.hpp"
+#include "files/paths.hpp"
+#include "document/system_error_text.hpp"
+#include "document/text_codec.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -19,47 +20,6 @@ namespace veradin {
 namespace {
 
 constexpr int kNumberedAttempts = 15;
-
-std::string systemText(int errorNumber) {
-    return fmt::format("{} (os error {})", std::strerror(errorNumber), errorNumber);
-}
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t min = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xe0) == 0xc0) {
-            length = 2, min = 0x80, cp = lead & 0x1f;
-        } else if ((lead & 0xf0) == 0xe0) {
-            length = 3, min = 0x800, cp = lead & 0x0f;
-        } else if ((lead & 0xf8) == 0xf0) {
-            length = 4, min = 0x10000, cp = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (next & 0x3f);
-        }
-        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::string joinPath(const std::string& directory, const std::string& name) {
     return directory == "/" ? "/" + name : directory + "/" + name;
@@ -140,7 +100,7 @@ std::variant<CreatedFile, std::string> createTemporary(const std::string& target
         }
         const int error = errno;
         if (error != EEXIST) {
-            return fmt::format("{}: {}", path, systemText(error));
+            return fmt::format("{}: {}", path, systemErrorText(error));
         }
     }
     return fmt::format("{}: could not create a temporary file next to it", target);
@@ -153,7 +113,7 @@ std::optional<std::string> writeAll(int fd, std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            return systemText(errno);
+            return systemErrorText(errno);
         }
         if (written == 0) {
             return std::string("failed to write whole buffer");
@@ -168,7 +128,7 @@ std::optional<std::string> syncAndClose(int fd) {
         if (errno != EINTR) {
             const int error = errno;
             ::close(fd);
-            return systemText(error);
+            return systemErrorText(error);
         }
     }
     ::close(fd);
@@ -188,11 +148,11 @@ std::optional<std::string> fillAndReplace(const CreatedFile& temporary, const st
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
         if (::chmod(temporary.path.c_str(), existing.st_mode & 07777) != 0) {
-            return systemText(errno);
+            return systemErrorText(errno);
         }
     }
     if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
-        return systemText(errno);
+        return systemErrorText(errno);
     }
     return std::nullopt;
 }
@@ -206,7 +166,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
     }
     auto resolved = resolveLinks(path);
     if (const int* error = std::get_if<int>(&resolved)) {
-        return fmt::format("{}: {}", path, systemText(*error));
+        return fmt::format("{}: {}", path, systemErrorText(*error));
     }
     const std::string& target = std::get<std::string>(resolved);
     const auto split = target == path ? named : splitFileName(target);

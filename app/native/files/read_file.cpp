@@ -1,7 +1,8 @@
-#include "commands/read_file.hpp"
+#include "files/read_file.hpp"
+
+#include "document/system_error_text.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -12,7 +13,7 @@ namespace veradin {
 namespace {
 
 FileReadError systemError(int errorNumber) {
-    return {errorNumber, fmt::format("{} (os error {})", std::strerror(errorNumber), errorNumber)};
+    return {errorNumber, systemErrorText(errorNumber)};
 }
 
 FileReadError tooLarge(const std::string& path, std::size_t maxBytes) {

@@ -1,14 +1,14 @@
-#include "commands/settings_file.hpp"
+#include "files/settings_file.hpp"
 
-#include "commands/atomic_write.hpp"
-#include "commands/read_file.hpp"
+#include "files/atomic_write.hpp"
+#include "files/read_file.hpp"
 #include "document/json_writer.hpp"
+#include "document/system_error_text.hpp"
 #include "document/text_codec.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -19,10 +19,6 @@
 namespace veradin {
 
 namespace {
-
-std::string systemText(int errorNumber) {
-    return fmt::format("{} (os error {})", std::strerror(errorNumber), errorNumber);
-}
 
 Failure fileFailure(const std::string& path, std::string_view description) {
     return Failure{fmt::format("{}: {}", path, description)};
@@ -201,7 +197,7 @@ Result<std::monostate, Failure> writeRecentList(const std::string& path,
         std::error_code error;
         std::filesystem::create_directories(parent, error);
         if (error) {
-            return fileFailure(parent.string(), systemText(error.value()));
+            return fileFailure(parent.string(), systemErrorText(error.value()));
         }
     }
     if (auto failure = writeFileAtomically(path, formatSettings(updated))) {

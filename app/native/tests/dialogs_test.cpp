@@ -1,5 +1,5 @@
 #include "commands/dialogs.hpp"
-#include "commands/paths.hpp"
+#include "files/paths.hpp"
 #include "document/json_writer.hpp"
 #include "host_fixture.hpp"
 

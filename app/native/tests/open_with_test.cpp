@@ -1,4 +1,4 @@
-#include "commands/absolute_path.hpp"
+#include "files/absolute_path.hpp"
 #include "commands/open_with.hpp"
 #include "host_fixture.hpp"
 #include "shared_state.hpp"

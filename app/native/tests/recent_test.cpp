@@ -1,6 +1,6 @@
 #include "app_config.hpp"
 #include "commands/recent.hpp"
-#include "commands/settings_file.hpp"
+#include "files/settings_file.hpp"
 #include "document/json_writer.hpp"
 #include "host_fixture.hpp"
 #include "menu.hpp"

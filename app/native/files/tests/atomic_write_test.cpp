@@ -1,4 +1,4 @@
-#include "commands/atomic_write.hpp"
+#include "files/atomic_write.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/paths.hpp"
+#include "files/paths.hpp"
 
 #include <gtest/gtest.h>
 

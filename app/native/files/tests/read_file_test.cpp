@@ -1,4 +1,4 @@
-#include "commands/read_file.hpp"
+#include "files/read_file.hpp"
 
 #include <gtest/gtest.h>
 
