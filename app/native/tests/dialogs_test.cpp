@@ -1,14 +1,14 @@
 #include "commands/dialogs.hpp"
-#include "files/paths.hpp"
 #include "document/json_writer.hpp"
+#include "files/paths.hpp"
 #include "host_fixture.hpp"
+#include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace veradin {
 namespace {
@@ -128,9 +128,8 @@ TEST(PickExportPath, PresetsAndCompletesTheKindsExtension) {
 }
 
 TEST(PickPanels, AskBeforeACompletedNameReplacesAnExistingFile) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("veradin-completed-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TemporaryFolder folder;
+    const std::filesystem::path& dir = folder.path();
     std::ofstream(dir / "notes.achz") << "kept";
     std::ofstream(dir / "final.csv") << "kept";
     const std::string notes = (dir / "notes").string();
@@ -158,7 +157,6 @@ TEST(PickPanels, AskBeforeACompletedNameReplacesAnExistingFile) {
     EXPECT_EQ(question.text, notes + ".achz: a file of this name already exists. Replace it?");
     EXPECT_EQ(question.confirmLabel, "Replace");
     EXPECT_TRUE(std::holds_alternative<SavePanel>(shown[6]));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PickExportPath, RefusesAKindThatIsNeitherCsvNorHtmlBeforeShowingAnything) {
@@ -200,15 +198,6 @@ TEST(ConfirmDiscard, AsksTheWarningQuestionAndIsTrueOnlyForDiscard) {
 
 class WriteTextFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("veradin-export-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string path(const char* name) { return (dir_ / name).string(); }
     std::string args(const std::string& target, const char* contents) {
         JsonWriter out;
@@ -227,7 +216,8 @@ class WriteTextFile : public ::testing::Test {
         return text.str();
     }
 
-    std::filesystem::path dir_;
+    TemporaryFolder folder_;
+    const std::filesystem::path dir_ = folder_.path();
     HostFixture fixture;
 };
 

@@ -3,10 +3,10 @@
 #include "document/example.hpp"
 #include "document/json_form.hpp"
 #include "document/reader.hpp"
+#include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -18,22 +18,7 @@ namespace {
 
 class ProjectCommands : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/veradin-project-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const auto& name : created_) {
-            std::remove((dir_ + "/" + name).c_str());
-        }
-        ::rmdir(dir_.c_str());
-    }
-
-    std::string path(const std::string& name) {
-        created_.push_back(name);
-        return dir_ + "/" + name;
-    }
+    std::string path(const std::string& name) const { return folder_ / name; }
 
     static std::string read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
@@ -42,8 +27,8 @@ class ProjectCommands : public ::testing::Test {
         return content.str();
     }
 
-    std::string dir_;
-    std::vector<std::string> created_;
+    TemporaryFolder folder_;
+    const std::string dir_ = folder_.string();
 };
 
 TEST_F(ProjectCommands, ExampleSavesAsThePlainAndCompressedDocumentAndLoadsBack) {

@@ -1,10 +1,11 @@
 #include "app_config.hpp"
 #include "commands/recent.hpp"
-#include "files/settings_file.hpp"
 #include "document/json_writer.hpp"
+#include "files/settings_file.hpp"
 #include "host_fixture.hpp"
 #include "menu.hpp"
 #include "menu_handles.hpp"
+#include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,6 @@ std::string jsonList(const std::vector<std::string>& list) {
 class RecentFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/veradin-recent-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         if (const char* old = std::getenv("XDG_DATA_HOME")) {
             savedXdg_ = old;
         }
@@ -59,8 +57,6 @@ class RecentFiles : public ::testing::Test {
         } else {
             ::unsetenv("XDG_DATA_HOME");
         }
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
     void useDataHome(const fs::path& dataHome) {
@@ -105,7 +101,8 @@ class RecentFiles : public ::testing::Test {
         return items;
     }
 
-    fs::path root_;
+    TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
     std::optional<std::string> savedXdg_;
     std::unique_ptr<HostFixture> fixture_;
 };

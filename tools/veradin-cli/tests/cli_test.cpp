@@ -1,6 +1,7 @@
 // Runs the built veradin-cli as a user would and checks what it prints and how it exits.
 
 #include "document/json_value.hpp"
+#include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace {
+
+using veradin::TemporaryFolder;
 
 struct CliRun {
     int status = -1;
@@ -38,13 +41,6 @@ std::string quoted(const std::string& text) {
 
 class Cli : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("veradin-cli-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     CliRun run(const std::string& arguments, const std::string& input = "") {
         std::ofstream(dir_ / "in") << input;
         std::string command =
@@ -56,7 +52,8 @@ class Cli : public ::testing::Test {
                       slurp(dir_ / "err")};
     }
 
-    std::filesystem::path dir_;
+    TemporaryFolder folder_;
+    const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(Cli, NewProjectPrintsTheProjectJson) {
