@@ -6,13 +6,14 @@
 namespace veradin {
 
 WindowConfig mainWindowConfig() {
-    return WindowConfig{.label = "main",
+    return WindowConfig{.label = std::string(kMainWindowLabel),
                         .page = "index.html",
                         .title = "Veradin",
                         .width = 1360,
                         .height = 880,
                         .minWidth = 720,
-                        .minHeight = 480};
+                        .minHeight = 480,
+                        .isMain = true};
 }
 
 WindowConfig helpWindowConfig() {

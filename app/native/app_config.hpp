@@ -24,6 +24,9 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "font-src 'self'; media-src 'self'; connect-src 'none'; object-src 'none'; "
     "base-uri 'none'; form-action 'none'";
 
+// The main window's label: the window the page's document lives in.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
 WindowConfig mainWindowConfig();
 WindowConfig helpWindowConfig();
 

@@ -36,7 +36,7 @@ const Option* findOption(std::string_view argument) {
 
 } // namespace
 
-Result<CommandLine, std::string> parseCommandLine(std::span<const std::string> args) {
+Status<CommandLine> parseCommandLine(std::span<const std::string> args) {
     CommandLine line;
     bool help = false;
     bool version = false;
@@ -48,7 +48,7 @@ Result<CommandLine, std::string> parseCommandLine(std::span<const std::string> a
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (const Option* option = findOption(argument); option == nullptr) {
-            return fmt::format("veradin: unknown option {}", argument);
+            return Failure{fmt::format("veradin: unknown option {}", argument)};
         } else {
             help = help || option->flag == Flag::Help;
             version = version || option->flag == Flag::Version;

@@ -5,7 +5,7 @@
 //     veradin [--automation] [--] [DOCUMENT.ach|DOCUMENT.achz]...
 //     veradin --help | --version
 
-#include "document/result.hpp"
+#include "failure.hpp"
 
 #include <span>
 #include <string>
@@ -25,7 +25,7 @@ struct CommandLine {
 // `args` excludes the program's own name. --help and --version win over everything else
 // on the line; an option the application does not know is an error whose text is the
 // line to print before the hint to try --help.
-Result<CommandLine, std::string> parseCommandLine(std::span<const std::string> args);
+Status<CommandLine> parseCommandLine(std::span<const std::string> args);
 
 // The texts printed on standard output for --help and --version.
 std::string helpText(std::string_view version);

@@ -1,14 +1,15 @@
 #pragma once
 
 // What a command gives back: JSON text for the page, or one line of failure text. Bodies
-// return a plain value, or Result<value, Failure> when they can fail; the value is written
-// with a writeResult overload. A later command with a new result type adds one overload
+// return a plain value, or Status<value> (a Result<value, Failure>) when they can fail; the value
+// is written with a writeResult overload. A later command with a new result type adds one overload
 // beside that type (found by argument-dependent lookup).
 
 #include "document/json_form.hpp"
 #include "document/json_writer.hpp"
 #include "document/model.hpp"
 #include "document/result.hpp"
+#include "failure.hpp"
 
 #include <optional>
 #include <string>
@@ -20,12 +21,7 @@ struct JsonText {
     std::string text;
 };
 
-// A command's failure: the text the page shows.
-struct Failure {
-    std::string text;
-};
-
-using CommandOutcome = Result<JsonText, Failure>;
+using CommandOutcome = Status<JsonText>;
 
 // JSON null, for commands that answer nothing.
 struct JsonNull {};

@@ -1,21 +1,13 @@
 #include "events.hpp"
 
+#include "app_config.hpp"
 #include "commands/open_with.hpp"
-#include "document/json_writer.hpp"
+#include "quit_guard.hpp"
 
 namespace veradin {
 
-void emitMenuEvent(Shell& shell, std::string_view id) {
-    JsonWriter payload;
-    payload.beginObject();
-    payload.key("id");
-    payload.string(id);
-    payload.endObject();
-    shell.emitEvent("menu", payload.text());
-}
-
 EventOutcome handleWindowEvent(Shell& shell, std::string_view label, WindowEvent event) {
-    if (event == WindowEvent::closeRequested && label == "main") {
+    if (event == WindowEvent::closeRequested && label == kMainWindowLabel) {
         emitMenuEvent(shell, "close-requested");
         return EventOutcome::prevent;
     }
@@ -29,6 +21,10 @@ EventOutcome handleRunEvent(CommandContext& context, const RunEvent& event) {
         }
         emitMenuEvent(context.shell, "close-requested");
         return EventOutcome::prevent;
+    }
+    if (std::holds_alternative<SystemQuitRequested>(event)) {
+        return answerSystemQuit(context) == QuitReply::cancel ? EventOutcome::prevent
+                                                              : EventOutcome::proceed;
     }
     handleOpenedFiles(context, std::get<FilesOpened>(event).urls);
     return EventOutcome::proceed;

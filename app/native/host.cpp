@@ -9,11 +9,10 @@ namespace veradin {
 Host::Host(Shell& shell)
     : shell_(shell), context_{shell, state_}, bridge_(table_, context_, workers_) {}
 
-Result<std::unique_ptr<Host>, std::string> Host::create(Shell& shell,
-                                                        std::optional<std::string> pendingPath) {
+Status<std::unique_ptr<Host>> Host::create(Shell& shell, std::optional<std::string> pendingPath) {
     std::unique_ptr<Host> host(new Host(shell));
-    if (auto error = registerSharedState(host->state_, std::move(pendingPath))) {
-        return *error;
+    if (auto registered = registerSharedState(host->state_, std::move(pendingPath)); !registered) {
+        return std::move(registered).takeError();
     }
     addAllCommands(host->table_);
     Host* self = host.get();

@@ -6,7 +6,7 @@
 
 #include "bridge.hpp"
 #include "command_table.hpp"
-#include "document/result.hpp"
+#include "failure.hpp"
 #include "shell/shell.hpp"
 #include "state_registry.hpp"
 #include "worker_pool.hpp"
@@ -22,8 +22,8 @@ class Host {
     // Registers the shared state (with `pendingPath` as the waiting document), fills the
     // command table and installs the handlers on `shell`, in that order. Fails with a
     // programming-error text (a state type registered twice).
-    static Result<std::unique_ptr<Host>, std::string>
-    create(Shell& shell, std::optional<std::string> pendingPath);
+    static Status<std::unique_ptr<Host>> create(Shell& shell,
+                                                std::optional<std::string> pendingPath);
 
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;

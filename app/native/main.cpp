@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto line = parseCommandLine(arguments);
     if (!line) {
-        fmt::print(stderr, "{}\n{}\n", line.error(), kTryHelp);
+        fmt::print(stderr, "{}\n{}\n", line.error().text, kTryHelp);
         return 2;
     }
     switch (line.value().action) {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     // 3-4. Shared state, the command handler and the window and run-event handlers.
     auto host = Host::create(shell, pending);
     if (!host) {
-        shell.diagnostic(host.error());
+        shell.diagnostic(host.error().text);
         return 1;
     }
 
@@ -88,21 +88,21 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         CommandContext& context = host.value()->context();
-        GtkQuitGuard quitGuard(shell, context);
-        status = shell.run(argc > 0 ? argv[0] : "veradin", pending,
-                           [&]() -> Result<std::monostate, std::string> {
-                               if (auto menu = buildMenu(context); !menu) {
-                                   return menu;
-                               }
-                               auto window = shell.createWindow(mainWindowConfig());
-                               if (!window) {
-                                   return window;
-                               }
-                               refreshRecentMenu(context);
-                               quitGuard.install();
-                               return window;
-                           });
-    }                     // the guard's hooks go before the host they call into
+        GtkQuitGuard quitGuard(shell);
+        status =
+            shell.run(argc > 0 ? argv[0] : "veradin", pending, [&]() -> Status<std::monostate> {
+                if (auto menu = buildMenu(context); !menu) {
+                    return menu;
+                }
+                auto window = shell.createWindow(mainWindowConfig());
+                if (!window) {
+                    return window;
+                }
+                refreshRecentMenu(context);
+                quitGuard.install();
+                return window;
+            });
+    }                     // the guard's hooks go before the host that answers them
     host.value().reset(); // releases and joins the workers before the shell goes
     return status;
 }

@@ -1,5 +1,6 @@
 #include "menu.hpp"
 
+#include "menu_choices.hpp"
 #include "menu_handles.hpp"
 #include "shell/shell.hpp"
 
@@ -35,8 +36,19 @@ class MenuBuilder {
     void edit(MenuHandle parent, StandardEditItem standard) {
         add(parent, MenuItem{.kind = MenuItemKind::standardEdit, .standard = standard});
     }
+    // The group's submenu of `parent` with one check item for each choice, the first marked.
+    template <std::size_t N>
+    void choices(MenuHandle parent, const MenuChoiceGroup& group,
+                 std::array<MenuHandle, N>& handles) {
+        const MenuHandle submenu = this->submenu(parent, std::string(group.label));
+        for (std::size_t i = 0; i < N; ++i) {
+            const MenuChoice& choice = group.choices[i];
+            handles[i] = check(submenu, std::string(choice.label),
+                               std::string(group.idPrefix) + std::string(choice.value), i == 0);
+        }
+    }
 
-    const std::optional<std::string>& failure() const { return failure_; }
+    const std::optional<Failure>& failure() const { return failure_; }
 
   private:
     MenuHandle add(MenuHandle parent, const MenuItem& item) {
@@ -52,12 +64,12 @@ class MenuBuilder {
     }
 
     Shell& shell_;
-    std::optional<std::string> failure_;
+    std::optional<Failure> failure_;
 };
 
 } // namespace
 
-Result<std::monostate, std::string> buildMenu(CommandContext& context) {
+Status<std::monostate> buildMenu(CommandContext& context) {
     MenuBuilder menu(context.shell);
     MenuHandles handles;
 
@@ -93,15 +105,8 @@ Result<std::monostate, std::string> buildMenu(CommandContext& context) {
     menu.edit(edit, StandardEditItem::selectAll);
 
     const MenuHandle view = menu.submenu(kMenuBar, "View");
-    const MenuHandle appearance = menu.submenu(view, "Appearance");
-    handles.appearanceSystem = menu.check(appearance, "System", "appearance:system", true);
-    handles.appearanceLight = menu.check(appearance, "Light", "appearance:light", false);
-    handles.appearanceDark = menu.check(appearance, "Dark", "appearance:dark", false);
-    const MenuHandle scheme = menu.submenu(view, "Colour scheme");
-    handles.schemeSafe = menu.check(scheme, "Colour-blind safe", "colour-scheme:safe", true);
-    handles.schemeBlueYellow =
-        menu.check(scheme, "Blue / Yellow", "colour-scheme:blue-yellow", false);
-    handles.schemeRedGreen = menu.check(scheme, "Red / Green", "colour-scheme:red-green", false);
+    menu.choices(view, kAppearanceChoices, handles.appearance);
+    menu.choices(view, kColourSchemeChoices, handles.scheme);
     handles.legacyWeighted =
         menu.check(view, "Show legacy weighted score", "toggle-legacy-weighted", false);
 
@@ -130,10 +135,10 @@ Result<std::monostate, std::string> buildMenu(CommandContext& context) {
     auto empty =
         context.shell.replaceRecentMenu({MenuEntry{"No recent files", "no-recent", false}});
     if (!empty) {
-        return empty.error();
+        return std::move(empty).takeError();
     }
     if (!context.state.add(std::make_shared<MenuHandles>(handles))) {
-        return std::string("the shared state MenuHandles is registered twice");
+        return Failure{"the shared state MenuHandles is registered twice"};
     }
     return std::monostate{};
 }

@@ -4,7 +4,7 @@
 // items that follow the page are reached through the registered MenuHandles.
 
 #include "command_table.hpp"
-#include "document/result.hpp"
+#include "failure.hpp"
 
 #include <string>
 #include <variant>
@@ -14,6 +14,6 @@ namespace veradin {
 // Builds the bar (Veradin, File, Edit, View, Matrix, Help), fills Open Recent with its empty
 // entry and registers MenuHandles as the last step. Fails with the menu layer's text, or
 // when MenuHandles is registered already.
-Result<std::monostate, std::string> buildMenu(CommandContext& context);
+Status<std::monostate> buildMenu(CommandContext& context);
 
 } // namespace veradin

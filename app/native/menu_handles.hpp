@@ -4,17 +4,17 @@
 // menu builder registers one record once every item exists; until then (and in veradin-cli,
 // which has no menu) nothing can reach the items.
 
+#include "menu_choices.hpp"
 #include "shell/shell.hpp"
+
+#include <array>
 
 namespace veradin {
 
 struct MenuHandles {
-    MenuHandle schemeSafe{};
-    MenuHandle schemeBlueYellow{};
-    MenuHandle schemeRedGreen{};
-    MenuHandle appearanceSystem{};
-    MenuHandle appearanceLight{};
-    MenuHandle appearanceDark{};
+    // In the order of kColourSchemeChoices and kAppearanceChoices.
+    std::array<MenuHandle, kColourSchemeChoices.choices.size()> scheme{};
+    std::array<MenuHandle, kAppearanceChoices.choices.size()> appearance{};
     MenuHandle legacyWeighted{};
     MenuHandle enterEvidence{};
     MenuHandle addHypothesis{};

@@ -1,6 +1,7 @@
 #include "quit_guard.hpp"
 
-#include "events.hpp"
+#include "app_config.hpp"
+#include "menu_event.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
 
@@ -18,9 +19,9 @@ QuitReply shouldTerminate(CommandContext& context) {
     }
     if (ready && unsaved) {
         context.shell.diagnostic("system quit request; asking the frontend");
-        if (context.shell.hasWindow("main")) {
+        if (context.shell.hasWindow(kMainWindowLabel)) {
             // The question must be seen: a minimised or hidden window would hide it.
-            (void)context.shell.bringForward("main");
+            (void)context.shell.bringForward(kMainWindowLabel);
         }
         emitMenuEvent(context.shell, "close-requested");
         return QuitReply::cancel;

@@ -31,27 +31,32 @@ bool PendingOpen::isReady() const {
 
 namespace {
 
-std::optional<std::string> refuseTwice(bool added, const char* name) {
+std::optional<Failure> refuseTwice(bool added, const char* name) {
     if (added) {
         return std::nullopt;
     }
-    return fmt::format("the shared state {} is registered twice", name);
+    return Failure{fmt::format("the shared state {} is registered twice", name)};
 }
 
 } // namespace
 
-std::optional<std::string> registerSharedState(StateRegistry& registry,
-                                               std::optional<std::string> pendingPath) {
+Status<std::monostate> registerSharedState(StateRegistry& registry,
+                                           std::optional<std::string> pendingPath) {
+    // Stops at the first refusal: the later objects stay unregistered.
     if (auto e = refuseTwice(registry.emplace<SettingsStore>(), "SettingsStore")) {
-        return e;
+        return *e;
     }
     if (auto e = refuseTwice(registry.emplace<NativeTheme>(), "NativeTheme")) {
-        return e;
+        return *e;
     }
     if (auto e = refuseTwice(registry.emplace<Unsaved>(), "Unsaved")) {
-        return e;
+        return *e;
     }
-    return refuseTwice(registry.emplace<PendingOpen>(std::move(pendingPath)), "PendingOpen");
+    if (auto e =
+            refuseTwice(registry.emplace<PendingOpen>(std::move(pendingPath)), "PendingOpen")) {
+        return *e;
+    }
+    return std::monostate{};
 }
 
 } // namespace veradin

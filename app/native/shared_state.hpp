@@ -4,6 +4,7 @@
 // PendingOpen with one lock each, Unsaved with one atomic flag, SettingsStore by never
 // changing after start-up. No lock is held while calling out.
 
+#include "failure.hpp"
 #include "state_registry.hpp"
 #include "theme.hpp"
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace veradin {
 
@@ -73,7 +75,7 @@ class PendingOpen {
 
 // Registers the four objects in their start-up order. Fails with a programming-error text
 // when one of the types is already registered.
-std::optional<std::string> registerSharedState(StateRegistry& registry,
-                                               std::optional<std::string> pendingPath);
+Status<std::monostate> registerSharedState(StateRegistry& registry,
+                                           std::optional<std::string> pendingPath);
 
 } // namespace veradin

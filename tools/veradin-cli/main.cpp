@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         .noWindows = "veradin-cli has no windows; this command needs the application"});
     auto host = Host::create(shell, std::nullopt);
     if (!host) {
-        shell.diagnostic(host.error());
+        shell.diagnostic(host.error().text);
         return 1;
     }
     if (list) {
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
             args.append(block, count);
         }
     }
-    CommandOutcome outcome = callCommand(shell, host.value()->bridge(), argv[2], args);
+    CommandOutcome outcome =
+        callCommand(shell, host.value()->bridge().textStarter(), argv[2], args);
     if (!outcome.ok()) {
         std::cerr << outcome.error().text << '\n';
         return 1;

@@ -1,7 +1,7 @@
 #include "commands/dialogs.hpp"
 
-#include "files/paths.hpp"
 #include "document/text_codec.hpp"
+#include "files/paths.hpp"
 
 #include <fmt/format.h>
 
@@ -108,7 +108,7 @@ SavePanel documentSavePanel(const std::optional<std::string>& suggested) {
 
 Result<std::optional<std::string>, Failure> chosenPath(const PanelAnswer& answer) {
     if (!answer) {
-        return Failure{answer.error()};
+        return answer.error();
     }
     const auto& path = answer.value();
     if (path && utf8Error(*path)) {

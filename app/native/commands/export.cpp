@@ -12,8 +12,8 @@ Result<JsonNull, Failure> writeTextFile(CommandContext&, const std::string& path
     if (!hasExtension(path, "csv") && !hasExtension(path, "html")) {
         return Failure{fmt::format("{}: an export must be written as .csv or .html", path)};
     }
-    if (auto error = writeFileAtomically(path, contents)) {
-        return Failure{*error};
+    if (auto written = writeFileAtomically(path, contents); !written) {
+        return std::move(written).takeError();
     }
     return JsonNull{};
 }

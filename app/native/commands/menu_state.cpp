@@ -1,10 +1,13 @@
 #include "commands/menu_state.hpp"
 
+#include "menu_choices.hpp"
 #include "menu_handles.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace veradin {
 
@@ -35,22 +38,23 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
     }
     const MenuHandles& h = *handles;
     Shell& shell = context.shell;
-    using Update = std::function<Result<std::monostate, std::string>()>;
+    using Update = std::function<Status<std::monostate>()>;
     auto checked = [&shell](MenuHandle item, bool value) -> Update {
         return [&shell, item, value] { return shell.setMenuItemChecked(item, value); };
     };
     auto enabled = [&shell](MenuHandle item, bool value) -> Update {
         return [&shell, item, value] { return shell.setMenuItemEnabled(item, value); };
     };
-    const std::string scheme = "colour-scheme:" + state.scheme;
-    const std::string appearance = "appearance:" + state.theme;
-    const Update updates[] = {
-        checked(h.schemeSafe, scheme == "colour-scheme:safe"),
-        checked(h.schemeBlueYellow, scheme == "colour-scheme:blue-yellow"),
-        checked(h.schemeRedGreen, scheme == "colour-scheme:red-green"),
-        checked(h.appearanceSystem, appearance == "appearance:system"),
-        checked(h.appearanceLight, appearance == "appearance:light"),
-        checked(h.appearanceDark, appearance == "appearance:dark"),
+    std::vector<Update> updates;
+    // The item whose value the page reports is marked, the others not.
+    auto choose = [&](const MenuChoiceGroup& group, const auto& items, const std::string& value) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            updates.push_back(checked(items[i], group.choices[i].value == value));
+        }
+    };
+    choose(kColourSchemeChoices, h.scheme, state.scheme);
+    choose(kAppearanceChoices, h.appearance, state.theme);
+    const Update others[] = {
         checked(h.legacyWeighted, state.legacyWeighted),
         checked(h.enterEvidence, state.enterEvidence),
         enabled(h.addHypothesis, state.hasMatrix),
@@ -62,9 +66,10 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         enabled(h.exportCsv, state.hasMatrix),
         enabled(h.exportHtml, state.hasMatrix),
     };
+    updates.insert(updates.end(), std::begin(others), std::end(others));
     for (const auto& update : updates) {
         if (auto done = update(); !done) {
-            return Failure{done.error()};
+            return done.error();
         }
     }
     return JsonNull{};

@@ -1,10 +1,10 @@
 #include "commands/open_with.hpp"
 
-#include "files/absolute_path.hpp"
-#include "files/paths.hpp"
 #include "document/ascii.hpp"
 #include "document/text_codec.hpp"
-#include "events.hpp"
+#include "files/absolute_path.hpp"
+#include "files/paths.hpp"
+#include "menu_event.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
 

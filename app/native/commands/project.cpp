@@ -1,13 +1,13 @@
 #include "commands/project.hpp"
 
-#include "files/atomic_write.hpp"
-#include "files/paths.hpp"
-#include "files/read_file.hpp"
 #include "document/document_error.hpp"
 #include "document/example.hpp"
 #include "document/json_form.hpp"
 #include "document/reader.hpp"
 #include "document/writer.hpp"
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
+#include "files/read_file.hpp"
 
 #include <fmt/format.h>
 
@@ -28,7 +28,7 @@ Result<Project, Failure> loadExampleProject() {
 Result<LoadedProject, Failure> loadProject(const std::string& path) {
     auto bytes = readRegularFile(path, kMaxDocumentBytes);
     if (!bytes) {
-        return Failure{DocumentError::io(bytes.error().message).display()};
+        return Failure{DocumentError::io(bytes.error().text).display()};
     }
     auto project = readDocument(std::span<const std::uint8_t>(bytes.value()));
     if (!project) {
@@ -48,9 +48,10 @@ Result<JsonNull, Failure> saveProject(const std::string& path, const Project& pr
         return Failure{bytes.error().display()};
     }
     const auto& data = bytes.value();
-    if (auto failure = writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))) {
-        return Failure{std::move(*failure)};
+    if (auto written = writeFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        !written) {
+        return std::move(written).takeError();
     }
     return JsonNull{};
 }

@@ -108,7 +108,7 @@ Result<std::monostate, Failure> rebuildRecentMenu(CommandContext& context,
     }
     auto replaced = context.shell.replaceRecentMenu(entries);
     if (!replaced) {
-        return Failure{replaced.error()};
+        return replaced.error();
     }
     return std::monostate{};
 }

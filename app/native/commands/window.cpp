@@ -22,18 +22,18 @@ JsonNull exitApp(CommandContext& context) {
 }
 
 Result<JsonNull, Failure> printPage(CommandContext& context) {
-    if (!context.shell.hasWindow("main")) {
+    if (!context.shell.hasWindow(kMainWindowLabel)) {
         return Failure{"no main window to print"};
     }
-    auto printed = context.shell.printPage("main");
+    auto printed = context.shell.printPage(kMainWindowLabel);
     if (!printed) {
-        return Failure{printed.error()};
+        return printed.error();
     }
     return JsonNull{};
 }
 
 Result<JsonNull, Failure> showHelp(CommandContext& context) {
-    using Shown = Result<std::monostate, std::string>;
+    using Shown = Status<std::monostate>;
     Shell& shell = context.shell;
     StateRegistry& state = context.state;
     auto shown = shell.callOnMain<Shown>([&shell, &state](std::function<void(Shown)> answer) {

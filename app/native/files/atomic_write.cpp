@@ -1,8 +1,8 @@
 #include "files/atomic_write.hpp"
 
-#include "files/paths.hpp"
 #include "document/system_error_text.hpp"
 #include "document/text_codec.hpp"
+#include "files/paths.hpp"
 
 #include <cerrno>
 #include <ctime>
@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
 #include <variant>
 #include <vector>
 
@@ -84,15 +83,14 @@ struct CreatedFile {
 };
 
 // Creates the temporary file new; never opens one that already exists.
-std::variant<CreatedFile, std::string> createTemporary(const std::string& target,
-                                                       const PathParts& split) {
+Status<CreatedFile> createTemporary(const std::string& target, const PathParts& split) {
     const std::string base = fmt::format("{}.tmp-{}", split.fileName, getpid());
     for (int attempt = 0; attempt <= kNumberedAttempts; ++attempt) {
         const std::string name =
             attempt == 0 ? base : fmt::format("{}-{}-{}", base, attempt, subSecondNanos());
         const std::string path = joinPath(split.directory, name);
         if (path.find('\0') != std::string::npos) {
-            return fmt::format("{}: file name contained an unexpected NUL byte", path);
+            return Failure{fmt::format("{}: file name contained an unexpected NUL byte", path)};
         }
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -100,89 +98,89 @@ std::variant<CreatedFile, std::string> createTemporary(const std::string& target
         }
         const int error = errno;
         if (error != EEXIST) {
-            return fmt::format("{}: {}", path, systemErrorText(error));
+            return Failure{fmt::format("{}: {}", path, systemErrorText(error))};
         }
     }
-    return fmt::format("{}: could not create a temporary file next to it", target);
+    return Failure{fmt::format("{}: could not create a temporary file next to it", target)};
 }
 
-std::optional<std::string> writeAll(int fd, std::string_view bytes) {
+Status<std::monostate> writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return systemErrorText(errno);
+            return Failure{systemErrorText(errno)};
         }
         if (written == 0) {
-            return std::string("failed to write whole buffer");
+            return Failure{"failed to write whole buffer"};
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return std::nullopt;
+    return std::monostate{};
 }
 
-std::optional<std::string> syncAndClose(int fd) {
+Status<std::monostate> syncAndClose(int fd) {
     while (::fsync(fd) != 0) {
         if (errno != EINTR) {
             const int error = errno;
             ::close(fd);
-            return systemErrorText(error);
+            return Failure{systemErrorText(error)};
         }
     }
     ::close(fd);
-    return std::nullopt;
+    return std::monostate{};
 }
 
 // Steps after creation; on failure the caller removes the temporary file.
-std::optional<std::string> fillAndReplace(const CreatedFile& temporary, const std::string& target,
-                                          std::string_view bytes) {
-    if (auto failure = writeAll(temporary.fd, bytes)) {
+Status<std::monostate> fillAndReplace(const CreatedFile& temporary, const std::string& target,
+                                      std::string_view bytes) {
+    if (auto written = writeAll(temporary.fd, bytes); !written) {
         ::close(temporary.fd);
-        return failure;
+        return written;
     }
-    if (auto failure = syncAndClose(temporary.fd)) {
-        return failure;
+    if (auto synced = syncAndClose(temporary.fd); !synced) {
+        return synced;
     }
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
         if (::chmod(temporary.path.c_str(), existing.st_mode & 07777) != 0) {
-            return systemErrorText(errno);
+            return Failure{systemErrorText(errno)};
         }
     }
     if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
-        return systemErrorText(errno);
+        return Failure{systemErrorText(errno)};
     }
-    return std::nullopt;
+    return std::monostate{};
 }
 
 } // namespace
 
-std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes) {
+Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes) {
     const auto named = splitFileName(path);
     if (!named || !isValidUtf8(named->fileName)) {
-        return fmt::format("{}: not a file name", path);
+        return Failure{fmt::format("{}: not a file name", path)};
     }
     auto resolved = resolveLinks(path);
     if (const int* error = std::get_if<int>(&resolved)) {
-        return fmt::format("{}: {}", path, systemErrorText(*error));
+        return Failure{fmt::format("{}: {}", path, systemErrorText(*error))};
     }
     const std::string& target = std::get<std::string>(resolved);
     const auto split = target == path ? named : splitFileName(target);
     if (!split) {
-        return fmt::format("{}: not a file name", path);
+        return Failure{fmt::format("{}: not a file name", path)};
     }
     auto created = createTemporary(target, *split);
-    if (auto* failure = std::get_if<std::string>(&created)) {
-        return std::move(*failure);
+    if (!created) {
+        return std::move(created).takeError();
     }
-    const auto& temporary = std::get<CreatedFile>(created);
-    auto failure = fillAndReplace(temporary, target, bytes);
-    if (failure) {
+    const CreatedFile& temporary = created.value();
+    auto replaced = fillAndReplace(temporary, target, bytes);
+    if (!replaced) {
         ::unlink(temporary.path.c_str());
     }
-    return failure;
+    return replaced;
 }
 
 } // namespace veradin

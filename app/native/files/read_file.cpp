@@ -12,16 +12,13 @@ namespace veradin {
 
 namespace {
 
-FileReadError systemError(int errorNumber) {
-    return {errorNumber, systemErrorText(errorNumber)};
-}
-
-FileReadError tooLarge(const std::string& path, std::size_t maxBytes) {
+Failure tooLarge(const std::string& path, std::size_t maxBytes) {
     constexpr std::size_t kMebibyte = std::size_t{1} << 20;
     if (maxBytes % kMebibyte == 0 && maxBytes > 0) {
-        return {0, fmt::format("{}: the file is larger than {} MiB", path, maxBytes / kMebibyte)};
+        return Failure{
+            fmt::format("{}: the file is larger than {} MiB", path, maxBytes / kMebibyte)};
     }
-    return {0, fmt::format("{}: the file is larger than {} bytes", path, maxBytes)};
+    return Failure{fmt::format("{}: the file is larger than {} bytes", path, maxBytes)};
 }
 
 class FileDescriptor {
@@ -40,12 +37,15 @@ class FileDescriptor {
     int fd_;
 };
 
-} // namespace
-
-Result<std::vector<std::uint8_t>, FileReadError> readRegularFile(const std::string& path,
-                                                                 std::size_t maxBytes) {
+// The reading itself; `errorNumber` is the system's error number when the system failed it.
+Status<std::vector<std::uint8_t>> readBounded(const std::string& path, std::size_t maxBytes,
+                                              int& errorNumber) {
+    const auto systemError = [&errorNumber](int number) {
+        errorNumber = number;
+        return Failure{systemErrorText(number)};
+    };
     if (path.find('\0') != std::string::npos) {
-        return FileReadError{0, "file name contained an unexpected NUL byte"};
+        return Failure{"file name contained an unexpected NUL byte"};
     }
     // Without O_NONBLOCK, opening a named pipe waits for a writer and freezes the caller.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -57,7 +57,7 @@ Result<std::vector<std::uint8_t>, FileReadError> readRegularFile(const std::stri
         return systemError(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return FileReadError{0, fmt::format("{}: not a regular file", path)};
+        return Failure{fmt::format("{}: not a regular file", path)};
     }
     if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
         return tooLarge(path, maxBytes);
@@ -95,6 +95,30 @@ Result<std::vector<std::uint8_t>, FileReadError> readRegularFile(const std::stri
             return bytes;
         }
     }
+}
+
+} // namespace
+
+Status<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes) {
+    int errorNumber = 0;
+    return readBounded(path, maxBytes, errorNumber);
+}
+
+Status<std::optional<std::vector<std::uint8_t>>> readRegularFileIfPresent(const std::string& path,
+                                                                          std::size_t maxBytes) {
+    int errorNumber = 0;
+    auto bytes = readBounded(path, maxBytes, errorNumber);
+    if (bytes) {
+        return std::optional(std::move(bytes).value());
+    }
+    if (errorNumber == ENOENT) {
+        return std::optional<std::vector<std::uint8_t>>{};
+    }
+    // The system's texts do not name the file; our own refusals already do.
+    if (errorNumber != 0) {
+        return Failure{fmt::format("{}: {}", path, bytes.error().text)};
+    }
+    return std::move(bytes).takeError();
 }
 
 } // namespace veradin

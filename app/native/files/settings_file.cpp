@@ -1,14 +1,13 @@
 #include "files/settings_file.hpp"
 
-#include "files/atomic_write.hpp"
-#include "files/read_file.hpp"
 #include "document/json_writer.hpp"
 #include "document/system_error_text.hpp"
 #include "document/text_codec.hpp"
+#include "files/atomic_write.hpp"
+#include "files/read_file.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
 
-#include <cerrno>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -26,20 +25,16 @@ Failure fileFailure(const std::string& path, std::string_view description) {
 
 // The file's bytes, nothing when it does not exist. The shared bounded reader never blocks on
 // a FIFO or device put in its place and never holds more than the cap in memory.
-Result<std::optional<std::string>, Failure> readSettingsBytes(const std::string& path) {
-    auto bytes = readRegularFile(path, kSettingsSizeLimit);
+Status<std::optional<std::string>> readSettingsBytes(const std::string& path) {
+    auto bytes = readRegularFileIfPresent(path, kSettingsSizeLimit);
     if (!bytes) {
-        const FileReadError& error = bytes.error();
-        if (error.errorNumber == ENOENT) {
-            return std::optional<std::string>{};
-        }
-        // The system's texts do not name the file; our own refusals already do.
-        if (error.errorNumber != 0) {
-            return fileFailure(path, error.message);
-        }
-        return Failure{error.message};
+        return std::move(bytes).takeError();
     }
-    return std::optional<std::string>{std::string(bytes.value().begin(), bytes.value().end())};
+    if (!bytes.value()) {
+        return std::optional<std::string>{};
+    }
+    const auto& read = *bytes.value();
+    return std::optional<std::string>{std::string(read.begin(), read.end())};
 }
 
 void indent(std::string& out, int depth) {
@@ -200,10 +195,7 @@ Result<std::monostate, Failure> writeRecentList(const std::string& path,
             return fileFailure(parent.string(), systemErrorText(error.value()));
         }
     }
-    if (auto failure = writeFileAtomically(path, formatSettings(updated))) {
-        return Failure{std::move(*failure)};
-    }
-    return std::monostate{};
+    return writeFileAtomically(path, formatSettings(updated));
 }
 
 std::string formatSettings(const JsonObject& settings) {

@@ -8,7 +8,7 @@
 #include "command_result.hpp"
 #include "command_table.hpp"
 #include "document/json_value.hpp"
-#include "document/result.hpp"
+#include "failure.hpp"
 
 #include <cstddef>
 #include <string>

@@ -6,7 +6,7 @@
 // command-line tool) are interchangeable.
 
 #include "command_result.hpp"
-#include "document/result.hpp"
+#include "failure.hpp"
 #include "theme.hpp"
 
 #include <condition_variable>
@@ -33,6 +33,10 @@ struct WindowConfig {
     int height = 0;
     int minWidth = 0;
     int minHeight = 0;
+    // The application's main window: it holds the menu bar and its accelerators, runs the
+    // standard editing items, keeps panels and dialogs above it, comes forward when the
+    // system hands documents over, and is the one view an automation session drives.
+    bool isMain = false;
 };
 
 enum class WindowEvent { closeRequested };
@@ -48,7 +52,10 @@ struct ExitRequested {
 struct FilesOpened {
     std::vector<std::string> urls;
 };
-using RunEvent = std::variant<ExitRequested, FilesOpened>;
+// The system asks the application to quit (a signal, the session ending). `prevent` means the
+// application stays while the page asks the user; the shell then holds the session's end.
+struct SystemQuitRequested {};
+using RunEvent = std::variant<ExitRequested, FilesOpened, SystemQuitRequested>;
 
 // --- menu bar ------------------------------------------------------------------------------
 
@@ -110,7 +117,7 @@ struct SavePanel {
 
 // The chosen path as the system gave it (its bytes need not be UTF-8), nothing when
 // cancelled, or the failure text of a shell that cannot show panels.
-using PanelAnswer = Result<std::optional<std::string>, std::string>;
+using PanelAnswer = Status<std::optional<std::string>>;
 
 enum class MessageKind { info, warning, error };
 
@@ -124,7 +131,7 @@ struct MessageDialog {
 };
 
 // True when the confirming button was chosen; or the failure text of a shell without dialogs.
-using DialogAnswer = Result<bool, std::string>;
+using DialogAnswer = Status<bool>;
 
 // A command call from a page: the message as the page sent it, and the answer, to be given
 // exactly once and on the main thread.
@@ -142,30 +149,26 @@ class Shell {
 
     // --- windows -------------------------------------------------------------------------
     // Opens a window on one of the stored pages. Fails with the window layer's text.
-    virtual Result<std::monostate, std::string> createWindow(const WindowConfig& config) = 0;
+    virtual Status<std::monostate> createWindow(const WindowConfig& config) = 0;
     virtual bool hasWindow(std::string_view label) const = 0;
     // Restores the window if minimised, shows it and gives it the keyboard focus, in that
     // order; the first step that fails ends it with its text.
-    virtual Result<std::monostate, std::string> bringForward(std::string_view label) = 0;
+    virtual Status<std::monostate> bringForward(std::string_view label) = 0;
     // Light, dark, or what the desktop had at start (Theme::none), for every window open now
     // and later.
     virtual void setAppearance(Theme theme) = 0;
     // Asks the window's web view to print its page through the system's print panel, and
     // returns once the panel is answered and the page has been handed to the printer.
-    virtual Result<std::monostate, std::string> printPage(std::string_view label) = 0;
+    virtual Status<std::monostate> printPage(std::string_view label) = 0;
 
     // --- menu bar ------------------------------------------------------------------------
     // Adds `item` at the end of `parent` (kMenuBar or a submenu). The bar is attached to the
     // main window. Fails with the menu layer's text.
-    virtual Result<MenuHandle, std::string> addMenuItem(MenuHandle parent,
-                                                        const MenuItem& item) = 0;
-    virtual Result<std::monostate, std::string> setMenuItemChecked(MenuHandle item,
-                                                                   bool checked) = 0;
-    virtual Result<std::monostate, std::string> setMenuItemEnabled(MenuHandle item,
-                                                                   bool enabled) = 0;
+    virtual Status<MenuHandle> addMenuItem(MenuHandle parent, const MenuItem& item) = 0;
+    virtual Status<std::monostate> setMenuItemChecked(MenuHandle item, bool checked) = 0;
+    virtual Status<std::monostate> setMenuItemEnabled(MenuHandle item, bool enabled) = 0;
     // Replaces every item of the Open Recent submenu; fails with the menu layer's text.
-    virtual Result<std::monostate, std::string>
-    replaceRecentMenu(const std::vector<MenuEntry>& entries) = 0;
+    virtual Status<std::monostate> replaceRecentMenu(const std::vector<MenuEntry>& entries) = 0;
 
     // --- panels and dialogs, on the main thread; each answers exactly once ------------------
     virtual void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) = 0;

@@ -133,7 +133,7 @@ TEST(CommandBridge, DecodesEveryArgumentTypeInDeclarationOrder) {
     WorkerPool workers;
     Bridge bridge(table, CommandContext{shell, state}, workers);
     auto call = [&](std::string_view command, std::string_view args) {
-        return callCommand(shell, bridge, command, args);
+        return callCommand(shell, bridge.textStarter(), command, args);
     };
 
     ASSERT_TRUE(call("probe", R"({"text":"a","number":3})").ok());
@@ -215,7 +215,9 @@ TEST(CommandBridge, WorkerCommandsWaitForTheMainThreadWithoutBlockingOtherComman
     });
     ASSERT_TRUE(shell.runUntil([&] { return bool(userAnswers); }, std::chrono::seconds(5)));
     // The dialog is open; main-thread commands still answer.
-    EXPECT_EQ(callCommand(shell, bridge, "set_unsaved", R"({"unsaved":false})").value().text,
+    EXPECT_EQ(callCommand(shell, bridge.textStarter(), "set_unsaved", R"({"unsaved":false})")
+                  .value()
+                  .text,
               "null");
     EXPECT_FALSE(state.find<Unsaved>()->load());
     EXPECT_FALSE(asked.has_value());

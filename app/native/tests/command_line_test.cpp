@@ -32,7 +32,7 @@ TEST(ParseCommandLine, ReadsOptionsAndKeepsOperandsInOrder) {
     };
     for (const auto& c : cases) {
         auto line = parseCommandLine(c.args);
-        ASSERT_TRUE(line) << testing::PrintToString(c.args) << ": " << line.error();
+        ASSERT_TRUE(line) << testing::PrintToString(c.args) << ": " << line.error().text;
         EXPECT_EQ(line.value().action, c.action) << testing::PrintToString(c.args);
         EXPECT_EQ(line.value().automation, c.automation) << testing::PrintToString(c.args);
         EXPECT_EQ(line.value().operands, c.operands) << testing::PrintToString(c.args);
@@ -45,7 +45,7 @@ TEST(ParseCommandLine, RefusesAnOptionItDoesNotKnowEvenNextToHelp) {
         auto line = parseCommandLine(args);
         ASSERT_FALSE(line) << testing::PrintToString(args);
     }
-    EXPECT_EQ(parseCommandLine(Args{"a.ach", "--verbose"}).error(),
+    EXPECT_EQ(parseCommandLine(Args{"a.ach", "--verbose"}).error().text,
               "veradin: unknown option --verbose");
 }
 

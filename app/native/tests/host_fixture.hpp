@@ -26,7 +26,7 @@ struct HostFixture {
     }
 
     CommandOutcome call(std::string_view command, std::string_view args = "{}") {
-        return callCommand(shell, host->bridge(), command, args);
+        return callCommand(shell, host->bridge().textStarter(), command, args);
     }
 
     // The failure text of a call that must fail.

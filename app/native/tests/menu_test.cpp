@@ -25,8 +25,8 @@ struct MenuFixture : HostFixture {
         const auto& h = handles();
         std::map<std::string, bool> out;
         for (MenuHandle handle :
-             {h.schemeSafe, h.schemeBlueYellow, h.schemeRedGreen, h.appearanceSystem,
-              h.appearanceLight, h.appearanceDark, h.legacyWeighted, h.enterEvidence}) {
+             {h.scheme[0], h.scheme[1], h.scheme[2], h.appearance[0], h.appearance[1],
+              h.appearance[2], h.legacyWeighted, h.enterEvidence}) {
             out[item(handle).item.label] = item(handle).item.checked;
         }
         return out;
@@ -137,7 +137,7 @@ TEST(BuildMenu, ChoicesSendTheirIdsAndEditItemsSendNothing) {
     for (MenuHandle edit : menu.item(top[2]).children) {
         menu.shell.chooseMenuItem(edit);
     }
-    menu.shell.chooseMenuItem(menu.handles().schemeRedGreen);
+    menu.shell.chooseMenuItem(menu.handles().scheme[2]);
     std::vector<std::string> sent;
     for (const auto& event : menu.shell.events()) {
         EXPECT_EQ(event.name, "menu");
@@ -154,7 +154,7 @@ TEST(BuildMenu, ABarThatCannotBeBuiltRegistersNoHandles) {
     // A second bar would need a second Open Recent; the menu layer refuses it.
     auto again = buildMenu(fixture.host->context());
     ASSERT_FALSE(again.ok());
-    EXPECT_EQ(again.error(), "the menu bar has an Open Recent submenu already");
+    EXPECT_EQ(again.error().text, "the menu bar has an Open Recent submenu already");
 }
 
 TEST(SetMenuState, WithoutAMenuFailsButStillSetsTheAppearance) {

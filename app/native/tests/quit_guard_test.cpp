@@ -115,6 +115,22 @@ TEST(QuitGuard, ASecondRequestWhileThePageAsksAsksAgainAndNeverEndsTheProcess) {
     EXPECT_EQ(fixture.shell.exitCode(), 0);
 }
 
+// The shell hands a signal or the session's end over as a run event; preventing it is what
+// keeps the session from ending while the page asks.
+TEST(QuitGuard, TheSystemsQuitRequestReachesTheDecisionAsARunEvent) {
+    AssumeUnsaved assume(std::nullopt);
+    HostFixture fixture;
+    ASSERT_TRUE(fixture.shell.createWindow(WindowConfig{.label = "main"}));
+    fixture.result("take_pending_open");
+    EXPECT_EQ(fixture.shell.requestSystemQuit(), EventOutcome::prevent);
+    EXPECT_EQ(fixture.shell.events(), std::vector<HeadlessShell::Event>{kCloseRequested});
+    EXPECT_EQ(fixture.shell.exitCode(), std::nullopt);
+
+    fixture.result("set_unsaved", R"({"unsaved":false})");
+    EXPECT_EQ(fixture.shell.requestSystemQuit(), EventOutcome::proceed);
+    EXPECT_EQ(fixture.shell.exitCode(), 0);
+}
+
 TEST(QuitGuard, WithoutAMainWindowThePageIsStillAsked) {
     AssumeUnsaved assume(std::nullopt);
     HostFixture fixture;

@@ -19,7 +19,7 @@ TEST(StateRegistry, FindsEachTypeAndRefusesASecondRegistration) {
 
 TEST(StateRegistry, SharedStateStartsAsTheHostExpects) {
     StateRegistry registry;
-    ASSERT_EQ(registerSharedState(registry, std::string("/d/a.ach")), std::nullopt);
+    ASSERT_TRUE(registerSharedState(registry, std::string("/d/a.ach")).ok());
     EXPECT_EQ(registry.find<SettingsStore>()->overridePath, std::nullopt);
     EXPECT_EQ(registry.find<NativeTheme>()->get(), Theme::none);
     EXPECT_TRUE(registry.find<Unsaved>()->load());
@@ -29,13 +29,13 @@ TEST(StateRegistry, SharedStateStartsAsTheHostExpects) {
 
 TEST(StateRegistry, RegisteringSharedStateTwiceStopsStartUp) {
     StateRegistry registry;
-    ASSERT_EQ(registerSharedState(registry, std::nullopt), std::nullopt);
-    EXPECT_EQ(registerSharedState(registry, std::nullopt),
+    ASSERT_TRUE(registerSharedState(registry, std::nullopt).ok());
+    EXPECT_EQ(registerSharedState(registry, std::nullopt).error().text,
               "the shared state SettingsStore is registered twice");
 
     StateRegistry partly;
     ASSERT_TRUE(partly.emplace<Unsaved>());
-    EXPECT_EQ(registerSharedState(partly, std::nullopt),
+    EXPECT_EQ(registerSharedState(partly, std::nullopt).error().text,
               "the shared state Unsaved is registered twice");
 
     HeadlessShell shell({});

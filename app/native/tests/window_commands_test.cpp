@@ -87,7 +87,7 @@ TEST(WindowEvents, AShellWithoutWindowsRefusesThemWithItsText) {
     HeadlessShell shell({.noWindows = "no windows here"});
     auto created = shell.createWindow(mainWindowConfig());
     ASSERT_FALSE(created.ok());
-    EXPECT_EQ(created.error(), "no windows here");
+    EXPECT_EQ(created.error().text, "no windows here");
     EXPECT_FALSE(shell.hasWindow("main"));
 }
 

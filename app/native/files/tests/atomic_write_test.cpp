@@ -1,4 +1,5 @@
 #include "files/atomic_write.hpp"
+#include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
 namespace veradin {
 namespace {
 
+// The failure text of an atomic write, nothing when it succeeded.
+std::optional<std::string> writeAtomically(const std::string& path, std::string_view bytes) {
+    auto written = writeFileAtomically(path, bytes);
+    if (written) {
+        return std::nullopt;
+    }
+    return written.error().text;
+}
+
 class WriteFileAtomically : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/veradin-atomic-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const auto& name : entries()) {
-            const std::string path = dir_ + "/" + name;
-            if (::unlink(path.c_str()) != 0) {
-                ::rmdir(path.c_str());
-            }
-        }
-        ::rmdir(dir_.c_str());
-    }
+    TemporaryFolder folder_;
+    const std::string dir_ = folder_.string();
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -73,13 +72,11 @@ class WriteFileAtomically : public ::testing::Test {
         const ssize_t length = ::readlink(file.c_str(), buffer, sizeof buffer);
         return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
     }
-
-    std::string dir_;
 };
 
 TEST_F(WriteFileAtomically, NewFileGetsContentAndDefaultMode) {
     const mode_t previous = ::umask(022);
-    EXPECT_EQ(writeFileAtomically(path("doc.ach"), "hello"), std::nullopt);
+    EXPECT_EQ(writeAtomically(path("doc.ach"), "hello"), std::nullopt);
     ::umask(previous);
     EXPECT_EQ(read(path("doc.ach")), "hello");
     EXPECT_EQ(modeOf(path("doc.ach")), 0644u);
@@ -89,7 +86,7 @@ TEST_F(WriteFileAtomically, NewFileGetsContentAndDefaultMode) {
 TEST_F(WriteFileAtomically, ReplacingKeepsTheTargetsPermissions) {
     write(path("doc.ach"), "old content that is longer");
     ASSERT_EQ(::chmod(path("doc.ach").c_str(), 0600), 0);
-    EXPECT_EQ(writeFileAtomically(path("doc.ach"), "new"), std::nullopt);
+    EXPECT_EQ(writeAtomically(path("doc.ach"), "new"), std::nullopt);
     EXPECT_EQ(read(path("doc.ach")), "new");
     EXPECT_EQ(modeOf(path("doc.ach")), 0600u);
     EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
@@ -106,7 +103,7 @@ TEST_F(WriteFileAtomically, SavingThroughLinksReplacesTheirTargetAndKeepsTheLink
     ASSERT_EQ(::symlink("sub/hop", path("doc.ach").c_str()), 0);
     ASSERT_EQ(::symlink(path("doc.ach").c_str(), path("absolute.ach").c_str()), 0);
 
-    EXPECT_EQ(writeFileAtomically(path("absolute.ach"), "new"), std::nullopt);
+    EXPECT_EQ(writeAtomically(path("absolute.ach"), "new"), std::nullopt);
     EXPECT_EQ(read(path("real.ach")), "new");
     EXPECT_EQ(modeOf(path("real.ach")), 0640u);
     EXPECT_EQ(linkTarget(path("absolute.ach")), path("doc.ach"));
@@ -119,7 +116,7 @@ TEST_F(WriteFileAtomically, SavingThroughLinksReplacesTheirTargetAndKeepsTheLink
 TEST_F(WriteFileAtomically, ADanglingLinkIsWrittenThroughToItsTarget) {
     ASSERT_EQ(::symlink("later.ach", path("doc.ach").c_str()), 0);
     const mode_t previous = ::umask(027);
-    EXPECT_EQ(writeFileAtomically(path("doc.ach"), "first"), std::nullopt);
+    EXPECT_EQ(writeAtomically(path("doc.ach"), "first"), std::nullopt);
     ::umask(previous);
     EXPECT_EQ(linkTarget(path("doc.ach")), "later.ach");
     EXPECT_EQ(read(path("later.ach")), "first");
@@ -130,7 +127,7 @@ TEST_F(WriteFileAtomically, ADanglingLinkIsWrittenThroughToItsTarget) {
 TEST_F(WriteFileAtomically, ALinkLoopIsRefusedAndLeftAsItWas) {
     ASSERT_EQ(::symlink("b.ach", path("a.ach").c_str()), 0);
     ASSERT_EQ(::symlink("a.ach", path("b.ach").c_str()), 0);
-    EXPECT_EQ(writeFileAtomically(path("a.ach"), "x"),
+    EXPECT_EQ(writeAtomically(path("a.ach"), "x"),
               path("a.ach") + ": Too many levels of symbolic links (os error 40)");
     EXPECT_EQ(linkTarget(path("a.ach")), "b.ach");
     EXPECT_EQ(entries(), (std::set<std::string>{"a.ach", "b.ach"}));
@@ -139,7 +136,7 @@ TEST_F(WriteFileAtomically, ALinkLoopIsRefusedAndLeftAsItWas) {
 TEST_F(WriteFileAtomically, StaleTemporaryNameIsSkippedAndLeftAlone) {
     const std::string stale = "doc.achz.tmp-" + std::to_string(::getpid());
     write(path(stale), "stale");
-    EXPECT_EQ(writeFileAtomically(path("doc.achz"), "fresh"), std::nullopt);
+    EXPECT_EQ(writeAtomically(path("doc.achz"), "fresh"), std::nullopt);
     EXPECT_EQ(read(path("doc.achz")), "fresh");
     EXPECT_EQ(read(path(stale)), "stale");
     EXPECT_EQ(entries(), (std::set<std::string>{"doc.achz", stale}));
@@ -148,14 +145,13 @@ TEST_F(WriteFileAtomically, StaleTemporaryNameIsSkippedAndLeftAlone) {
 TEST_F(WriteFileAtomically, MissingDirectoryNamesTheTemporaryPath) {
     const std::string target = path("missing/doc.ach");
     const std::string temporary = path("missing/doc.ach.tmp-" + std::to_string(::getpid()));
-    EXPECT_EQ(writeFileAtomically(target, "x"),
-              temporary + ": No such file or directory (os error 2)");
+    EXPECT_EQ(writeAtomically(target, "x"), temporary + ": No such file or directory (os error 2)");
 }
 
 TEST_F(WriteFileAtomically, RefusesTargetsThatAreNotFileNames) {
     for (const std::string& target : {std::string(""), std::string("/"), dir_ + "/..",
                                       std::string("."), std::string("bad\xff.ach")}) {
-        EXPECT_EQ(writeFileAtomically(target, "x"), target + ": not a file name") << target;
+        EXPECT_EQ(writeAtomically(target, "x"), target + ": not a file name") << target;
     }
 }
 
@@ -163,7 +159,7 @@ TEST_F(WriteFileAtomically, FailedRenameLeavesTargetAndNoTemporary) {
     // A directory in the way makes the final rename fail after the data was written.
     ASSERT_EQ(::mkdir(path("doc.ach").c_str(), 0755), 0);
     write(path("doc.ach/inside"), "keep");
-    const auto failure = writeFileAtomically(path("doc.ach"), "new");
+    const auto failure = writeAtomically(path("doc.ach"), "new");
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(*failure, "Is a directory (os error 21)");
     EXPECT_EQ(read(path("doc.ach/inside")), "keep");
@@ -180,7 +176,7 @@ TEST_F(WriteFileAtomically, FailedWriteLeavesTargetByteForByte) {
     rlimit small = previous;
     small.rlim_cur = 4;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto failure = writeFileAtomically(path("doc.ach"), std::string(64, 'n'));
+    const auto failure = writeAtomically(path("doc.ach"), std::string(64, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_TRUE(failure.has_value());

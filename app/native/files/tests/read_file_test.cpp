@@ -1,8 +1,8 @@
 #include "files/read_file.hpp"
+#include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -17,18 +17,8 @@ std::string text(const std::vector<std::uint8_t>& bytes) {
 
 class ReadRegularFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/veradin-read-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const char* name : {"ten", "empty", "pipe"}) {
-            ::unlink((dir_ + "/" + name).c_str());
-        }
-        ::rmdir(dir_.c_str());
-    }
-    std::string dir_;
+    TemporaryFolder folder_;
+    const std::string dir_ = folder_.string();
 };
 
 TEST_F(ReadRegularFile, ReadsUpToTheBoundAndNoFurther) {
@@ -37,12 +27,15 @@ TEST_F(ReadRegularFile, ReadsUpToTheBoundAndNoFurther) {
     std::ofstream(dir_ + "/empty", std::ios::binary).flush();
 
     EXPECT_EQ(text(readRegularFile(ten, 10).value()), "0123456789");
-    EXPECT_EQ(readRegularFile(ten, 9).error().message, ten + ": the file is larger than 9 bytes");
+    EXPECT_EQ(readRegularFile(ten, 9).error().text, ten + ": the file is larger than 9 bytes");
     EXPECT_TRUE(readRegularFile(dir_ + "/empty", 0).value().empty());
     const auto absent = readRegularFile(dir_ + "/absent", 10);
-    EXPECT_EQ(absent.error().errorNumber, ENOENT);
-    EXPECT_EQ(absent.error().message, "No such file or directory (os error 2)");
-    EXPECT_EQ(readRegularFile(std::string("a\0b", 3), 10).error().message,
+    EXPECT_EQ(absent.error().text, "No such file or directory (os error 2)");
+    // A file the application keeps itself may be missing; the system's other texts name it.
+    EXPECT_EQ(readRegularFileIfPresent(dir_ + "/absent", 10).value(), std::nullopt);
+    EXPECT_EQ(readRegularFileIfPresent(ten + "/inside", 10).error().text,
+              ten + "/inside: Not a directory (os error 20)");
+    EXPECT_EQ(readRegularFile(std::string("a\0b", 3), 10).error().text,
               "file name contained an unexpected NUL byte");
 }
 
@@ -50,9 +43,9 @@ TEST_F(ReadRegularFile, AFileLongerThanItsSizeSaysIsStillBounded) {
     // Files in /proc report a size of 0 and have content: the bound holds while reading too.
     const std::string status = "/proc/self/status";
     const auto whole = readRegularFile(status, 1 << 20);
-    ASSERT_TRUE(whole.ok()) << whole.error().message;
+    ASSERT_TRUE(whole.ok()) << whole.error().text;
     EXPECT_TRUE(text(whole.value()).starts_with("Name:"));
-    EXPECT_EQ(readRegularFile(status, 16).error().message,
+    EXPECT_EQ(readRegularFile(status, 16).error().text,
               status + ": the file is larger than 16 bytes");
 }
 
@@ -63,8 +56,9 @@ TEST_F(ReadRegularFile, RefusesPipesDevicesAndDirectoriesWithoutWaiting) {
          {pipe, std::string("/dev/zero"), std::string("/dev/null"), dir_}) {
         const auto read = readRegularFile(path, 1 << 20);
         ASSERT_FALSE(read.ok()) << path;
-        EXPECT_EQ(read.error().errorNumber, 0);
-        EXPECT_EQ(read.error().message, path + ": not a regular file");
+        EXPECT_EQ(read.error().text, path + ": not a regular file");
+        // A refusal of our own already names the file.
+        EXPECT_EQ(readRegularFileIfPresent(path, 1 << 20).error().text, read.error().text);
     }
 }
 

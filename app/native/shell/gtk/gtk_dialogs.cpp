@@ -53,8 +53,8 @@ void panelResponse(GtkNativeDialog*, gint response, gpointer data) {
     GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
     if (!path) {
         GCharPtr uri(file ? g_file_get_uri(file.get()) : nullptr);
-        request->answer(fmt::format("{}: only files on this computer can be chosen",
-                                    uri ? uri.get() : "the chosen file"));
+        request->answer(Failure{fmt::format("{}: only files on this computer can be chosen",
+                                            uri ? uri.get() : "the chosen file")});
         return;
     }
     request->answer(std::optional<std::string>(path.get()));
@@ -140,10 +140,10 @@ void GtkShell::showMessageDialog(const MessageDialog& dialog,
     gtk_window_present(GTK_WINDOW(made));
 }
 
-Result<std::monostate, std::string> GtkShell::printPage(std::string_view label) {
+Status<std::monostate> GtkShell::printPage(std::string_view label) {
     auto it = windows_.find(label);
     if (it == windows_.end()) {
-        return fmt::format("there is no window labelled {}", label);
+        return Failure{fmt::format("there is no window labelled {}", label)};
     }
     auto operation = adoptRef(webkit_print_operation_new(it->second.view));
     PrintWait wait;
@@ -172,7 +172,7 @@ Result<std::monostate, std::string> GtkShell::printPage(std::string_view label) 
     }
     g_signal_handlers_disconnect_by_data(operation.get(), &wait);
     if (wait.error) {
-        return *wait.error;
+        return Failure{*wait.error};
     }
     return std::monostate{};
 }

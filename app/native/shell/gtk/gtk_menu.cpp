@@ -147,7 +147,7 @@ GtkShell::MenuSlot* GtkShell::menuSlot(MenuHandle handle) {
     return &menu_[index - 1];
 }
 
-Result<MenuHandle, std::string> GtkShell::addMenuItem(MenuHandle parent, const MenuItem& item) {
+Status<MenuHandle> GtkShell::addMenuItem(MenuHandle parent, const MenuItem& item) {
     if (menuBar_ == nullptr) {
         menuBar_ = sinkRef(gtk_menu_bar_new());
         accelGroup_ = adoptRef(gtk_accel_group_new());
@@ -155,18 +155,18 @@ Result<MenuHandle, std::string> GtkShell::addMenuItem(MenuHandle parent, const M
     GtkWidget* shell = nullptr;
     if (parent == kMenuBar) {
         if (item.kind != MenuItemKind::submenu) {
-            return std::string("the menu bar holds submenus only");
+            return Failure{"the menu bar holds submenus only"};
         }
         shell = menuBar_.get();
     } else {
         MenuSlot* slot = menuSlot(parent);
         if (slot == nullptr || slot->kind != MenuItemKind::submenu) {
-            return std::string("a menu item can only be added to the bar or a submenu");
+            return Failure{"a menu item can only be added to the bar or a submenu"};
         }
         shell = slot->submenu.get();
     }
     if (item.kind == MenuItemKind::recentFiles && recentMenu_) {
-        return std::string("the menu bar has an Open Recent submenu already");
+        return Failure{"the menu bar has an Open Recent submenu already"};
     }
 
     MenuSlot slot;
@@ -208,7 +208,7 @@ Result<MenuHandle, std::string> GtkShell::addMenuItem(MenuHandle parent, const M
         GdkModifierType modifiers{};
         gtk_accelerator_parse(accelerator.c_str(), &key, &modifiers);
         if (key == 0) {
-            return fmt::format("the accelerator {} is not understood", item.accelerator);
+            return Failure{fmt::format("the accelerator {} is not understood", item.accelerator)};
         }
         gtk_widget_add_accelerator(slot.item.get(), "activate", accelGroup_.get(), key, modifiers,
                                    GTK_ACCEL_VISIBLE);
@@ -227,10 +227,10 @@ Result<MenuHandle, std::string> GtkShell::addMenuItem(MenuHandle parent, const M
     return handle;
 }
 
-Result<std::monostate, std::string> GtkShell::setMenuItemChecked(MenuHandle item, bool checked) {
+Status<std::monostate> GtkShell::setMenuItemChecked(MenuHandle item, bool checked) {
     MenuSlot* slot = menuSlot(item);
     if (slot == nullptr || slot->kind != MenuItemKind::check) {
-        return std::string("only a check item has a check mark");
+        return Failure{"only a check item has a check mark"};
     }
     // Setting the mark activates the item; that must not look like the user's choice.
     g_signal_handler_block(slot->item.get(), slot->activateHandler);
@@ -239,20 +239,19 @@ Result<std::monostate, std::string> GtkShell::setMenuItemChecked(MenuHandle item
     return std::monostate{};
 }
 
-Result<std::monostate, std::string> GtkShell::setMenuItemEnabled(MenuHandle item, bool enabled) {
+Status<std::monostate> GtkShell::setMenuItemEnabled(MenuHandle item, bool enabled) {
     MenuSlot* slot = menuSlot(item);
     if (slot == nullptr) {
-        return std::string("there is no such menu item");
+        return Failure{"there is no such menu item"};
     }
     gtk_widget_set_sensitive(slot->item.get(), enabled);
     return std::monostate{};
 }
 
-Result<std::monostate, std::string>
-GtkShell::replaceRecentMenu(const std::vector<MenuEntry>& entries) {
+Status<std::monostate> GtkShell::replaceRecentMenu(const std::vector<MenuEntry>& entries) {
     MenuSlot* slot = recentMenu_ ? menuSlot(*recentMenu_) : nullptr;
     if (slot == nullptr) {
-        return std::string("the menu bar has no Open Recent submenu");
+        return Failure{"the menu bar has no Open Recent submenu"};
     }
     GtkContainer* menu = GTK_CONTAINER(slot->submenu.get());
     GList* old = gtk_container_get_children(menu);
@@ -281,11 +280,11 @@ void GtkShell::attachMenuBar(GtkWidget* window, GtkWidget* view) {
 }
 
 void GtkShell::runEditingCommand(StandardEditItem command) {
-    auto it = windows_.find("main");
-    if (it == windows_.end()) {
+    const Window* record = mainRecord();
+    if (record == nullptr) {
         return;
     }
-    webkit_web_view_execute_editing_command(it->second.view, editingCommand(command));
+    webkit_web_view_execute_editing_command(record->view, editingCommand(command));
 }
 
 } // namespace veradin

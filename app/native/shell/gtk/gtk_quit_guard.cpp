@@ -1,7 +1,5 @@
 #include "shell/gtk/gtk_quit_guard.hpp"
 
-#include "quit_guard.hpp"
-
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -9,8 +7,7 @@
 
 namespace veradin {
 
-GtkQuitGuard::GtkQuitGuard(GtkShell& shell, CommandContext& context)
-    : shell_(shell), context_(context) {
+GtkQuitGuard::GtkQuitGuard(GtkShell& shell) : shell_(shell) {
     // Without this GTK never hears from the session manager, and query-end never comes.
     g_object_set(shell_.application(), "register-session", TRUE, nullptr);
 }
@@ -48,13 +45,13 @@ void GtkQuitGuard::install() {
 gboolean GtkQuitGuard::onSignal(gpointer self) {
     auto* guard = static_cast<GtkQuitGuard*>(self);
     // A second signal while the page is still asking asks again; it never forces the end.
-    answerSystemQuit(guard->context_);
+    guard->shell_.requestSystemQuit();
     return G_SOURCE_CONTINUE;
 }
 
 void GtkQuitGuard::onQueryEnd(GtkApplication* application, gpointer self) {
     auto* guard = static_cast<GtkQuitGuard*>(self);
-    if (answerSystemQuit(guard->context_) == QuitReply::terminateNow) {
+    if (guard->shell_.requestSystemQuit() == EventOutcome::proceed) {
         if (guard->logoutInhibit_ != 0) {
             gtk_application_uninhibit(application, guard->logoutInhibit_);
             guard->logoutInhibit_ = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
-// The system's ways of asking this application to quit on Linux, all routed to the one quit
-// decision: SIGTERM, SIGINT and SIGHUP, and the session's end (GtkApplication's query-end,
-// where logout is inhibited while the page is asking about unsaved changes).
+// The system's ways of asking this application to quit on Linux, each handed to the host as
+// a SystemQuitRequested run event: SIGTERM, SIGINT and SIGHUP, and the session's end
+// (GtkApplication's query-end, where logout is inhibited while the host prevents the quit
+// because the page is asking about unsaved changes).
 
-#include "command_table.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <glib.h>
@@ -16,7 +16,7 @@ namespace veradin {
 class GtkQuitGuard {
   public:
     // Asks to take part in the session's end; the application must not have started yet.
-    GtkQuitGuard(GtkShell& shell, CommandContext& context);
+    explicit GtkQuitGuard(GtkShell& shell);
     GtkQuitGuard(const GtkQuitGuard&) = delete;
     GtkQuitGuard& operator=(const GtkQuitGuard&) = delete;
     // Removes every hook and drops a logout inhibit still held.
@@ -30,7 +30,6 @@ class GtkQuitGuard {
     static void onQueryEnd(GtkApplication* application, gpointer self);
 
     GtkShell& shell_;
-    CommandContext& context_;
     std::vector<guint> signalSources_;
     gulong queryEndHandler_ = 0;
     guint logoutInhibit_ = 0;

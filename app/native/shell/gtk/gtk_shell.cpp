@@ -40,8 +40,8 @@ struct GtkShellSignals {
                 urls.emplace_back(uri.get());
             }
         }
-        if (auto it = shell->windows_.find("main"); it != shell->windows_.end()) {
-            gtk_window_present(GTK_WINDOW(it->second.window));
+        if (const GtkShell::Window* record = shell->mainRecord()) {
+            gtk_window_present(GTK_WINDOW(record->window));
         }
         shell->dispatchRunEvent(FilesOpened{std::move(urls)});
     }
@@ -133,8 +133,8 @@ struct GtkShellSignals {
 
     static WebKitWebView* automationView(WebKitAutomationSession*, gpointer data) {
         auto* shell = static_cast<GtkShell*>(data);
-        auto it = shell->windows_.find("main");
-        return it == shell->windows_.end() ? nullptr : it->second.view;
+        const GtkShell::Window* record = shell->mainRecord();
+        return record == nullptr ? nullptr : record->view;
     }
 
     static void automationStarted(WebKitWebContext*, WebKitAutomationSession* session,
@@ -166,7 +166,7 @@ GtkShell::GtkShell(Options options)
 GtkShell::~GtkShell() = default;
 
 int GtkShell::run(const char* programName, const std::optional<std::string>& document,
-                  std::function<Result<std::monostate, std::string>()> build) {
+                  std::function<Status<std::monostate>()> build) {
     build_ = std::move(build);
     forward_ = document;
     g_signal_connect(application_.get(), "handle-local-options",
@@ -203,8 +203,8 @@ int GtkShell::registerOrForward() {
 
 void GtkShell::onActivate() {
     if (built_) {
-        if (auto it = windows_.find("main"); it != windows_.end()) {
-            gtk_window_present(GTK_WINDOW(it->second.window));
+        if (const Window* record = mainRecord()) {
+            gtk_window_present(GTK_WINDOW(record->window));
         }
         return;
     }
@@ -213,9 +213,9 @@ void GtkShell::onActivate() {
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefersDark,
                  nullptr);
     desktopPrefersDark_ = prefersDark != FALSE;
-    auto built = build_ ? build_() : Result<std::monostate, std::string>(std::monostate{});
+    auto built = build_ ? build_() : Status<std::monostate>(std::monostate{});
     if (!built) {
-        diagnostic(fmt::format("start-up failed: {}", built.error()));
+        diagnostic(fmt::format("start-up failed: {}", built.error().text));
         exitStatus_ = 1;
         g_application_quit(G_APPLICATION(application_.get()));
     }
@@ -246,9 +246,9 @@ WebKitWebContext* GtkShell::webContext() {
     return context_.get();
 }
 
-Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& config) {
+Status<std::monostate> GtkShell::createWindow(const WindowConfig& config) {
     if (windows_.contains(config.label)) {
-        return fmt::format("a window labelled {} already exists", config.label);
+        return Failure{fmt::format("a window labelled {} already exists", config.label)};
     }
     using Signals = GtkShellSignals;
     // Connects a handler that learns which window it serves.
@@ -269,7 +269,7 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
                                                                            nullptr);
     connect(content.get(), "script-message-with-reply-received::veradin",
             G_CALLBACK(Signals::scriptMessage));
-    bool automated = options_.automation && config.label == "main";
+    bool automated = options_.automation && config.isMain;
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(),
                                               "user-content-manager", content.get(),
                                               "is-controlled-by-automation", automated, nullptr));
@@ -281,7 +281,8 @@ Result<std::monostate, std::string> GtkShell::createWindow(const WindowConfig& c
     gtk_widget_set_no_show_all(GTK_WIDGET(view), TRUE);
     connect(view, "load-changed", G_CALLBACK(Signals::loadChanged));
     connect(view, "web-process-terminated", G_CALLBACK(Signals::webProcessTerminated));
-    if (config.label == "main") {
+    if (config.isMain) {
+        mainLabel_ = config.label;
         attachMenuBar(window, GTK_WIDGET(view));
     } else {
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -314,15 +315,20 @@ bool GtkShell::hasWindow(std::string_view label) const {
     return windows_.contains(label);
 }
 
-GtkWindow* GtkShell::mainWindow() const {
-    auto it = windows_.find("main");
-    return it == windows_.end() ? nullptr : GTK_WINDOW(it->second.window);
+const GtkShell::Window* GtkShell::mainRecord() const {
+    auto it = windows_.find(mainLabel_);
+    return it == windows_.end() ? nullptr : &it->second;
 }
 
-Result<std::monostate, std::string> GtkShell::bringForward(std::string_view label) {
+GtkWindow* GtkShell::mainWindow() const {
+    const Window* record = mainRecord();
+    return record == nullptr ? nullptr : GTK_WINDOW(record->window);
+}
+
+Status<std::monostate> GtkShell::bringForward(std::string_view label) {
     auto it = windows_.find(label);
     if (it == windows_.end()) {
-        return fmt::format("there is no window labelled {}", label);
+        return Failure{fmt::format("there is no window labelled {}", label)};
     }
     GtkWindow* window = GTK_WINDOW(it->second.window);
     gtk_window_deiconify(window);

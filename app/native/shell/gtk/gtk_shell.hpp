@@ -46,18 +46,17 @@ class GtkShell : public Shell {
     // started (it opens the windows; its failure ends start-up with status 1), then the loop
     // until it ends, and returns the exit status.
     int run(const char* programName, const std::optional<std::string>& document,
-            std::function<Result<std::monostate, std::string>()> build);
+            std::function<Status<std::monostate>()> build);
 
-    Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
+    Status<std::monostate> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
-    Result<std::monostate, std::string> bringForward(std::string_view label) override;
+    Status<std::monostate> bringForward(std::string_view label) override;
     void setAppearance(Theme theme) override;
-    Result<std::monostate, std::string> printPage(std::string_view label) override;
-    Result<MenuHandle, std::string> addMenuItem(MenuHandle parent, const MenuItem& item) override;
-    Result<std::monostate, std::string> setMenuItemChecked(MenuHandle item, bool checked) override;
-    Result<std::monostate, std::string> setMenuItemEnabled(MenuHandle item, bool enabled) override;
-    Result<std::monostate, std::string>
-    replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
+    Status<std::monostate> printPage(std::string_view label) override;
+    Status<MenuHandle> addMenuItem(MenuHandle parent, const MenuItem& item) override;
+    Status<std::monostate> setMenuItemChecked(MenuHandle item, bool checked) override;
+    Status<std::monostate> setMenuItemEnabled(MenuHandle item, bool enabled) override;
+    Status<std::monostate> replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
     void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showMessageDialog(const MessageDialog& dialog,
@@ -72,6 +71,8 @@ class GtkShell : public Shell {
 
     // The application object, for hooks that attach to its signals (the quit guard).
     GtkApplication* application() const { return application_.get(); }
+    // Hands a request of the system's to quit to the host, as a run event.
+    EventOutcome requestSystemQuit() { return dispatchRunEvent(SystemQuitRequested{}); }
 
   private:
     struct Window {
@@ -90,6 +91,8 @@ class GtkShell : public Shell {
     WebKitWebContext* webContext();
     // The main window, for panels and dialogs to stay above; nullptr when it is gone.
     GtkWindow* mainWindow() const;
+    // The main window's record; nullptr when there is none.
+    const Window* mainRecord() const;
     MenuSlot* menuSlot(MenuHandle handle);
     // Places the menu bar and its accelerators in the main window.
     void attachMenuBar(GtkWidget* window, GtkWidget* view);
@@ -107,6 +110,8 @@ class GtkShell : public Shell {
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<GtkApplication> application_;
     std::map<std::string, Window, std::less<>> windows_;
+    // The label of the window configured as the main one; empty until it is created.
+    std::string mainLabel_;
     GObjectPtr<GtkWidget> menuBar_;
     GObjectPtr<GtkAccelGroup> accelGroup_;
     std::vector<MenuSlot> menu_; // handle n is menu_[n - 1]
@@ -114,7 +119,7 @@ class GtkShell : public Shell {
     // Whether the desktop asked for dark windows when the application started; Theme::none
     // restores it.
     std::optional<bool> desktopPrefersDark_;
-    std::function<Result<std::monostate, std::string>()> build_;
+    std::function<Status<std::monostate>()> build_;
     std::optional<std::string> forward_;
     bool built_ = false;
     bool running_ = false;

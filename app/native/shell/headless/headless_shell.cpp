@@ -10,12 +10,12 @@ namespace veradin {
 HeadlessShell::HeadlessShell(Options options)
     : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {}
 
-Result<std::monostate, std::string> HeadlessShell::createWindow(const WindowConfig& config) {
+Status<std::monostate> HeadlessShell::createWindow(const WindowConfig& config) {
     if (!options_.noWindows.empty()) {
-        return options_.noWindows;
+        return Failure{options_.noWindows};
     }
     if (!windows_.emplace(config.label, config).second) {
-        return fmt::format("a window labelled {} already exists", config.label);
+        return Failure{fmt::format("a window labelled {} already exists", config.label)};
     }
     return std::monostate{};
 }
@@ -24,9 +24,9 @@ bool HeadlessShell::hasWindow(std::string_view label) const {
     return windows_.find(label) != windows_.end();
 }
 
-Result<std::monostate, std::string> HeadlessShell::bringForward(std::string_view label) {
+Status<std::monostate> HeadlessShell::bringForward(std::string_view label) {
     if (!hasWindow(label)) {
-        return fmt::format("there is no window labelled {}", label);
+        return Failure{fmt::format("there is no window labelled {}", label)};
     }
     broughtForward_.emplace_back(label);
     return std::monostate{};
@@ -36,31 +36,30 @@ void HeadlessShell::setAppearance(Theme theme) {
     appearance_ = theme;
 }
 
-Result<std::monostate, std::string> HeadlessShell::printPage(std::string_view label) {
+Status<std::monostate> HeadlessShell::printPage(std::string_view label) {
     if (!options_.noWindows.empty()) {
-        return options_.noWindows;
+        return Failure{options_.noWindows};
     }
     if (!hasWindow(label)) {
-        return fmt::format("there is no window labelled {}", label);
+        return Failure{fmt::format("there is no window labelled {}", label)};
     }
     printed_.emplace_back(label);
     return std::monostate{};
 }
 
-Result<MenuHandle, std::string> HeadlessShell::addMenuItem(MenuHandle parent,
-                                                           const MenuItem& item) {
+Status<MenuHandle> HeadlessShell::addMenuItem(MenuHandle parent, const MenuItem& item) {
     const bool intoBar = parent == kMenuBar;
     if (!intoBar) {
         auto record = menuItem(parent);
         if (!record || record->item.kind != MenuItemKind::submenu) {
-            return std::string("a menu item can only be added to the bar or a submenu");
+            return Failure{"a menu item can only be added to the bar or a submenu"};
         }
     }
     if (intoBar && item.kind != MenuItemKind::submenu) {
-        return std::string("the menu bar holds submenus only");
+        return Failure{"the menu bar holds submenus only"};
     }
     if (item.kind == MenuItemKind::recentFiles && recentHandle_) {
-        return std::string("the menu bar has an Open Recent submenu already");
+        return Failure{"the menu bar has an Open Recent submenu already"};
     }
     menu_.push_back(MenuRecord{item, parent, {}});
     const auto handle = static_cast<MenuHandle>(menu_.size());
@@ -83,38 +82,35 @@ std::optional<HeadlessShell::MenuRecord> HeadlessShell::menuItem(MenuHandle hand
     return menu_[index - 1];
 }
 
-Result<std::monostate, std::string> HeadlessShell::setMenuItemChecked(MenuHandle item,
-                                                                      bool checked) {
+Status<std::monostate> HeadlessShell::setMenuItemChecked(MenuHandle item, bool checked) {
     if (auto refused = refusals_.find(item); refused != refusals_.end()) {
-        return refused->second;
+        return Failure{refused->second};
     }
     auto record = menuItem(item);
     if (!record || record->item.kind != MenuItemKind::check) {
-        return std::string("only a check item has a check mark");
+        return Failure{"only a check item has a check mark"};
     }
     menu_[static_cast<std::size_t>(item) - 1].item.checked = checked;
     return std::monostate{};
 }
 
-Result<std::monostate, std::string> HeadlessShell::setMenuItemEnabled(MenuHandle item,
-                                                                      bool enabled) {
+Status<std::monostate> HeadlessShell::setMenuItemEnabled(MenuHandle item, bool enabled) {
     if (auto refused = refusals_.find(item); refused != refusals_.end()) {
-        return refused->second;
+        return Failure{refused->second};
     }
     if (!menuItem(item)) {
-        return std::string("there is no such menu item");
+        return Failure{"there is no such menu item"};
     }
     menu_[static_cast<std::size_t>(item) - 1].item.enabled = enabled;
     return std::monostate{};
 }
 
-Result<std::monostate, std::string>
-HeadlessShell::replaceRecentMenu(const std::vector<MenuEntry>& entries) {
+Status<std::monostate> HeadlessShell::replaceRecentMenu(const std::vector<MenuEntry>& entries) {
     if (!recentHandle_) {
-        return std::string("the menu bar has no Open Recent submenu");
+        return Failure{"the menu bar has no Open Recent submenu"};
     }
     if (auto refused = refusals_.find(*recentHandle_); refused != refusals_.end()) {
-        return refused->second;
+        return Failure{refused->second};
     }
     recent_ = entries;
     return std::monostate{};
@@ -168,7 +164,7 @@ template <typename Script> auto nextAnswer(Script& script, typename Script::valu
 
 void HeadlessShell::showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) {
     if (!options_.noWindows.empty()) {
-        answer(options_.noWindows);
+        answer(Failure{options_.noWindows});
         return;
     }
     std::optional<std::string> chosen;
@@ -182,7 +178,7 @@ void HeadlessShell::showOpenPanel(const OpenPanel& panel, std::function<void(Pan
 
 void HeadlessShell::showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) {
     if (!options_.noWindows.empty()) {
-        answer(options_.noWindows);
+        answer(Failure{options_.noWindows});
         return;
     }
     std::optional<std::string> chosen;
@@ -197,7 +193,7 @@ void HeadlessShell::showSavePanel(const SavePanel& panel, std::function<void(Pan
 void HeadlessShell::showMessageDialog(const MessageDialog& dialog,
                                       std::function<void(DialogAnswer)> answer) {
     if (!options_.noWindows.empty()) {
-        answer(options_.noWindows);
+        answer(Failure{options_.noWindows});
         return;
     }
     bool confirmed = false;

@@ -32,16 +32,15 @@ class HeadlessShell : public Shell {
     };
     explicit HeadlessShell(Options options);
 
-    Result<std::monostate, std::string> createWindow(const WindowConfig& config) override;
+    Status<std::monostate> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
-    Result<std::monostate, std::string> bringForward(std::string_view label) override;
+    Status<std::monostate> bringForward(std::string_view label) override;
     void setAppearance(Theme theme) override;
-    Result<std::monostate, std::string> printPage(std::string_view label) override;
-    Result<MenuHandle, std::string> addMenuItem(MenuHandle parent, const MenuItem& item) override;
-    Result<std::monostate, std::string> setMenuItemChecked(MenuHandle item, bool checked) override;
-    Result<std::monostate, std::string> setMenuItemEnabled(MenuHandle item, bool enabled) override;
-    Result<std::monostate, std::string>
-    replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
+    Status<std::monostate> printPage(std::string_view label) override;
+    Status<MenuHandle> addMenuItem(MenuHandle parent, const MenuItem& item) override;
+    Status<std::monostate> setMenuItemChecked(MenuHandle item, bool checked) override;
+    Status<std::monostate> setMenuItemEnabled(MenuHandle item, bool enabled) override;
+    Status<std::monostate> replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
     void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showMessageDialog(const MessageDialog& dialog,
@@ -75,6 +74,8 @@ class HeadlessShell : public Shell {
     void pressCloseButton(std::string_view label);
     // The system hands files over.
     void openFiles(std::vector<std::string> urls);
+    // The system asks the application to quit, as a signal or the session's end does.
+    EventOutcome requestSystemQuit() { return dispatchRunEvent(SystemQuitRequested{}); }
     // The shell asks to stop by itself (no code), as when its last window would close.
     void requestExitWithoutCode() { requestExit(std::nullopt); }
     // Whether requestExit finds a loop to stop; without one exit_app must end the process.
