@@ -37,5 +37,6 @@ test('only absolute web and file links can be opened, the scheme in any letter c
     ['1http://example.org', false],
     [null, false],
   ];
-  for (const [link, opens] of cases) assert.equal(isOpenableLink(link), opens, JSON.stringify(link));
+  for (const [link, opens] of cases)
+    assert.equal(isOpenableLink(link), opens, JSON.stringify(link));
 });
