@@ -109,6 +109,7 @@ Status<std::monostate> buildMenu(CommandContext& context) {
     menu.choices(view, kColourSchemeChoices, handles.scheme);
     handles.legacyWeighted =
         menu.check(view, "Show legacy weighted score", "toggle-legacy-weighted", false);
+    handles.showDetails = menu.check(view, "Show Evidence Details", "show-details", false);
 
     const MenuHandle matrix = menu.submenu(kMenuBar, "Matrix");
     handles.addHypothesis =

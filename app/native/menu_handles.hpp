@@ -16,6 +16,7 @@ struct MenuHandles {
     std::array<MenuHandle, kColourSchemeChoices.choices.size()> scheme{};
     std::array<MenuHandle, kAppearanceChoices.choices.size()> appearance{};
     MenuHandle legacyWeighted{};
+    MenuHandle showDetails{};
     MenuHandle enterEvidence{};
     MenuHandle addHypothesis{};
     MenuHandle addEvidence{};

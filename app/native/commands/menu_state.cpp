@@ -57,6 +57,7 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
     const Update others[] = {
         checked(h.legacyWeighted, state.legacyWeighted),
         checked(h.enterEvidence, state.enterEvidence),
+        state.showDetails ? checked(h.showDetails, *state.showDetails) : Update{},
         enabled(h.addHypothesis, state.hasMatrix),
         enabled(h.addEvidence, state.hasMatrix),
         enabled(h.duplicateMatrix, state.hasMatrix),
@@ -68,6 +69,9 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
     };
     updates.insert(updates.end(), std::begin(others), std::end(others));
     for (const auto& update : updates) {
+        if (!update) {
+            continue;
+        }
         if (auto done = update(); !done) {
             return done.error();
         }
@@ -79,19 +83,20 @@ namespace {
 
 Result<JsonNull, Failure> setMenuState(CommandContext& context, const std::string& scheme,
                                        bool legacyWeighted, bool enterEvidence, bool hasMatrix,
-                                       const std::string& theme) {
-    return applyMenuState(context,
-                          MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme});
+                                       const std::string& theme, std::optional<bool> showDetails) {
+    return applyMenuState(
+        context, MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme, showDetails});
 }
 
 } // namespace
 
 void addMenuStateCommand(CommandTable& table) {
-    table.add(defineCommand("set_menu_state", CommandThread::main,
-                            args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
-                                 arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
-                                 arg<std::string>("theme")),
-                            setMenuState));
+    table.add(
+        defineCommand("set_menu_state", CommandThread::main,
+                      args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
+                           arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
+                           arg<std::string>("theme"), arg<std::optional<bool>>("showDetails")),
+                      setMenuState));
 }
 
 } // namespace veradin
