@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 namespace veradin {
 namespace {
 
@@ -44,6 +47,31 @@ TEST(Utf8Error, ReportsTheLongestValidPrefixOrAnIncompleteEnd) {
             EXPECT_EQ(*error, c.error) << c.what;
         }
     }
+}
+
+// The one check the JSON reader, the file helpers and the failure texts use: a sequence
+// counts only when it is the shortest form of a scalar value.
+TEST(Utf8SequenceLength, CountsOnlyAWholeShortestFormOfAScalarValue) {
+    const std::pair<std::string_view, std::size_t> cases[] = {
+        {"a", 1},
+        {"\xC3\xA9x", 2},
+        {"\xE2\x82\xAC", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\xF4\x8F\xBF\xBF", 4}, // U+10FFFF
+        {"", 0},
+        {"\xA9", 0},             // a continuation byte first
+        {"\xC0\xAF", 0},         // overlong "/"
+        {"\xE0\x80\xAF", 0},     // overlong "/"
+        {"\xED\xA0\x80", 0},     // a surrogate
+        {"\xF4\x90\x80\x80", 0}, // past U+10FFFF
+        {"\xE2\x82", 0},         // cut short
+        {"\xC3x", 0},
+    };
+    for (const auto& [bytes, length] : cases) {
+        EXPECT_EQ(utf8SequenceLength(bytes), length) << testing::PrintToString(bytes);
+    }
+    EXPECT_TRUE(isValidUtf8("caf\xC3\xA9"));
+    EXPECT_FALSE(isValidUtf8("caf\xE9"));
 }
 
 TEST(Utf16, DecodesPairsInEitherOrderAndRefusesLoneSurrogates) {
