@@ -9,6 +9,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,5 +43,13 @@ class TemporaryFolder {
   private:
     std::filesystem::path path_;
 };
+
+// The whole content of `file`; empty when it cannot be read.
+inline std::string readFileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
 } // namespace veradin

@@ -209,13 +209,6 @@ class WriteTextFile : public ::testing::Test {
         out.endObject();
         return out.take();
     }
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     TemporaryFolder folder_;
     const std::filesystem::path dir_ = folder_.path();
     HostFixture fixture;
@@ -224,11 +217,11 @@ class WriteTextFile : public ::testing::Test {
 TEST_F(WriteTextFile, WritesCsvAndHtmlInAnyLetterCase) {
     for (const char* name : {"a.csv", "b.CSV", "c.Html"}) {
         EXPECT_EQ(fixture.result("write_text_file", args(path(name), "x,\"y\"\n\xC3\xA9")), "null");
-        EXPECT_EQ(read(path(name)), "x,\"y\"\n\xC3\xA9");
+        EXPECT_EQ(readFileText(path(name)), "x,\"y\"\n\xC3\xA9");
     }
     // Replacing keeps nothing of the old content.
     EXPECT_EQ(fixture.result("write_text_file", args(path("a.csv"), "")), "null");
-    EXPECT_EQ(read(path("a.csv")), "");
+    EXPECT_EQ(readFileText(path("a.csv")), "");
 }
 
 TEST_F(WriteTextFile, RefusesOtherExtensionsAndWritesNothing) {

@@ -20,13 +20,6 @@ class ProjectCommands : public ::testing::Test {
   protected:
     std::string path(const std::string& name) const { return folder_ / name; }
 
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-
     TemporaryFolder folder_;
     const std::string dir_ = folder_.string();
 };
@@ -41,10 +34,10 @@ TEST_F(ProjectCommands, ExampleSavesAsThePlainAndCompressedDocumentAndLoadsBack)
     ASSERT_TRUE(saveProject(plain, example.value(), true));
     ASSERT_TRUE(saveProject(packed, example.value(), true));
 
-    const std::string plainBytes = read(plain);
+    const std::string plainBytes = readFileText(plain);
     EXPECT_EQ(plainBytes.size(), 4390u);
     EXPECT_EQ(plainBytes.substr(0, 2), "\xfe\xff");
-    const std::string packedBytes = read(packed);
+    const std::string packedBytes = readFileText(packed);
     EXPECT_EQ(packedBytes.substr(0, 2), "\x1f\x8b");
     const auto stored = exampleDocumentBytes();
     EXPECT_EQ(packedBytes, std::string(stored.begin(), stored.end()));
@@ -71,7 +64,7 @@ TEST_F(ProjectCommands, SaveRefusesNamesWithoutTheProjectExtension) {
 TEST_F(ProjectCommands, SaveOfAShortRowLeavesTheExistingFileUnchanged) {
     const std::string target = path("kept.ach");
     ASSERT_TRUE(saveProject(target, exampleProject(), true));
-    const std::string before = read(target);
+    const std::string before = readFileText(target);
 
     Project broken = exampleProject();
     broken.matrices[0].evidence[1].values.pop_back();
@@ -79,7 +72,7 @@ TEST_F(ProjectCommands, SaveOfAShortRowLeavesTheExistingFileUnchanged) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text, "matrix \"Border build-up\", evidence \"All leave cancelled, "
                                   "one regiment\": expected 3 value(s), found 2");
-    EXPECT_EQ(read(target), before);
+    EXPECT_EQ(readFileText(target), before);
 }
 
 TEST_F(ProjectCommands, LoadReadsByContentAndReportsMissingFiles) {

@@ -77,12 +77,7 @@ class RecentFiles : public ::testing::Test {
         std::ofstream(settingsPath(), std::ios::binary) << bytes;
     }
 
-    std::string settingsBytes() const {
-        std::ifstream in(settingsPath(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string settingsBytes() const { return readFileText(settingsPath()); }
 
     std::string remember(const std::string& path) {
         return fixture_->result("remember_recent", pathArgs(path));

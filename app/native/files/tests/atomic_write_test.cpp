@@ -49,13 +49,6 @@ class WriteFileAtomically : public ::testing::Test {
         return names;
     }
 
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-
     static void write(const std::string& file, const std::string& content) {
         std::ofstream(file, std::ios::binary) << content;
     }
@@ -78,7 +71,7 @@ TEST_F(WriteFileAtomically, NewFileGetsContentAndDefaultMode) {
     const mode_t previous = ::umask(022);
     EXPECT_EQ(writeAtomically(path("doc.ach"), "hello"), std::nullopt);
     ::umask(previous);
-    EXPECT_EQ(read(path("doc.ach")), "hello");
+    EXPECT_EQ(readFileText(path("doc.ach")), "hello");
     EXPECT_EQ(modeOf(path("doc.ach")), 0644u);
     EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
 }
@@ -87,7 +80,7 @@ TEST_F(WriteFileAtomically, ReplacingKeepsTheTargetsPermissions) {
     write(path("doc.ach"), "old content that is longer");
     ASSERT_EQ(::chmod(path("doc.ach").c_str(), 0600), 0);
     EXPECT_EQ(writeAtomically(path("doc.ach"), "new"), std::nullopt);
-    EXPECT_EQ(read(path("doc.ach")), "new");
+    EXPECT_EQ(readFileText(path("doc.ach")), "new");
     EXPECT_EQ(modeOf(path("doc.ach")), 0600u);
     EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
 }
@@ -104,7 +97,7 @@ TEST_F(WriteFileAtomically, SavingThroughLinksReplacesTheirTargetAndKeepsTheLink
     ASSERT_EQ(::symlink(path("doc.ach").c_str(), path("absolute.ach").c_str()), 0);
 
     EXPECT_EQ(writeAtomically(path("absolute.ach"), "new"), std::nullopt);
-    EXPECT_EQ(read(path("real.ach")), "new");
+    EXPECT_EQ(readFileText(path("real.ach")), "new");
     EXPECT_EQ(modeOf(path("real.ach")), 0640u);
     EXPECT_EQ(linkTarget(path("absolute.ach")), path("doc.ach"));
     EXPECT_EQ(linkTarget(path("doc.ach")), "sub/hop");
@@ -119,7 +112,7 @@ TEST_F(WriteFileAtomically, ADanglingLinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(writeAtomically(path("doc.ach"), "first"), std::nullopt);
     ::umask(previous);
     EXPECT_EQ(linkTarget(path("doc.ach")), "later.ach");
-    EXPECT_EQ(read(path("later.ach")), "first");
+    EXPECT_EQ(readFileText(path("later.ach")), "first");
     EXPECT_EQ(modeOf(path("later.ach")), 0640u);
     EXPECT_EQ(entries(), (std::set<std::string>{"doc.ach", "later.ach"}));
 }
@@ -137,8 +130,8 @@ TEST_F(WriteFileAtomically, StaleTemporaryNameIsSkippedAndLeftAlone) {
     const std::string stale = "doc.achz.tmp-" + std::to_string(::getpid());
     write(path(stale), "stale");
     EXPECT_EQ(writeAtomically(path("doc.achz"), "fresh"), std::nullopt);
-    EXPECT_EQ(read(path("doc.achz")), "fresh");
-    EXPECT_EQ(read(path(stale)), "stale");
+    EXPECT_EQ(readFileText(path("doc.achz")), "fresh");
+    EXPECT_EQ(readFileText(path(stale)), "stale");
     EXPECT_EQ(entries(), (std::set<std::string>{"doc.achz", stale}));
 }
 
@@ -162,7 +155,7 @@ TEST_F(WriteFileAtomically, FailedRenameLeavesTargetAndNoTemporary) {
     const auto failure = writeAtomically(path("doc.ach"), "new");
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(*failure, "Is a directory (os error 21)");
-    EXPECT_EQ(read(path("doc.ach/inside")), "keep");
+    EXPECT_EQ(readFileText(path("doc.ach/inside")), "keep");
     EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
     ::unlink(path("doc.ach/inside").c_str());
 }
@@ -181,7 +174,7 @@ TEST_F(WriteFileAtomically, FailedWriteLeavesTargetByteForByte) {
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(*failure, "File too large (os error 27)");
-    EXPECT_EQ(read(path("doc.ach")), "original");
+    EXPECT_EQ(readFileText(path("doc.ach")), "original");
     EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
 }
 

@@ -162,7 +162,7 @@ template <typename Script> auto nextAnswer(Script& script, typename Script::valu
 
 } // namespace
 
-void HeadlessShell::showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) {
+void HeadlessShell::showPanel(Shown panel, const std::function<void(PanelAnswer)>& answer) {
     if (!options_.noWindows.empty()) {
         answer(Failure{options_.noWindows});
         return;
@@ -170,24 +170,18 @@ void HeadlessShell::showOpenPanel(const OpenPanel& panel, std::function<void(Pan
     std::optional<std::string> chosen;
     {
         std::lock_guard lock(mutex_);
-        shown_.emplace_back(panel);
+        shown_.push_back(std::move(panel));
         chosen = nextAnswer(panelScript_, std::nullopt);
     }
     answer(std::move(chosen));
 }
 
+void HeadlessShell::showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) {
+    showPanel(panel, answer);
+}
+
 void HeadlessShell::showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) {
-    if (!options_.noWindows.empty()) {
-        answer(Failure{options_.noWindows});
-        return;
-    }
-    std::optional<std::string> chosen;
-    {
-        std::lock_guard lock(mutex_);
-        shown_.emplace_back(panel);
-        chosen = nextAnswer(panelScript_, std::nullopt);
-    }
-    answer(std::move(chosen));
+    showPanel(panel, answer);
 }
 
 void HeadlessShell::showMessageDialog(const MessageDialog& dialog,

@@ -116,6 +116,9 @@ class HeadlessShell : public Shell {
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
   private:
+    // Records `panel` and answers the next scripted path (nothing, as Cancel, without one).
+    void showPanel(Shown panel, const std::function<void(PanelAnswer)>& answer);
+
     Options options_;
     std::thread::id mainThread_;
     std::map<std::string, WindowConfig, std::less<>> windows_;
