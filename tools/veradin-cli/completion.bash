@@ -33,13 +33,7 @@ _veradin_cli() {
     score) options='--matrix --json' ;;
     decisive) options='--matrix --threshold --json' ;;
     convert) options='--force --to' ;;
-    call)
-        if ((COMP_CWORD == i + 1)); then
-            COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" commands 2>/dev/null)" -- "$cur"))
-        fi
-        return
-        ;;
-    commands) options= ;;
+    call | commands) options= ;;
     *) return ;;
     esac
 
@@ -47,7 +41,11 @@ _veradin_cli() {
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
         return
     fi
-    if [[ $verb != commands ]]; then
+    if [[ $verb == call ]]; then
+        if ((COMP_CWORD == i + 1)); then
+            COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" commands 2>/dev/null)" -- "$cur"))
+        fi
+    elif [[ $verb != commands ]]; then
         local IFS=$'\n'
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$cur")

@@ -25,7 +25,10 @@ constexpr OptionSpec kForce{"force", "", OptionKind::flag, "Replace OUT when it 
 constexpr OptionSpec kTo{"to", "ach|achz", OptionKind::choice,
                          "The format to write when OUT is - (standard output)."};
 
-constexpr std::array kInfoOptions{kJson};
+constexpr std::array kInfoOptions{
+    OptionSpec{"json", "", OptionKind::flag,
+               "Print one JSON document: the path, and each matrix's name, numbers of "
+               "hypotheses and evidence rows, and ratingsQuestion."}};
 constexpr std::array kScoreOptions{kMatrix, kJson};
 constexpr std::array kDecisiveOptions{kMatrix, kThreshold, kJson};
 constexpr std::array kConvertOptions{kForce, kTo};

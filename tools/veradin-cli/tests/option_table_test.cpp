@@ -1,11 +1,12 @@
 // The command line's grammar, and the help, manual page and completion written from its table.
 
+#include "app_config.hpp"
 #include "cli_run.hpp"
 #include "option_table.hpp"
 
 #include <fmt/format.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,26 +90,14 @@ TEST(HelpAndManualPage, NameEveryVerbAndOptionOfTheTable) {
     EXPECT_NE(manual.find("\"Veradin 9.8.7\""), std::string::npos);
 }
 
-std::string runShell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char block[4096];
-        std::size_t count = 0;
-        while ((count = std::fread(block, 1, sizeof block, pipe)) > 0) {
-            out.append(block, count);
-        }
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 TEST(HelpAndManualPage, TheBuiltManualPageFormatsWithoutWarnings) {
     const std::string built = cli_test::slurp(VERADIN_CLI_MAN);
     EXPECT_EQ(built, manualPage(veradin::kProductVersion));
     // What lintian runs on a manual page; any line it prints is a fault in the markup.
-    EXPECT_EQ(runShell(fmt::format("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E "
-                                   "UTF-8 -l -Tutf8 -Z {} 2>&1 >/dev/null",
-                                   cli_test::quoted(VERADIN_CLI_MAN))),
+    EXPECT_EQ(cli_test::shellOutput(
+                  fmt::format("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E "
+                              "UTF-8 -l -Tutf8 -Z {} 2>&1 >/dev/null",
+                              cli_test::quoted(VERADIN_CLI_MAN))),
               "");
 }
 
@@ -120,7 +109,7 @@ std::string complete(const std::string& line, const std::string& folder = "/none
         "_veradin_cli; printf '%s\\n' \"${{COMPREPLY[@]}}\" | sort | tr '\\n' ' '",
         cli_test::quoted(folder), cli_test::quoted(VERADIN_CLI_COMPLETION), line,
         cli_test::quoted(line));
-    return runShell("bash -c " + cli_test::quoted(script));
+    return cli_test::shellOutput("bash -c " + cli_test::quoted(script));
 }
 
 TEST(BashCompletion, OffersEachVerbsOptionsFromTheTable) {
@@ -138,6 +127,7 @@ TEST(BashCompletion, OffersEachVerbsOptionsFromTheTable) {
     }
     EXPECT_EQ(complete("veradin-cli convert a.ach - --to "), "ach achz ");
     EXPECT_EQ(complete("veradin-cli sc"), "score ");
+    EXPECT_EQ(complete(std::string(VERADIN_CLI) + " call save_pro"), "save_project ");
     const std::string first = complete("veradin-cli ");
     for (const VerbSpec& verb : verbTable()) {
         EXPECT_NE(first.find(fmt::format("{} ", verb.name)), std::string::npos) << verb.name;

@@ -14,17 +14,18 @@ TEST(FormatDecibans, RoundsAsTheWindowDoes) {
     const struct {
         double value;
         const char* text;
-    } cases[] =
-        {
-            {0.0, "0.0"},        {-0.0, "0.0"}, // no sign on negative zero itself
-            {-0.04, "-0.0"},                    // a negative value that rounds to zero keeps it
-            {0.25, "0.3"},                      // exact halves round away from zero...
-            {-0.25, "-0.3"},     {0.75, "0.8"},     {2.25, "2.3"},
-            {1.05, "1.1"}, // ...and 1.05 lies just above its half
-            {0.35, "0.3"}, // and 0.35 just below
-            {-23.0139, "-23.0"}, {-5.4271, "-5.4"}, {12345.65, "12345.7"},
-            {1e21, "1e+21"},     {NAN, ""},         {INFINITY, ""},
-        };
+    } cases[] = {
+        {0.0, "0.0"},          {-0.0, "0.0"}, // no sign on negative zero itself
+        {-0.04, "-0.0"},                      // a negative value that rounds to zero keeps it
+        {0.25, "0.3"},                        // exact halves round away from zero...
+        {-0.25, "-0.3"},       {0.75, "0.8"},
+        {2.25, "2.3"},         {1.05, "1.1"}, // ...and 1.05 lies just above its half
+        {0.35, "0.3"},                        // and 0.35 just below
+        {-23.0139, "-23.0"},   {-5.4271, "-5.4"},
+        {12345.65, "12345.6"}, // its double lies below the half
+        {1e21, "1e+21"},       {NAN, ""},
+        {INFINITY, ""},
+    };
     for (const auto& c : cases) {
         EXPECT_EQ(formatDecibans(c.value), c.text) << c.value;
     }
