@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,14 @@ inline std::string shellOutput(const std::string& command) {
     return out;
 }
 
+// A command line and all it should give.
+struct RunCase {
+    std::string arguments;
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
 class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -72,6 +81,15 @@ class Cli : public ::testing::Test {
         int raw = std::system(command.c_str());
         return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"),
                       slurp(dir_ / "err")};
+    }
+
+    void expectRuns(std::initializer_list<RunCase> cases) {
+        for (const auto& c : cases) {
+            CliRun result = run(c.arguments);
+            EXPECT_EQ(result.status, c.status) << c.arguments << '\n' << result.err;
+            EXPECT_EQ(result.out, c.out) << c.arguments;
+            EXPECT_EQ(result.err, c.err) << c.arguments;
+        }
     }
 
     // Saves `projectJson` to `name` in the test's folder through save_project.

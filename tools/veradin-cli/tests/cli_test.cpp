@@ -183,29 +183,20 @@ TEST_F(Cli, RefusesAShortRowAndAWrongExtension) {
 TEST_F(Cli, AnswersWindowBoundCommandsWithOneLine) {
     const std::string noWindows =
         "veradin-cli has no windows; this command needs the application\n";
-    const struct {
-        const char* call;
-        std::string err;
-    } cases[] = {
-        {"call pick_open_path", noWindows},
-        {R"(call pick_save_path '{"suggested":"untitled.achz"}')", noWindows},
-        {R"(call pick_export_path '{"suggested":"a.csv","kind":"csv"}')", noWindows},
-        {R"(call confirm_discard '{"message":"Discard unsaved changes?"}')", noWindows},
-        {"call show_help", noWindows},
-        {"call print_page", "no main window to print\n"},
+    expectRuns({
+        {"call pick_open_path", 1, "", noWindows},
+        {R"(call pick_save_path '{"suggested":"untitled.achz"}')", 1, "", noWindows},
+        {R"(call pick_export_path '{"suggested":"a.csv","kind":"csv"}')", 1, "", noWindows},
+        {R"(call confirm_discard '{"message":"Discard unsaved changes?"}')", 1, "", noWindows},
+        {"call show_help", 1, "", noWindows},
+        {"call print_page", 1, "", "no main window to print\n"},
         {R"(call set_menu_state '{"scheme":"safe","legacyWeighted":false,"enterEvidence":false,)"
          R"("hasMatrix":true,"theme":"dark"}')",
-         "the menu was never built\n"},
-        {R"(call pick_export_path '{"suggested":"a","kind":"pdf"}')",
+         1, "", "the menu was never built\n"},
+        {R"(call pick_export_path '{"suggested":"a","kind":"pdf"}')", 1, "",
          "invalid args `kind` for command `pick_export_path`: unknown variant `pdf`, expected "
          "`csv` or `html`\n"},
-    };
-    for (const auto& c : cases) {
-        CliRun result = run(c.call);
-        EXPECT_EQ(result.status, 1) << c.call;
-        EXPECT_EQ(result.out, "") << c.call;
-        EXPECT_EQ(result.err, c.err) << c.call;
-    }
+    });
 }
 
 TEST_F(Cli, WritesAnExportOnlyUnderItsExtension) {

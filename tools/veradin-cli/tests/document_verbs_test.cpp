@@ -61,15 +61,12 @@ class Verbs : public Cli {
 };
 
 TEST_F(Verbs, ReportOnTheWorkedExampleAsTheWindowShowsIt) {
-    const struct {
-        std::string arguments;
-        std::string out;
-    } cases[] = {
-        {"info " + example_, example_ +
-                                 ": 1 matrix\n"
-                                 "  #  Hypotheses  Evidence  Ratings       Matrix\n"
-                                 "  1           3         5  expectedness  Border build-up\n"},
-        {"score " + example_,
+    expectRuns({
+        {"info " + example_, 0,
+         example_ + ": 1 matrix\n"
+                    "  #  Hypotheses  Evidence  Ratings       Matrix\n"
+                    "  1           3         5  expectedness  Border build-up\n"},
+        {"score " + example_, 0,
          "Matrix 1: Border build-up\n"
          "  Rank  Weight (dB)  Relative (dB)  Inconsistency  Weighted  Hypothesis\n"
          "     1         -6.0            0.0              0         0  H2 Bluff\n"
@@ -82,25 +79,20 @@ TEST_F(Verbs, ReportOnTheWorkedExampleAsTheWindowShowsIt) {
          "                 1.8  E3   Leader publicly denies intent\n"
          "                 1.0  E1   Troops moved to border\n"
          "                 1.0  E2   All leave cancelled, one regiment\n"},
-        {"decisive " + example_, "Matrix 1: Border build-up\n"
-                                 "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"
-                                 "  Without E5, H2 Bluff leads by 2.1 dB.\n"},
-        {"decisive --threshold 1 " + example_,
+        {"decisive " + example_, 0,
+         "Matrix 1: Border build-up\n"
+         "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"
+         "  Without E5, H2 Bluff leads by 2.1 dB.\n"},
+        {"decisive --threshold 1 " + example_, 0,
          "Matrix 1: Border build-up\n"
          "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"},
-        {"decisive --threshold=-1 " + example_,
+        {"decisive --threshold=-1 " + example_, 0,
          "Matrix 1: Border build-up\n"
          "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"},
-        {"decisive --threshold=0.25 " + example_ + " --matrix 1",
+        {"decisive --threshold=0.25 " + example_ + " --matrix 1", 0,
          "Matrix 1: Border build-up\n"
          "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"},
-    };
-    for (const auto& c : cases) {
-        CliRun result = run(c.arguments);
-        EXPECT_EQ(result.status, 0) << c.arguments << '\n' << result.err;
-        EXPECT_EQ(result.err, "") << c.arguments;
-        EXPECT_EQ(result.out, c.out) << c.arguments;
-    }
+    });
 }
 
 TEST_F(Verbs, JsonIsTheCommandsOwnResult) {
@@ -330,28 +322,20 @@ TEST_F(Verbs, ConvertRefusesToLoseAFile) {
 }
 
 TEST_F(Verbs, RefuseAMalformedCommandLineWithTheVerbsUsage) {
-    const struct {
-        std::string arguments;
-        std::string err;
-    } cases[] = {
-        {"score", "veradin-cli: score needs FILE\n"
-                  "usage: veradin-cli score FILE [--matrix M] [--json]\n"},
-        {"decisive x.ach --threshold lots",
+    expectRuns({
+        {"score", 2, "",
+         "veradin-cli: score needs FILE\n"
+         "usage: veradin-cli score FILE [--matrix M] [--json]\n"},
+        {"decisive x.ach --threshold lots", 2, "",
          "veradin-cli: --threshold needs a number, not \"lots\"\n"
          "usage: veradin-cli decisive FILE [--matrix M] [--threshold DB] [--json]\n"},
-        {"convert " + example_ + " -",
+        {"convert " + example_ + " -", 2, "",
          "veradin-cli: convert needs --to ach or --to achz to write to standard output\n"
          "usage: veradin-cli convert IN OUT [--force] [--to ach|achz]\n"},
-        {"convert " + example_ + " x.ach --to ach",
+        {"convert " + example_ + " x.ach --to ach", 2, "",
          "veradin-cli: --to is only for OUT - (a file's extension names its format)\n"
          "usage: veradin-cli convert IN OUT [--force] [--to ach|achz]\n"},
-    };
-    for (const auto& c : cases) {
-        CliRun result = run(c.arguments);
-        EXPECT_EQ(result.status, 2) << c.arguments;
-        EXPECT_EQ(result.out, "") << c.arguments;
-        EXPECT_EQ(result.err, c.err) << c.arguments;
-    }
+    });
     CliRun help = run("info --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: veradin-cli info FILE [--json]\n")) << help.out;
