@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 
 namespace veradin::cli {
 
@@ -41,6 +42,15 @@ Result<OpenedDocument, Failure> readStandardInput() {
 }
 
 } // namespace
+
+JsonValue& member(JsonValue& object, std::string_view key) {
+    for (auto& [name, value] : std::get<JsonObject>(object.storage())) {
+        if (name == key) {
+            return value;
+        }
+    }
+    throw std::out_of_range(fmt::format("no member {}", key));
+}
 
 JsonValue jsonString(std::string text) {
     return JsonValue(JsonValue::Storage(std::move(text)));
@@ -81,8 +91,7 @@ Result<OpenedDocument, Failure> openDocument(CommandSession& session, const std:
     if (!parsed) {
         return Failure{std::move(parsed).takeError()};
     }
-    const JsonValue* project = parsed.value().find("project");
-    return OpenedDocument{file, project != nullptr ? *project : JsonValue()};
+    return OpenedDocument{file, std::move(member(parsed.value(), "project"))};
 }
 
 Result<std::vector<std::size_t>, Failure> selectMatrices(const OpenedDocument& document,

@@ -18,11 +18,15 @@ namespace veradin::cli {
 // The name veradin-cli takes for standard input (and, as OUT, standard output).
 inline constexpr std::string_view kStandardStream = "-";
 
+// The first member `key` of `object`, which must have one.
+JsonValue& member(JsonValue& object, std::string_view key);
+
 struct OpenedDocument {
     std::string path; // as given; "-" for standard input
     JsonValue project;
 
     const JsonArray& matrices() const { return project.find("matrices")->asArray(); }
+    JsonArray& matrices() { return std::get<JsonArray>(member(project, "matrices").storage()); }
 };
 
 // Reads the document at `file`, or standard input for "-". Fails with the window's message.

@@ -12,6 +12,7 @@
 #include "verbs.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -107,6 +108,12 @@ int main(int argc, char** argv) {
     if (invocation.has("help")) {
         return print(helpText(invocation.verb));
     }
+
+    // A short run over a large document allocates and frees megabytes at a time: keep freed
+    // memory for reuse rather than handing it back to the system and faulting it in again.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
 
     auto session = CommandSession::open();
     if (!session) {

@@ -354,12 +354,13 @@ std::string helpText(const VerbSpec* verb) {
 std::string manualPage(std::string_view version) {
     std::string out =
         fmt::format(".TH VERADIN\\-CLI 1 \"\" \"Veradin {}\" \"User Commands\"\n", roff(version));
-    out += fmt::format(".SH NAME\n{} \\- read, score and convert Veradin documents\n", kProgram);
+    out +=
+        fmt::format(".SH NAME\n{} \\- read, score and convert Veradin documents\n", roff(kProgram));
     out += ".SH SYNOPSIS\n.nf\n";
     for (const auto& verb : kVerbs) {
         out += roff(verbLine(verb)) + '\n';
     }
-    out += fmt::format("{} \\-\\-help | \\-\\-version\n.fi\n", kProgram);
+    out += roff(fmt::format("{} --help | --version", kProgram)) + "\n.fi\n";
     out += fmt::format(".SH DESCRIPTION\n{}\n.PP\n{}\n", roff(kPurpose), roff(kFileNote));
     out += ".SH VERBS\n";
     for (const auto& verb : kVerbs) {

@@ -70,9 +70,13 @@ askAboutMatrices(CommandSession& session, const Invocation& invocation, std::str
     }
     std::vector<MatrixAnswer> answers;
     for (std::size_t i : chosen.value()) {
-        JsonObject args{{"matrix", document.value().matrices()[i]}};
-        args.insert(args.end(), extra.begin(), extra.end());
-        auto outcome = session.call(command, JsonValue(std::move(args)));
+        // The matrix is lent to the call and taken back: a large one is costly to copy.
+        JsonValue& matrix = document.value().matrices()[i];
+        JsonValue args(JsonObject{{"matrix", std::move(matrix)}});
+        auto& members = std::get<JsonObject>(args.storage());
+        members.insert(members.end(), extra.begin(), extra.end());
+        auto outcome = session.call(command, args);
+        matrix = std::move(members.front().second);
         if (!outcome) {
             return std::move(outcome).takeError();
         }
