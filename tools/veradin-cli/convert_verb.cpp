@@ -65,10 +65,11 @@ VerbOutcome runConvert(CommandSession& session, const Invocation& invocation) {
         return writeToStandardOutput(document.value(), *to == "achz");
     }
     // Save's own command: its extension rules and its write that replaces OUT in one step.
-    auto saved = session.call(
-        "save_project", JsonValue(JsonObject{{"path", jsonString(out)},
-                                             {"project", std::move(document).value().project},
-                                             {"emitMarker", JsonValue(JsonValue::Storage(true))}}));
+    JsonObject args; // member by member: a braced list would copy the project
+    args.emplace_back("path", jsonString(out));
+    args.emplace_back("project", std::move(document.value().project));
+    args.emplace_back("emitMarker", JsonValue(JsonValue::Storage(true)));
+    auto saved = session.call("save_project", JsonValue(std::move(args)));
     if (!saved) {
         return VerbError{std::move(saved).takeError().text};
     }

@@ -72,8 +72,9 @@ askAboutMatrices(CommandSession& session, const Invocation& invocation, std::str
     for (std::size_t i : chosen.value()) {
         // The matrix is lent to the call and taken back: a large one is costly to copy.
         JsonValue& matrix = document.value().matrices()[i];
-        JsonValue args(JsonObject{{"matrix", std::move(matrix)}});
+        JsonValue args(JsonObject{});
         auto& members = std::get<JsonObject>(args.storage());
+        members.emplace_back("matrix", std::move(matrix)); // a braced list would copy it
         members.insert(members.end(), extra.begin(), extra.end());
         auto outcome = session.call(command, args);
         matrix = std::move(members.front().second);
