@@ -14,7 +14,7 @@ _veradin_cli() {
     done
 
     if [[ -z $verb ]]; then
-        COMPREPLY=($(compgen -W 'info score decisive convert call commands --help --version' \
+        COMPREPLY=($(compgen -W 'info score decisive robustness convert call commands --help --version' \
             -- "$cur"))
         return
     fi
@@ -32,6 +32,7 @@ _veradin_cli() {
     info) options='--json' ;;
     score) options='--matrix --json' ;;
     decisive) options='--matrix --threshold --json' ;;
+    robustness) options='--matrix --json' ;;
     convert) options='--force --to' ;;
     call | commands) options= ;;
     *) return ;;

@@ -84,6 +84,9 @@ VerbOutcome runVerb(CommandSession& session, const Invocation& invocation) {
     if (verb == "decisive") {
         return runDecisive(session, invocation, style);
     }
+    if (verb == "robustness") {
+        return runRobustness(session, invocation, style);
+    }
     if (verb == "convert") {
         return runConvert(session, invocation);
     }

@@ -31,6 +31,7 @@ constexpr std::array kInfoOptions{
                "hypotheses and evidence rows, and ratingsQuestion."}};
 constexpr std::array kScoreOptions{kMatrix, kJson};
 constexpr std::array kDecisiveOptions{kMatrix, kThreshold, kJson};
+constexpr std::array kRobustnessOptions{kMatrix, kJson};
 constexpr std::array kConvertOptions{kForce, kTo};
 
 constexpr std::array kVerbs{
@@ -50,6 +51,12 @@ constexpr std::array kVerbs{
              "each row without which another hypothesis would lead, or the leader would lead by "
              "less than the threshold.",
              kDecisiveOptions},
+    VerbSpec{"robustness", "FILE", 1, 1, "how many ratings would change the lead",
+             "For each matrix, the leading hypothesis and, for every other hypothesis, the "
+             "fewest ratings that would have to be different for it to lead, with those "
+             "changes: the leader's ratings made very unexpected and the challenger's very "
+             "expected.",
+             kRobustnessOptions},
     VerbSpec{"convert", "IN OUT", 2, 2, "write a document as .ach or .achz",
              "Reads IN and writes OUT as an .ach or .achz document, by OUT's extension as Save "
              "chooses it. OUT is replaced in one step, so a failure never leaves part of it. OUT "

@@ -195,6 +195,60 @@ std::string decisiveBlock(const JsonValue& matrix, const JsonValue& carrying) {
                        formatDecibans(number(&smallest->asArray()[1])));
 }
 
+// "very unexpected" for veryUnexpected: the window's rating label in running text.
+std::string ratingText(const JsonValue* value) {
+    static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
+        {"veryUnexpected", "very unexpected"}, {"unexpected", "unexpected"},
+        {"noBearing", "no bearing"},           {"expected", "expected"},
+        {"veryExpected", "very expected"},
+    };
+    const std::string_view name =
+        value != nullptr && value->isString() ? std::string_view(value->asString()) : "";
+    for (const auto& [key, label] : kLabels) {
+        if (key == name) {
+            return std::string(label);
+        }
+    }
+    return "not applicable";
+}
+
+std::string robustnessBlock(const JsonValue& matrix, const JsonValue& robustness) {
+    const JsonArray& hypotheses = array(matrix, "hypotheses");
+    auto hypothesisName = [&](const JsonValue* value) {
+        const auto h = index(value, hypotheses.size());
+        return h ? printable(text(hypotheses[*h], "name")) : std::string();
+    };
+    const JsonValue* leader = robustness.isObject() ? robustness.find("leader") : nullptr;
+    if (!index(leader, hypotheses.size())) {
+        return "  No hypothesis leads.\n";
+    }
+    std::string out = fmt::format("  {} leads.\n", hypothesisName(leader));
+    const JsonValue* challengers = robustness.find("challengers");
+    for (const JsonValue& challenger :
+         challengers != nullptr && challengers->isArray() ? challengers->asArray() : JsonArray{}) {
+        const std::string behind =
+            fmt::format("  {} ({} dB behind)", hypothesisName(challenger.find("hypothesis")),
+                        formatDecibans(number(challenger.find("behindDb"))));
+        const JsonValue* fewest = challenger.find("ratingsToOvertake");
+        if (fewest == nullptr || !fewest->isNumber()) {
+            out += behind + ": no change of ratings in the two columns puts it ahead.\n";
+            continue;
+        }
+        const double count = fewest->asDouble();
+        out += fmt::format("{} would lead with {} rating{} changed:\n", behind, count,
+                           count == 1 ? "" : "s");
+        const JsonValue* changes = challenger.find("changes");
+        for (const JsonValue& change :
+             changes != nullptr && changes->isArray() ? changes->asArray() : JsonArray{}) {
+            out += fmt::format("    {} under {}: {} -> {}\n",
+                               evidenceLabel(matrix, change.find("evidence")),
+                               hypothesisName(change.find("hypothesis")),
+                               ratingText(change.find("from")), ratingText(change.find("to")));
+        }
+    }
+    return out;
+}
+
 std::string infoJson(const OpenedDocument& document) {
     JsonWriter out;
     out.beginObject();
@@ -283,6 +337,17 @@ VerbOutcome runDecisive(CommandSession& session, const Invocation& invocation, c
     const auto& [document, answers] = asked.value();
     return invocation.has("json") ? answersJson(document, answers, "decisive")
                                   : humanReport(document, answers, style, decisiveBlock);
+}
+
+VerbOutcome runRobustness(CommandSession& session, const Invocation& invocation,
+                          const Style& style) {
+    auto asked = askAboutMatrices(session, invocation, "lead_robustness");
+    if (!asked) {
+        return failed(std::move(asked).takeError());
+    }
+    const auto& [document, answers] = asked.value();
+    return invocation.has("json") ? answersJson(document, answers, "robustness")
+                                  : humanReport(document, answers, style, robustnessBlock);
 }
 
 } // namespace veradin::cli

@@ -23,6 +23,8 @@ using VerbOutcome = Result<std::string, VerbError>;
 VerbOutcome runInfo(CommandSession& session, const Invocation& invocation, const Style& style);
 VerbOutcome runScore(CommandSession& session, const Invocation& invocation, const Style& style);
 VerbOutcome runDecisive(CommandSession& session, const Invocation& invocation, const Style& style);
+VerbOutcome runRobustness(CommandSession& session, const Invocation& invocation,
+                          const Style& style);
 VerbOutcome runConvert(CommandSession& session, const Invocation& invocation);
 
 } // namespace veradin::cli

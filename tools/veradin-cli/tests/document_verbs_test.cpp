@@ -83,6 +83,13 @@ TEST_F(Verbs, ReportOnTheWorkedExampleAsTheWindowShowsIt) {
          "Matrix 1: Border build-up\n"
          "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"
          "  Without E5, H2 Bluff leads by 2.1 dB.\n"},
+        {"robustness " + example_, 0,
+         "Matrix 1: Border build-up\n"
+         "  H2 Bluff leads.\n"
+         "  H3 Exercise (5.4 dB behind) would lead with 1 rating changed:\n"
+         "    E1 under H2 Bluff: very expected -> very unexpected\n"
+         "  H1 Attack (23.0 dB behind) would lead with 1 rating changed:\n"
+         "    E1 under H2 Bluff: very expected -> very unexpected\n"},
         {"decisive --threshold 1 " + example_, 0,
          "Matrix 1: Border build-up\n"
          "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"},
@@ -109,6 +116,9 @@ TEST_F(Verbs, JsonIsTheCommandsOwnResult) {
               "[{" + name + R"(,"decisive":)" +
                   commandResult("carrying_rows", {{"matrix", matrix}, {"thresholdDb", 7.5}}) +
                   "}]\n");
+    EXPECT_EQ(run("robustness --json --matrix 1 " + example_).out,
+              "[{" + name + R"(,"robustness":)" +
+                  commandResult("lead_robustness", {{"matrix", matrix}}) + "}]\n");
     EXPECT_EQ(json::parse(run("info --json " + example_).out),
               json::parse(R"({"path":")" + example_ +
                           R"(","matrices":[{"name":"Border build-up","hypotheses":3,)"
@@ -169,6 +179,35 @@ TEST_F(Verbs, ShowTheSmallestMarginWhenNoRowIsDecisive) {
                           "removing E5: 3.4 dB.\n");
 }
 
+TEST_F(Verbs, SayWhenNoRatingCanChangeTheLead) {
+    json project = json::parse(exampleJson_);
+    project["matrices"][0]["evidence"] = json::array();
+    json lone = project["matrices"][0];
+    lone["name"] = "Lone";
+    keepFirst(lone["hypotheses"], 1);
+    keepFirst(lone["columns"], 2);
+    json none = lone;
+    none["name"] = "None";
+    none["hypotheses"] = json::array();
+    keepFirst(none["columns"], 1);
+    project["matrices"].push_back(lone);
+    project["matrices"].push_back(none);
+    const std::string file = save("unrated.ach", project.dump());
+    EXPECT_EQ(run("robustness " + file).out,
+              "Matrix 1: Border build-up\n"
+              "  H1 Attack leads.\n"
+              "  H2 Bluff (0.0 dB behind): no change of ratings in the two columns puts it "
+              "ahead.\n"
+              "  H3 Exercise (0.0 dB behind): no change of ratings in the two columns puts it "
+              "ahead.\n"
+              "\n"
+              "Matrix 2: Lone\n"
+              "  H1 Attack leads.\n"
+              "\n"
+              "Matrix 3: None\n"
+              "  No hypothesis leads.\n");
+}
+
 TEST_F(Verbs, KeepNamesFromDrivingTheTerminal) {
     json project = json::parse(exampleJson_);
     project["matrices"][0]["name"] = "Border\nbuild-up";
@@ -188,6 +227,7 @@ TEST_F(Verbs, SayWhenTheProjectHasNoMatrix) {
     EXPECT_EQ(run("info " + file).out, file + ": no matrix\n");
     EXPECT_EQ(run("score " + file).out, "This project has no matrix.\n");
     EXPECT_EQ(run("decisive " + file).out, "This project has no matrix.\n");
+    EXPECT_EQ(run("robustness " + file).out, "This project has no matrix.\n");
     EXPECT_EQ(run("score --json " + file).out, "[]\n");
     EXPECT_EQ(run("info --json " + file).out, R"({"path":")" + file +
                                                   R"(","matrices":[]})"
@@ -201,7 +241,8 @@ TEST_F(Verbs, ReadStandardInputForADash) {
     ASSERT_EQ(run("convert " + example_ + " " + plain).status, 0);
     for (const std::string& file : {example_, plain}) {
         const std::string bytes = slurp(file);
-        for (const char* verb : {"score", "decisive", "score --json", "decisive --json"}) {
+        for (const char* verb : {"score", "decisive", "robustness", "score --json",
+                                 "decisive --json", "robustness --json"}) {
             CliRun piped = run(std::string(verb) + " -", bytes);
             EXPECT_EQ(piped.status, 0) << verb << '\n' << piped.err;
             EXPECT_EQ(piped.out, run(std::string(verb) + " " + file).out) << verb;
@@ -226,7 +267,7 @@ TEST_F(Verbs, FailWithTheWindowsMessages) {
         // What the window shows for the file is what load_project answers.
         CliRun window = run("call load_project " + quoted(json{{"path", file}}.dump()));
         ASSERT_EQ(window.status, 1) << file;
-        for (const char* verb : {"info", "score", "decisive --json", "convert"}) {
+        for (const char* verb : {"info", "score", "decisive --json", "robustness", "convert"}) {
             const std::string out = (dir_ / "out.achz").string();
             CliRun result = run(std::string(verb) + " " + quoted(file) +
                                 (std::string(verb) == "convert" ? " " + out : ""));
