@@ -1,4 +1,5 @@
-// info, score and decisive: a document's matrices, their scores and their decisive rows.
+// info, score, decisive and robustness: a document's matrices, their scores, their decisive
+// rows and how many ratings would change the lead.
 
 #include "document_input.hpp"
 #include "verbs.hpp"
@@ -302,6 +303,21 @@ VerbError failed(Failure failure) {
     return VerbError{std::move(failure.text)};
 }
 
+// A verb that asks `command` about each chosen matrix: the answers as JSON under `key`, or
+// each matrix's `block` of text.
+template <typename Block>
+VerbOutcome matrixReport(CommandSession& session, const Invocation& invocation, const Style& style,
+                         std::string_view command, std::string_view key, Block block,
+                         const JsonObject& extra = {}) {
+    auto asked = askAboutMatrices(session, invocation, command, extra);
+    if (!asked) {
+        return failed(std::move(asked).takeError());
+    }
+    const auto& [document, answers] = asked.value();
+    return invocation.has("json") ? answersJson(document, answers, key)
+                                  : humanReport(document, answers, style, block);
+}
+
 } // namespace
 
 VerbOutcome runInfo(CommandSession& session, const Invocation& invocation, const Style& style) {
@@ -313,13 +329,7 @@ VerbOutcome runInfo(CommandSession& session, const Invocation& invocation, const
 }
 
 VerbOutcome runScore(CommandSession& session, const Invocation& invocation, const Style& style) {
-    auto asked = askAboutMatrices(session, invocation, "score_matrix");
-    if (!asked) {
-        return failed(std::move(asked).takeError());
-    }
-    const auto& [document, answers] = asked.value();
-    return invocation.has("json") ? answersJson(document, answers, "scores")
-                                  : humanReport(document, answers, style, scoreBlock);
+    return matrixReport(session, invocation, style, "score_matrix", "scores", scoreBlock);
 }
 
 VerbOutcome runDecisive(CommandSession& session, const Invocation& invocation, const Style& style) {
@@ -329,25 +339,14 @@ VerbOutcome runDecisive(CommandSession& session, const Invocation& invocation, c
         // The option table let through only a finite number.
         std::from_chars(threshold->data(), threshold->data() + threshold->size(), thresholdDb);
     }
-    auto asked = askAboutMatrices(session, invocation, "carrying_rows",
-                                  {{"thresholdDb", JsonValue(JsonValue::Storage(thresholdDb))}});
-    if (!asked) {
-        return failed(std::move(asked).takeError());
-    }
-    const auto& [document, answers] = asked.value();
-    return invocation.has("json") ? answersJson(document, answers, "decisive")
-                                  : humanReport(document, answers, style, decisiveBlock);
+    return matrixReport(session, invocation, style, "carrying_rows", "decisive", decisiveBlock,
+                        {{"thresholdDb", JsonValue(JsonValue::Storage(thresholdDb))}});
 }
 
 VerbOutcome runRobustness(CommandSession& session, const Invocation& invocation,
                           const Style& style) {
-    auto asked = askAboutMatrices(session, invocation, "lead_robustness");
-    if (!asked) {
-        return failed(std::move(asked).takeError());
-    }
-    const auto& [document, answers] = asked.value();
-    return invocation.has("json") ? answersJson(document, answers, "robustness")
-                                  : humanReport(document, answers, style, robustnessBlock);
+    return matrixReport(session, invocation, style, "lead_robustness", "robustness",
+                        robustnessBlock);
 }
 
 } // namespace veradin::cli
