@@ -258,7 +258,7 @@ test('the cells the lead rests on are ringed in their own text colour, 3:1 or mo
   const main = pageFile('main.css');
   const ring = /td\.cell\.lead-rests-on,\s*td\.cell\.lead-rests-on:hover\s*\{([^}]*)\}/.exec(main);
   assert.ok(ring, 'the lead-rests-on rule');
-  assert.match(ring[1], /outline:\s*2px solid currentColor;/);
+  assert.match(ring[1], /outline:\s*2px dashed currentColor;/);
   const theme = pageFile('theme.css');
   const blocks = customProperties(theme);
   const darkRating = blocks.get(
