@@ -68,7 +68,11 @@ const MEASURE = `const [rows, columns, runs, done] = arguments;
     }
     const first = result.challengers[0];
     return {
-      summary: { challengers: result.challengers.length, fewest: first?.ratingsToOvertake ?? null },
+      summary: {
+        challengers: result.challengers.length,
+        fewest: first?.ratingsToOvertake ?? null,
+        changes: result.challengers.reduce((sum, c) => sum + c.changes.length, 0),
+      },
       onScreen: stats(onScreen), painted: stats(painted),
     };
   }).then(done, (error) => done({ failed: String(error) }));`;
@@ -82,7 +86,7 @@ await withApp([], async (session) => {
   if (r.failed) throw new Error(r.failed);
   const size = `${ROWS} x ${HYPOTHESES}`;
   console.log(
-    `${size}: ${r.summary.challengers} challengers, the first needs ${r.summary.fewest} rating(s)`,
+    `${size}: ${r.summary.challengers} challengers, the first needs ${r.summary.fewest} rating(s), ${r.summary.changes} change lines`,
   );
   console.log(`${size} button -> panel in page        ${format(r.onScreen)}`);
   console.log(`${size} button -> next frame           ${format(r.painted)}`);
