@@ -5,37 +5,19 @@
 // (measure-scoring times that alone) to the panel and its outlined cells in the page, and
 // to the next frame. The web view's clock is coarse (whole milliseconds).
 
-import { withApp } from './app.js';
+import { BOOTED, loadLongMatrix, withApp } from './app.js';
 
 const RUNS = Number(process.env.RUNS ?? 15);
 const ROWS = 2000;
 const HYPOTHESES = 40;
 
-const MEASURE = `const [rows, columns, runs, done] = arguments;
-  const ratings = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
-  const grades = ['low', 'medium', 'high'];
-  const matrix = {
-    attributes: [], name: 'Bench', sort: '', colorScheme: '', customColors: null, columns: [],
-    hypotheses: Array.from({ length: columns }, (_, h) => ({ attributes: [], name: 'Hypothesis ' + (h + 1), extra: [] })),
-    evidence: Array.from({ length: rows }, (_, e) => ({
-      attributes: [], number: String(e + 1), code: 'C' + (e % 17), name: 'Evidence item ' + (e + 1), date: '', time: '',
-      link: '', notes: 'Notes of row ' + (e + 1), type: 'OBSERVATION', credibility: grades[e % 3],
-      relevance: grades[(e * 7) % 3], flag: ['none', 'red', 'blue'][e % 3],
-      values: Array.from({ length: columns }, (_, h) => ratings[(e * 31 + h * 17) % 6]), extra: [],
-    })),
-    ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
-  };
-  const project = { attributes: [], classification: '', title: 'Bench', lastIndex: String(rows), matrices: [matrix], extra: [] };
+const MEASURE = `const [runs, done] = arguments;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const stats = (samples) => {
     const sorted = [...samples].sort((a, b) => a - b);
     return { median: sorted[Math.floor(sorted.length / 2)], min: sorted[0], max: sorted[sorted.length - 1] };
   };
   import('./main.js').then(async ({ controller }) => {
-    await controller.ready;
-    await controller.tail;
-    for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
-    controller.load(project);
     controller.leaveEnterEvidence();
     await controller.settle();
 
@@ -82,7 +64,9 @@ const format = ({ median, min, max }) =>
 
 await withApp([], async (session) => {
   await session.command('POST', '/timeouts', { script: 15 * 60 * 1000 });
-  const r = await session.executeAsync(MEASURE, [ROWS, HYPOTHESES, RUNS]);
+  await session.executeAsync(BOOTED);
+  await loadLongMatrix(session, ROWS, HYPOTHESES);
+  const r = await session.executeAsync(MEASURE, [RUNS]);
   if (r.failed) throw new Error(r.failed);
   const size = `${ROWS} x ${HYPOTHESES}`;
   console.log(
