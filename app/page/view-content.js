@@ -24,6 +24,7 @@ import {
   formatPlainNumber,
   noDecisiveLine,
   ratingLevel,
+  robustnessLines,
 } from './texts.js';
 
 export class Build {
@@ -144,6 +145,7 @@ function toolbar(b, state, matrix) {
   sort.setAttribute('aria-label', T.sortLabel);
   sort.disabled = scoresOff;
   const carryingShown = Boolean(state.carrying) && !state.enterEvidence;
+  const robustnessShown = Boolean(state.robustness) && !state.enterEvidence;
 
   const scheme = b.select(
     'scheme-select',
@@ -186,6 +188,7 @@ function toolbar(b, state, matrix) {
       sort,
       pressed(b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }), state.rankHypotheses),
       pressed(b.button('carrying-btn', T.carrying, { disabled: scoresOff }), carryingShown),
+      pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
     ),
     group(b, 'colours', T.groupColours, scheme),
     narrowBreak,
@@ -330,10 +333,13 @@ export function tableBody(b, state, matrix, rows, columns) {
     const row = matrix.evidence[e];
     const flip = showFlips && state.flipRows.has(e);
     const values = Array.isArray(row.values) ? row.values : [];
+    const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
     const cells = columns.map((h) => {
       const level = ratingLevel(values[h]);
       const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
-      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}`;
+      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
+        outlined(h) ? ' lead-rests-on' : ''
+      }`;
       return { className, symbol: level.symbol, selected: on };
     });
     // Everything the row shows apart from its rating cells; a row on screen that shows
@@ -382,6 +388,7 @@ export function tableBody(b, state, matrix, rows, columns) {
         cell.classList.add('selected');
         cell.tabIndex = 0;
       }
+      if (outlined(h)) cell.classList.add('lead-rests-on');
       tr.append(cell);
     }
 
@@ -512,6 +519,28 @@ function decisivePanel(doc, matrix, carrying) {
   return panel;
 }
 
+// "How solid is the lead?": the headline, then each challenger with the changes that would
+// put it ahead.
+function robustnessPanel(doc, matrix, robustness) {
+  const panel = el(doc, 'aside', 'robustness-panel');
+  panel.setAttribute('aria-label', T.robustness);
+  const lines = robustnessLines(matrix, robustness);
+  panel.append(el(doc, 'h2', undefined, T.robustness), el(doc, 'p', 'robustness-line', lines.headline));
+  if (lines.challengers.length === 0) return panel;
+  const list = el(doc, 'ul');
+  for (const challenger of lines.challengers) {
+    const item = el(doc, 'li', 'robustness-line', challenger.text);
+    if (challenger.changes.length > 0) {
+      const changes = el(doc, 'ul');
+      for (const change of challenger.changes) changes.append(el(doc, 'li', 'robustness-change', change));
+      item.append(changes);
+    }
+    list.append(item);
+  }
+  panel.append(list);
+  return panel;
+}
+
 function emptyState(doc) {
   const node = el(doc, 'div', 'empty-state');
   node.append(el(doc, 'p', 'no-matrix', T.noMatrix), el(doc, 'p', 'no-matrix-hint', T.noMatrixHint));
@@ -536,6 +565,7 @@ export function content(b, state) {
   if (!state.enterEvidence) {
     fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
     if (state.carrying) fragment.append(decisivePanel(doc, matrix, state.carrying));
+    if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
   }
   return fragment;
 }

@@ -95,6 +95,7 @@ const CLICKS = {
   'enter-evidence': (hd) => hd.toggleEnterEvidence?.(),
   'rank-hypotheses': (hd) => hd.toggleRankHypotheses?.(),
   'carrying-btn': (hd) => hd.requestCarrying?.(),
+  'robustness-btn': (hd) => hd.requestRobustness?.(),
   'mark-reviewed': (hd) => hd.markReviewed?.(),
 };
 
