@@ -210,9 +210,12 @@ function importBanner(b) {
   return banner;
 }
 
-function th(doc, text, className) {
+// A header cell with a caption is named by it: the desktop's accessibility tree gives a
+// header cell no name from its text, and readers announce cells with their headers' names.
+function th(doc, text, className, scope = 'col') {
   const cell = el(doc, 'th', className, text);
-  cell.scope = 'col';
+  cell.scope = scope;
+  if (text) cell.setAttribute('aria-label', text);
   return cell;
 }
 
@@ -436,9 +439,7 @@ function tableFoot(doc, state, columns, firstRowIndex) {
   for (const [className, label, text] of lines) {
     const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
     if (firstRowIndex !== null) tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
-    const header = el(doc, 'th', undefined, label);
-    header.scope = 'row';
-    tr.append(header);
+    tr.append(th(doc, label, undefined, 'row'));
     for (const h of columns) {
       const shown = scores ? text(h) : '';
       const cell = el(doc, 'td', undefined, shown);

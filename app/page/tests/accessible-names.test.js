@@ -136,18 +136,23 @@ test('headers name each column by its hypothesis, each row by number and name, e
     'E5 Reservists called up',
     'E12',
   ]);
-  // The score rows' headers hold their captions as text, which names them.
-  assert.deepEqual(
-    [...root.querySelectorAll('tfoot th[scope="row"]')].map((th) => [
-      th.textContent,
-      th.hasAttribute('aria-label'),
-    ]),
-    [
-      ['Weight of evidence', false],
-      ['Inconsistency Score', false],
-      ['Weighted Inconsistency', false],
-    ],
-  );
+  // Captioned headers are named by their captions (the group row's show in capitals).
+  assert.deepEqual(labels(root.querySelectorAll('tfoot th[scope="row"]')), [
+    'Weight of evidence',
+    'Inconsistency Score',
+    'Weighted Inconsistency',
+  ]);
+  assert.deepEqual(labels(root.querySelectorAll('thead th:not([data-hypothesis])')), [
+    null,
+    'Hypotheses',
+    'Evidence quality',
+    null,
+    'Evidence',
+    'Credibility',
+    'Relevance',
+    'Flag',
+    null,
+  ]);
 });
 
 test('selects, flag buttons and remove buttons are named for what they edit; keys and tooltips stay', () => {
