@@ -8,7 +8,7 @@ import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { BOOTED, pressInWindow, visibleWindows, withApp } from './app.js';
+import { BOOTED, loadLongMatrix, pressInWindow, visibleWindows, withApp } from './app.js';
 import { click, freshHome, shot } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
@@ -292,6 +292,56 @@ test('arrow keys move the focused cell, a digit renames it, and a change of lead
         ['focus'],
       );
       assert.ok(!tree.live.includes('H1 Attack now leads.'), JSON.stringify(tree.live));
+    },
+    { env },
+  );
+});
+
+test('a long matrix drawn in part gives the drawn rows their place, names and headers', async () => {
+  const env = await readerEnv();
+  await withApp(
+    [],
+    async (session) => {
+      await session.executeAsync(BOOTED);
+      await loadLongMatrix(session, 400, 3);
+      await session.execute(`document.querySelector('.matrix-wrap').scrollTop = 5000;`);
+      await waitFor(
+        () =>
+          session.execute(
+            `return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2`,
+          ),
+        { what: 'rows drawn in the middle' },
+      );
+      const tree = await treeWhen(
+        env,
+        (t) => t.rows?.some((row) => row[0][1] === 'E200 Report 200'),
+        'the middle rows in the accessibility tree',
+      );
+      // Head rows, the first row (it holds the selection), then a run from the middle.
+      assert.equal(tree.rowCount, String(2 + 400));
+      const at = tree.rows.findIndex((row) => row[0][1] === 'E200 Report 200');
+      assert.ok(at > 3, `E200 at ${at}`);
+      assert.deepEqual(tree.rowIndices.slice(0, 3), ['1', '2', '3']);
+      assert.equal(tree.rowIndices[at], String(2 + 200));
+      // The generated ratings run through the six answers, one step per row and column.
+      const labels = [
+        'Very unexpected (1)',
+        'Unexpected (2)',
+        'No bearing (3)',
+        'Expected (4)',
+        'Very expected (5)',
+        'Not applicable (N)',
+      ];
+      assert.deepEqual(
+        tree.rows[at].slice(1, 4).map(([, name]) => name),
+        [0, 1, 2].map((h) => labels[(199 + h) % 6]),
+      );
+      for (let h = 1; h <= 3; h += 1) {
+        assert.deepEqual(tree.headers[`${at},${h}`], {
+          rows: ['E200 Report 200'],
+          columns: ['Hypotheses', `H${h}`],
+        });
+      }
     },
     { env },
   );

@@ -8,6 +8,8 @@ One JSON object on standard output:
   "headers": per cell with a name and no children, keyed "row,column" (table indices):
              {"rows": [...], "columns": [...]}, the names of its header cells
   "controls": [role, name] of every combo box and push button in the table
+  "rowIndices", "rowCount": each row's position and the table's row count as a matrix
+             drawn in part gives them (aria-rowindex, aria-rowcount); null when not given
   "focused": [role, name, row headers, column headers] of the focused object, or null
   "live":    the text of every polite live region in the document
 With the argument "focus" only "focused" and "live" are read. Exits 1 when the
@@ -56,11 +58,20 @@ def header_names(cell):
     return {"rows": [h.get_name() for h in rows], "columns": [h.get_name() for h in columns]}
 
 
+def attribute(node, name):
+    for pair in node.getAttributes():
+        key, _, value = pair.partition(":")
+        if key == name:
+            return value
+    return None
+
+
 def read_table(table):
-    rows, headers, controls = [], {}, []
+    rows, headers, controls, indices = [], {}, [], []
     for row in table:
         if row is None or row.getRoleName() != "table row":
             continue
+        indices.append(attribute(row, "rowindex"))
         cells = []
         for cell in row:
             if cell is None:
@@ -76,7 +87,7 @@ def read_table(table):
                 if control is not None and control.getRoleName() in ("combo box", "push button"):
                     controls.append([control.getRoleName(), control.name])
         rows.append(cells)
-    return rows, headers, controls
+    return rows, headers, controls, indices
 
 
 def focused_object(document):
@@ -125,7 +136,8 @@ def main():
         return 1
     out = {"focused": focused_object(document), "live": live_texts(document)}
     if sys.argv[1:] != ["focus"]:
-        out["rows"], out["headers"], out["controls"] = read_table(table)
+        out["rows"], out["headers"], out["controls"], out["rowIndices"] = read_table(table)
+        out["rowCount"] = attribute(table, "rowcount")
     json.dump(out, sys.stdout, ensure_ascii=False)
     return 0
 
