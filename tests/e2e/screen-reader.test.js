@@ -8,7 +8,7 @@ import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { BOOTED, loadLongMatrix, pressInWindow, visibleWindows, withApp } from './app.js';
+import { BOOTED, loadLongMatrix, mainWindow, pressInWindow, withApp } from './app.js';
 import { click, freshHome, shot } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
@@ -127,18 +127,6 @@ async function leaveEnterEvidence(session) {
   await waitFor(() => session.execute(`return !!document.querySelector('tfoot')`), {
     what: 'the scores',
   });
-}
-
-async function mainWindow() {
-  let id;
-  await waitFor(
-    async () => {
-      [id] = await visibleWindows('--name', '^Veradin$');
-      return Boolean(id);
-    },
-    { what: 'the main window' },
-  );
-  return id;
 }
 
 test('the worked example reads as a grid: every cell, header and control has its name', async () => {

@@ -22,24 +22,7 @@ import sys
 import pyatspi
 from gi.repository import Atspi
 
-
-def find_app(name):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == name:
-            return app
-    return None
-
-
-def find(node, test):
-    for child in node:
-        if child is None:
-            continue
-        if test(child):
-            return child
-        hit = find(child, test)
-        if hit is not None:
-            return hit
-    return None
+from atspi_find import find, find_app
 
 
 def text_of(node):
@@ -125,7 +108,7 @@ def live_texts(document):
 
 
 def main():
-    app = find_app("veradin")
+    app = find_app()
     if app is None:
         print("no application on the accessibility bus", file=sys.stderr)
         return 1
