@@ -364,6 +364,33 @@ test('the matrix keys move the focus from cell to cell, and a digit renames the 
   controller.dispose();
 });
 
+test('a cell focused other than by the keys becomes the selection the keys act on', async () => {
+  const { doc, controller, state } = await exampleController();
+  const key = () => doc.activeElement.getAttribute('data-key');
+  // A screen reader moves the focus onto another cell: the keys act where it is.
+  controller.focusKey('cell:2:1');
+  assert.deepEqual(state.selection, { evidence: 2, hypothesis: 1 });
+  assert.equal(doc.querySelector('[data-key="cell:2:1"]').tabIndex, 0);
+  press(doc, '2');
+  assert.equal(state.project.matrices[0].evidence[2].values[1], 'unexpected');
+  assert.equal(state.project.matrices[0].evidence[0].values[0], 'veryExpected');
+
+  // The panel stays on its cell while the keys move on; Escape hands the focus back to
+  // that cell, and the next digit rates the cell that has the focus.
+  controller.handlers.openEditor();
+  controller.focusKey('cell:2:1');
+  press(doc, 'ArrowDown');
+  assert.equal(key(), 'cell:3:1');
+  press(doc, 'Escape');
+  assert.equal(doc.querySelector('.cell-editor'), null);
+  assert.equal(key(), 'cell:2:1');
+  assert.deepEqual(state.selection, { evidence: 2, hypothesis: 1 });
+  press(doc, '5');
+  assert.equal(state.project.matrices[0].evidence[2].values[1], 'veryExpected');
+  assert.equal(state.project.matrices[0].evidence[3].values[1], 'expected');
+  controller.dispose();
+});
+
 test('the live region says a change of leader once the scores settle, and nothing else', async () => {
   const { doc, controller, state, leader } = await exampleController();
   const region = doc.querySelector('.live-region');

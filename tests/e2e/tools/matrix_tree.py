@@ -12,8 +12,10 @@ One JSON object on standard output:
              drawn in part gives them (aria-rowindex, aria-rowcount); null when not given
   "focused": [role, name, row headers, column headers] of the focused object, or null
   "live":    the text of every polite live region in the document
-With the argument "focus" only "focused" and "live" are read. Exits 1 when the
-application or its matrix is not on the bus yet.
+With the argument "focus" only "focused" and "live" are read. With "grab ROW COLUMN" the
+cell at those table indices first takes the focus, as a screen reader gives it, and then
+only "focused" and "live" are read. Exits 1 when the application or its matrix is not on
+the bus yet.
 """
 
 import json
@@ -117,8 +119,14 @@ def main():
     if table is None:
         print("no matrix in the document", file=sys.stderr)
         return 1
+    args = sys.argv[1:]
+    if args[:1] == ["grab"]:
+        cell = table.queryTable().getAccessibleAt(int(args[1]), int(args[2]))
+        if cell is None or not cell.queryComponent().grabFocus():
+            print("the cell did not take the focus", file=sys.stderr)
+            return 1
     out = {"focused": focused_object(document), "live": live_texts(document)}
-    if sys.argv[1:] != ["focus"]:
+    if not args:
         out["rows"], out["headers"], out["controls"], out["rowIndices"] = read_table(table)
         out["rowCount"] = attribute(table, "rowcount")
     json.dump(out, sys.stdout, ensure_ascii=False)
