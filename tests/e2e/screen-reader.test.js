@@ -250,9 +250,17 @@ test('arrow keys move the focused cell, a digit renames it, and a change of lead
       }
       // A screen reader puts the focus on another cell itself: the keys act on that cell.
       await run('/usr/bin/python3', [MATRIX_TREE, 'grab', '3', '3'], { env });
-      await focusedWhen(env, cell(1, 2, 'Expected (4)'), 'the focus the reader gave E2 H3 Exercise');
+      await focusedWhen(
+        env,
+        cell(1, 2, 'Expected (4)'),
+        'the focus the reader gave E2 H3 Exercise',
+      );
       await pressInWindow(main, '5');
-      await focusedWhen(env, cell(1, 2, 'Very expected (5)'), 'a digit on the cell the reader focused');
+      await focusedWhen(
+        env,
+        cell(1, 2, 'Very expected (5)'),
+        'a digit on the cell the reader focused',
+      );
 
       // Scores are hidden while rating in Enter Evidence mode: nothing is said.
       let tree = await treeWhen(env, () => true, 'the live regions', ['focus']);
