@@ -19,6 +19,7 @@ import {
 } from './dialogs.js';
 import { isTextField } from './dom.js';
 import { KEY, cellKey, dataKey, keySelector } from './keys.js';
+import { LeaderNotice } from './leader-notice.js';
 import {
   STORAGE_KEYS,
   pageStorage,
@@ -153,10 +154,14 @@ export class PageController {
     this.scores = new ScoreScheduler({
       state: this.state,
       score: (matrix) => this.backend.scoreMatrix(matrix),
-      scored: () => this.render(),
+      scored: () => {
+        this.render();
+        this.leaderNotice.scored(this.state);
+      },
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
     });
+    this.leaderNotice = new LeaderNotice(this.root);
     // The analyses with a request under way; each runs one at a time.
     this.analysesInFlight = new Set();
     this.lastMenuState = null;

@@ -138,6 +138,63 @@ export function smallestMarginText(number, margin) {
   return `${VIEW_TEXTS.noDecisive} Smallest margin after removing ${evidenceLabel(number)}: ${formatDecibans(margin)} dB.`;
 }
 
+// ---- Accessible names ---------------------------------------------------------
+// What assistive technology says for the matrix's cells, headers and controls, whose
+// visible text (a symbol, a field, a mark) says little when spoken.
+
+/** Names a hypothesis whose name is empty or blank. */
+export const UNNAMED_HYPOTHESIS = 'Unnamed hypothesis';
+
+function isBlank(text) {
+  return typeof text !== 'string' || text.trim() === '';
+}
+
+/** A hypothesis column header: the hypothesis name. */
+export function hypothesisHeaderName(name) {
+  return isBlank(name) ? UNNAMED_HYPOTHESIS : name;
+}
+
+/** An evidence row header: "E4 No forward fuel stockpiles seen" (or "E4" without a name). */
+export function evidenceHeaderName(number, name) {
+  const label = evidenceLabel(number);
+  return isBlank(name) ? label : `${label} ${name}`;
+}
+
+const GRADE_NAMES = Object.freeze({ credibility: 'Credibility', relevance: 'Relevance' });
+
+/** A grade select: "Credibility of E4", "Relevance of E4". */
+export function gradeSelectName(field, number) {
+  return `${GRADE_NAMES[field]} of ${evidenceLabel(number)}`;
+}
+
+/** The flag button, named after the flag its symbol shows: "Flag: red". */
+export function flagButtonName(flag) {
+  return `Flag: ${Object.hasOwn(FLAG_SYMBOLS, flag) ? flag : 'none'}`;
+}
+
+/** "Remove hypothesis H1 Attack"; the bare tooltip text for a hypothesis without a name. */
+export function removeHypothesisName(name) {
+  return isBlank(name) ? VIEW_TEXTS.removeHypothesis : `${VIEW_TEXTS.removeHypothesis} ${name}`;
+}
+
+/** "Remove evidence E4". */
+export function removeEvidenceName(number) {
+  return `${VIEW_TEXTS.removeEvidence} ${evidenceLabel(number)}`;
+}
+
+/**
+ * A score as spoken: the shown text with a leading hyphen written as the minus sign
+ * (U+2212), which speech reads as "minus" rather than as a dash.
+ */
+export function spokenScore(text) {
+  return text.startsWith('-') ? `\u2212${text.slice(1)}` : text;
+}
+
+/** Announced when a change of the ratings gives the lead to another hypothesis. */
+export function leaderNotice(name) {
+  return `${hypothesisHeaderName(name)} now leads.`;
+}
+
 // ---- Texts derived from the state (the view and the exports) -------------------
 
 /** The row's number text, or its position + 1 when the row no longer exists. */

@@ -16,15 +16,22 @@ import {
   SCHEME_OPTIONS,
   VIEW_TEXTS as T,
   decisiveLines,
+  evidenceHeaderName,
   evidenceLabel,
   evidenceTooltip,
   fileNameTexts,
+  flagButtonName,
   flagSymbol,
   formatDb,
   formatPlainNumber,
+  gradeSelectName,
+  hypothesisHeaderName,
   noDecisiveLine,
   ratingLevel,
+  removeEvidenceName,
+  removeHypothesisName,
   robustnessLines,
+  spokenScore,
 } from './texts.js';
 
 export class Build {
@@ -208,9 +215,12 @@ function importBanner(b) {
   return banner;
 }
 
-function th(doc, text, className) {
+// A header cell with a caption is named by it: the desktop's accessibility tree gives a
+// header cell no name from its text, and readers announce cells with their headers' names.
+function th(doc, text, className, scope = 'col') {
   const cell = el(doc, 'th', className, text);
-  cell.scope = 'col';
+  cell.scope = scope;
+  if (text) cell.setAttribute('aria-label', text);
   return cell;
 }
 
@@ -245,18 +255,21 @@ function tableHead(b, matrix, columns, details) {
   const headRow = el(doc, 'tr', 'head-row');
   headRow.append(th(doc, T.evidence));
   for (const h of columns) {
+    const name = matrix.hypotheses[h].name;
     const cell = th(doc);
     cell.setAttribute('data-hypothesis', String(h));
+    // Named by the hypothesis, so that every cell below is read with its column.
+    cell.setAttribute('aria-label', hypothesisHeaderName(name));
     const c = columnIndex(matrix, h);
     const width = c === null ? '' : matrix.columns[c].width;
     // Set through the style object, which takes a valid length or nothing at all.
     if (typeof width === 'string' && width !== '') cell.style.width = `${width}px`;
     const head = el(doc, 'div', 'hyp-head');
     head.append(
-      b.textField(dataKey(KEY.hypothesisName, h), matrix.hypotheses[h].name, T.hypothesisNameLabel),
+      b.textField(dataKey(KEY.hypothesisName, h), name, T.hypothesisNameLabel),
       b.button(dataKey(KEY.removeHypothesis, h), T.remove, {
         className: 'remove',
-        label: T.removeHypothesis,
+        label: removeHypothesisName(name),
         title: T.removeHypothesis,
       }),
     );
@@ -289,9 +302,9 @@ function gradeSelectPrototype(doc) {
   return select;
 }
 
-function gradeCell(b, prototype, key, grade) {
+function gradeCell(b, prototype, key, grade, label) {
   const select = b.keyed(prototype.cloneNode(true), key);
-  select.setAttribute('aria-label', key);
+  select.setAttribute('aria-label', label);
   select.value = grade;
   const cell = el(b.doc, 'td', 'grade');
   cell.append(select);
@@ -312,6 +325,8 @@ export function tableBody(b, state, matrix, rows, columns) {
   for (const level of RATING_LEVELS) {
     const cell = el(doc, 'td', `cell ${level.className}${unreviewed}`, level.symbol);
     cell.setAttribute('role', 'gridcell');
+    // The symbol is for the eye; a reader says the rating's label.
+    cell.setAttribute('aria-label', level.label);
     cell.tabIndex = -1;
     cellPrototypes.set(level, cell);
   }
@@ -340,7 +355,7 @@ export function tableBody(b, state, matrix, rows, columns) {
       const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
         outlined(h) ? ' lead-rests-on' : ''
       }`;
-      return { className, symbol: level.symbol, selected: on };
+      return { className, symbol: level.symbol, label: level.label, selected: on };
     });
     // Everything the row shows apart from its rating cells; a row on screen that shows
     // the same is kept, with only its changed cells updated.
@@ -373,6 +388,7 @@ export function tableBody(b, state, matrix, rows, columns) {
 
     const header = el(doc, 'th');
     header.scope = 'row';
+    header.setAttribute('aria-label', evidenceHeaderName(row.number, row.name));
     const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
     name.title = evidenceTooltip(row);
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
@@ -393,12 +409,12 @@ export function tableBody(b, state, matrix, rows, columns) {
     }
 
     const flag = el(doc, 'td', 'flag');
-    flag.append(b.button(dataKey(KEY.flag, e), flagSymbol(row.flag)));
+    flag.append(b.button(dataKey(KEY.flag, e), flagSymbol(row.flag), { label: flagButtonName(row.flag) }));
     const remove = el(doc, 'td');
     remove.append(
       b.button(dataKey(KEY.removeEvidence, e), T.remove, {
         className: 'remove',
-        label: T.removeEvidence,
+        label: removeEvidenceName(row.number),
         title: T.removeEvidence,
       }),
     );
@@ -409,8 +425,20 @@ export function tableBody(b, state, matrix, rows, columns) {
       tr.append(cell);
       return input;
     });
-    const cred = gradeCell(b, gradePrototype, dataKey(KEY.credibility, e), row.credibility);
-    const rel = gradeCell(b, gradePrototype, dataKey(KEY.relevance, e), row.relevance);
+    const cred = gradeCell(
+      b,
+      gradePrototype,
+      dataKey(KEY.credibility, e),
+      row.credibility,
+      gradeSelectName('credibility', row.number),
+    );
+    const rel = gradeCell(
+      b,
+      gradePrototype,
+      dataKey(KEY.relevance, e),
+      row.relevance,
+      gradeSelectName('relevance', row.number),
+    );
     tr.append(cred, rel, flag, remove);
     rememberRow(tr, { signature, cells, fields: [name, ...detailFields, cred.firstChild, rel.firstChild] });
     b.rows.push(tr);
@@ -448,12 +476,13 @@ function tableFoot(doc, state, columns, details, firstRowIndex) {
   for (const [className, label, text] of lines) {
     const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
     if (firstRowIndex !== null) tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
-    const header = el(doc, 'th', undefined, label);
-    header.scope = 'row';
-    tr.append(header);
+    tr.append(th(doc, label, undefined, 'row'));
     for (const h of columns) {
-      const cell = el(doc, 'td', undefined, scores ? text(h) : '');
+      const shown = scores ? text(h) : '';
+      const cell = el(doc, 'td', undefined, shown);
       cell.setAttribute('data-hypothesis', String(h));
+      // A cell's text is not its name; named, it is read wherever the reader lands.
+      if (shown !== '') cell.setAttribute('aria-label', spokenScore(shown));
       if (scores && scores.disagreement?.[h] === true) {
         cell.className = 'disagree';
         cell.title = T.disagree;

@@ -209,9 +209,8 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
     ['cell:1:0'],
   );
   assert.equal(byKey(root, 'cred:1').value, 'high');
-  assert.equal(byKey(root, 'cred:1').getAttribute('aria-label'), 'cred:1');
   assert.deepEqual(['flag:0', 'flag:1', 'flag:2'].map((k) => byKey(root, k).textContent), ['R', '·', 'B']);
-  assert.equal(byKey(root, 'hyp-remove:0').getAttribute('aria-label'), 'Remove hypothesis');
+  assert.equal(byKey(root, 'hyp-remove:0').title, 'Remove hypothesis');
   assert.equal(byKey(root, 'ev-remove:0').title, 'Remove evidence');
 
   const foot = [...root.querySelectorAll('tfoot tr')];
