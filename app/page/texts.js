@@ -372,9 +372,12 @@ export const DETAIL_TEXTS = Object.freeze({
   dateHint: 'YYYY-MM-DD',
   open: 'Open',
   openTooltip: "Open the source link with the desktop's default application",
-  // The table's fields, named for assistive technology apart from the row's name.
-  columnLabels: Object.freeze({ code: 'Evidence code', date: 'Evidence date', type: 'Evidence type' }),
 });
+
+/** A detail field in the table, named with its row as the grade selects are: "Date of E4". */
+export function detailFieldName(field, number) {
+  return `${DETAIL_TEXTS.labels[field]} of ${evidenceLabel(number)}`;
+}
 
 /** The row's date, time, type and code, the filled ones, on one line ("" when none is). */
 export function detailsLine(row) {

@@ -24,6 +24,7 @@ import {
   flagSymbol,
   formatDb,
   formatPlainNumber,
+  detailFieldName,
   gradeSelectName,
   hypothesisHeaderName,
   noDecisiveLine,
@@ -420,7 +421,7 @@ export function tableBody(b, state, matrix, rows, columns) {
     );
     const detailFields = details.map((field) => {
       const cell = el(doc, 'td', 'detail', undefined, { 'data-detail': field });
-      const input = b.textField(dataKey(TABLE_DETAIL_KINDS[field], e), row[field], DETAIL_TEXTS.columnLabels[field]);
+      const input = b.textField(dataKey(TABLE_DETAIL_KINDS[field], e), row[field], detailFieldName(field, row.number));
       cell.append(input);
       tr.append(cell);
       return input;

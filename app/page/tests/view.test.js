@@ -586,7 +586,7 @@ test('Show Evidence Details adds Code, Date and Type before Credibility; hidden,
   );
   assert.deepEqual(
     ['ev-code:0', 'ev-date:0', 'ev-type:0'].map((key) => [byKey(root, key).value, byKey(root, key).getAttribute('aria-label')]),
-    [['E1', 'Evidence code'], ['2024-03-01', 'Evidence date'], ['OBSERVATION', 'Evidence type']],
+    [['E1', 'Code of E1'], ['2024-03-01', 'Date of E1'], ['OBSERVATION', 'Type of E1']],
   );
   assert.equal(byKey(root, 'ev-date:1').value, '');
   // The score foot keeps one empty cell under each detail column.
