@@ -63,7 +63,8 @@ function columnWatch(state) {
 /**
  * Every document edit by its handler's name: `run` the state operation, `watch` what it may
  * touch, `before`/`after` the row or hypothesis (records, not indices) to select when the
- * step is undone or redone, `scores` whether it changes an input of scoring.
+ * step is undone or redone, `scores` whether it changes an input of scoring, `group` what
+ * joins consecutive steps into one.
  */
 export const EDITS = Object.freeze({
   setCell: {
@@ -92,6 +93,8 @@ export const EDITS = Object.freeze({
   markReviewed: { run: markReviewed, watch: matrixWatch },
   setColumnWidth: {
     run: setColumnWidth,
+    // The widths one drag passes through, given the same gesture token, are one step.
+    group: (state, h, pixels, gesture) => gesture ?? null,
     watch(state) {
       const { matrix, owners } = within(state);
       return [
@@ -157,7 +160,13 @@ export function runEdit(state, history, name, ...args) {
   edit.run(state, ...args);
   const changes = watched.flatMap(changesOf);
   if (changes.length > 0) {
-    history.record({ changes, scores: Boolean(edit.scores), before, after: place(state, edit.after, args) });
+    history.record({
+      changes,
+      scores: Boolean(edit.scores),
+      group: edit.group?.(state, ...args) ?? null,
+      before,
+      after: place(state, edit.after, args),
+    });
   }
   state.dirty = history.dirty;
   return changes.length > 0;

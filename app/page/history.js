@@ -3,7 +3,9 @@
 // A step keeps only what changed, as a list of changes to the live records of the project:
 //   { target, key, before, after }          a field of a record (or one entry of a list)
 //   { target, index, removed, inserted }    a splice of a list
-// plus whatever the caller wants back with it (where it happened). A removed row stays in its
+// plus whatever the caller wants back with it (where it happened), and optionally a `group`:
+// a step recorded right after one of the same group joins it (one drag of a column's edge
+// is one step however many widths it passed through). A removed row stays in its
 // step and is put back as the same object, so undoing and redoing in order always finds the
 // document exactly as the step left it, and later steps still name live records.
 //
@@ -41,6 +43,12 @@ export class History {
   record(step) {
     const index = this.#position - this.#dropped;
     this.#steps.length = index;
+    const last = this.#steps[index - 1];
+    if (step.group != null && last?.group === step.group && this.#saved !== this.#position) {
+      join(last, step);
+      this.#update();
+      return;
+    }
     if (this.#saved !== null && this.#saved > this.#position) this.#saved = null;
     this.#steps.push(step);
     this.#position += 1;
@@ -132,6 +140,17 @@ export class History {
     }
     return sameContent(this.#root, this.#root, then, marked);
   }
+}
+
+// `next` happened right after `step`: one step that goes from before the first to after the
+// second. A field set twice keeps its first `before` and its last `after`.
+function join(step, next) {
+  for (const change of next.changes) {
+    const latest = step.changes.findLast((c) => c.target === change.target);
+    if ('key' in change && latest && latest.key === change.key) latest.after = change.after;
+    else step.changes.push(change);
+  }
+  step.after = next.after;
 }
 
 function applyChange(change, target, forward) {

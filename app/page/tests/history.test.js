@@ -59,7 +59,7 @@ function randomMatrix(g, name) {
 }
 
 // One random call of every kind of edit, with indices that are sometimes out of range.
-function randomEdit(g, state) {
+function randomEdit(g, state, gesture) {
   const m = currentMatrix(state);
   const e = g.int(m.evidence.length + 1);
   const h = g.int(m.hypotheses.length + 1);
@@ -72,7 +72,7 @@ function randomEdit(g, state) {
     setHypothesisName: () => [h, g.pick(TEXTS)],
     setMatrixName: () => [g.pick(TEXTS)],
     markReviewed: () => [],
-    setColumnWidth: () => [h, g.pick([80, 111.5, 140])],
+    setColumnWidth: () => [h, g.pick([80, 111.5, 140]), g.chance(0.5) ? gesture : undefined],
     addHypothesis: () => [],
     removeHypothesis: () => [h],
     addEvidence: () => [],
@@ -107,16 +107,22 @@ test('undoing every step gives back each earlier project, redoing each later one
       assert.equal(state.dirty, !isDeepStrictEqual(state.project, saved), `seed ${seed}, ${when}: dirty`);
 
     const projects = [structuredClone(project)];
+    let gesture = {};
     for (let i = 0; i < 30; i += 1) {
+      if (g.chance(0.2)) gesture = {};
       if (g.chance(0.1)) switchMatrix(state, g.int(project.matrices.length));
       if (g.chance(0.05)) {
         history.markSaved();
         state.dirty = false;
         saved = structuredClone(project);
       }
-      const [name, args] = randomEdit(g, state);
-      if (runEdit(state, history, name, ...args)) projects.push(structuredClone(project));
-      else assert.deepEqual(project, projects.at(-1), `seed ${seed}: ${name}(${args}) changed nothing`);
+      const [name, args] = randomEdit(g, state, gesture);
+      const steps = history.size;
+      if (runEdit(state, history, name, ...args)) {
+        // A step of the same drag as the last one joins it.
+        if (history.size === steps) projects[projects.length - 1] = structuredClone(project);
+        else projects.push(structuredClone(project));
+      } else assert.deepEqual(project, projects.at(-1), `seed ${seed}: ${name}(${args}) changed nothing`);
       checkDirty(`after ${name}(${args})`);
     }
     assert.equal(history.size, projects.length - 1);
@@ -283,4 +289,22 @@ test('the saved point', async (t) => {
     assert.equal(history.canUndo, false);
     assert.equal(history.dirty, false);
   });
+});
+
+test('the widths of one column drag are one step; another drag is another', () => {
+  const { state, history } = loaded(fixedProject());
+  const first = {};
+  for (const width of [90, 100, 111.5]) runEdit(state, history, 'setColumnWidth', 1, width, first);
+  const second = {};
+  for (const width of [130, 150]) runEdit(state, history, 'setColumnWidth', 1, width, second);
+  const widths = () => currentMatrix(state).columns.map((c) => c.width);
+  assert.deepEqual(widths(), ['80', '150', '80']);
+  undoEdit(state, history);
+  assert.deepEqual(widths(), ['80', '112', '80']);
+  undoEdit(state, history);
+  assert.deepEqual(currentMatrix(state).columns, [], 'the first drag gave the matrix its column records');
+  assert.equal(state.dirty, false);
+  assert.equal(history.canUndo, false);
+  redoEdit(state, history);
+  assert.deepEqual(widths(), ['80', '112', '80']);
 });
