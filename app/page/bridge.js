@@ -107,6 +107,7 @@ export function commandBackend(bridge = nativeBackend) {
     scoreMatrix: (matrix) => call('score_matrix', { matrix }),
     carryingRows: (matrix, thresholdDb) => call('carrying_rows', { matrix, thresholdDb }),
     setMenuState: (menuState) => call('set_menu_state', menuState),
+    setUndoState: (undoState) => call('set_undo_state', undoState),
     setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),
     printPage: () => call('print_page'),
     showHelp: () => call('show_help'),

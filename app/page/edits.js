@@ -56,7 +56,10 @@ function columnWatch(state) {
   return [
     { target: matrix.hypotheses, owners },
     { target: matrix.columns, owners },
-    ...matrix.evidence.map((record) => ({ target: record.values, owners: [...owners, matrix.evidence, record] })),
+    ...matrix.evidence.map((record) => ({
+      target: record.values,
+      owners: [...owners, matrix.evidence, record],
+    })),
   ];
 }
 
@@ -74,7 +77,10 @@ export const EDITS = Object.freeze({
       const r = row(state, e);
       return r ? [{ target: r.record.values, owners: [...r.owners, r.record] }] : [];
     },
-    before: (state, e, h) => ({ row: currentMatrix(state).evidence[e], hypothesis: currentMatrix(state).hypotheses[h] }),
+    before: (state, e, h) => ({
+      row: currentMatrix(state).evidence[e],
+      hypothesis: currentMatrix(state).hypotheses[h],
+    }),
   },
   setGrade: { run: setGrade, scores: true, watch: rowWatch, before: rowPlace },
   setEvidenceName: { run: setEvidenceName, watch: rowWatch, before: rowPlace },
@@ -100,7 +106,10 @@ export const EDITS = Object.freeze({
       return [
         ...matrixWatch(state),
         { target: matrix.columns, owners },
-        ...matrix.columns.map((record) => ({ target: record, owners: [...owners, matrix.columns] })),
+        ...matrix.columns.map((record) => ({
+          target: record,
+          owners: [...owners, matrix.columns],
+        })),
       ];
     },
     before: (state, h) => ({ hypothesis: currentMatrix(state).hypotheses[h] }),
@@ -186,7 +195,8 @@ function changesOf({ target, owners, was }) {
   if (!Array.isArray(target)) {
     const changes = [];
     for (const key of Object.keys(target)) {
-      if (was[key] !== target[key]) changes.push({ target, owners, key, before: was[key], after: target[key] });
+      if (was[key] !== target[key])
+        changes.push({ target, owners, key, before: was[key], after: target[key] });
     }
     return changes;
   }
@@ -194,7 +204,8 @@ function changesOf({ target, owners, was }) {
   const shorter = Math.min(was.length, target.length);
   while (start < shorter && was[start] === target[start]) start += 1;
   let end = 0;
-  while (end < shorter - start && was[was.length - 1 - end] === target[target.length - 1 - end]) end += 1;
+  while (end < shorter - start && was[was.length - 1 - end] === target[target.length - 1 - end])
+    end += 1;
   if (start === was.length && start === target.length) return [];
   if (was.length - start - end === 1 && target.length - start - end === 1) {
     return [{ target, owners, key: start, before: was[start], after: target[start] }];
@@ -258,5 +269,8 @@ function select(state, { row, hypothesis }) {
   const h = hypothesis ? matrix.hypotheses.indexOf(hypothesis) : -1;
   if (e < 0 && h < 0) return;
   const current = state.selection ?? { evidence: 0, hypothesis: 0 };
-  state.selection = { evidence: e >= 0 ? e : current.evidence, hypothesis: h >= 0 ? h : current.hypothesis };
+  state.selection = {
+    evidence: e >= 0 ? e : current.evidence,
+    hypothesis: h >= 0 ? h : current.hypothesis,
+  };
 }

@@ -78,7 +78,8 @@ export class History {
     if (!this.canUndo) return null;
     this.#position -= 1;
     const step = this.#steps[this.#position - this.#dropped];
-    for (let i = step.changes.length - 1; i >= 0; i -= 1) applyChange(step.changes[i], step.changes[i].target, false);
+    for (let i = step.changes.length - 1; i >= 0; i -= 1)
+      applyChange(step.changes[i], step.changes[i].target, false);
     this.#update();
     return step;
   }
@@ -93,10 +94,34 @@ export class History {
     return step;
   }
 
-  /** The document as it stands is the saved one. */
-  markSaved() {
-    this.#saved = this.#position;
-    this.#dirty = false;
+  /**
+   * Where the history stands now, for `markSaved` once a save begun here has finished: the
+   * document may have been edited, undone or redone meanwhile.
+   */
+  mark() {
+    return Object.freeze({ position: this.#position, step: this.#stepBefore(this.#position) });
+  }
+
+  /**
+   * The document as it stood at `at` (a `mark`; now when left out) is the saved one. A mark
+   * whose steps have since been dropped or replaced by new ones names no reachable state:
+   * then no state counts as saved.
+   */
+  markSaved(at = this.mark()) {
+    const reachable =
+      at.position >= this.#dropped && at.position <= this.#dropped + this.#steps.length;
+    this.#saved = reachable && this.#stepBefore(at.position) === at.step ? at.position : null;
+    this.#update();
+  }
+
+  /** No state of the history is the saved one any more (another file was written). */
+  forgetSaved() {
+    this.#saved = null;
+    this.#update();
+  }
+
+  #stepBefore(position) {
+    return position > this.#dropped ? this.#steps[position - this.#dropped - 1] : null;
   }
 
   /** Whether the document differs from the one last saved or opened. */
@@ -136,7 +161,8 @@ export class History {
         for (let i = changes.length - 1; i >= 0; i -= 1) visit(changes[i], false);
       }
     } else {
-      for (let s = to; s < from; s += 1) for (const change of this.#steps[s].changes) visit(change, true);
+      for (let s = to; s < from; s += 1)
+        for (const change of this.#steps[s].changes) visit(change, true);
     }
     return sameContent(this.#root, this.#root, then, marked);
   }
@@ -158,7 +184,9 @@ function applyChange(change, target, forward) {
     target[change.key] = forward ? change.after : change.before;
     return;
   }
-  const [out, into] = forward ? [change.removed, change.inserted] : [change.inserted, change.removed];
+  const [out, into] = forward
+    ? [change.removed, change.inserted]
+    : [change.inserted, change.removed];
   spliceList(target, change.index, out.length, into);
 }
 

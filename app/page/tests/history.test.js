@@ -104,7 +104,11 @@ test('undoing every step gives back each earlier project, redoing each later one
     const { state, history } = loaded(project);
     let saved = structuredClone(project);
     const checkDirty = (when) =>
-      assert.equal(state.dirty, !isDeepStrictEqual(state.project, saved), `seed ${seed}, ${when}: dirty`);
+      assert.equal(
+        state.dirty,
+        !isDeepStrictEqual(state.project, saved),
+        `seed ${seed}, ${when}: dirty`,
+      );
 
     const projects = [structuredClone(project)];
     let gesture = {};
@@ -122,7 +126,12 @@ test('undoing every step gives back each earlier project, redoing each later one
         // A step of the same drag as the last one joins it.
         if (history.size === steps) projects[projects.length - 1] = structuredClone(project);
         else projects.push(structuredClone(project));
-      } else assert.deepEqual(project, projects.at(-1), `seed ${seed}: ${name}(${args}) changed nothing`);
+      } else
+        assert.deepEqual(
+          project,
+          projects.at(-1),
+          `seed ${seed}: ${name}(${args}) changed nothing`,
+        );
       checkDirty(`after ${name}(${args})`);
     }
     assert.equal(history.size, projects.length - 1);
@@ -147,8 +156,13 @@ test('undoing every step gives back each earlier project, redoing each later one
 function fixedProject() {
   const hypotheses = ['H1', 'H2', 'H3'];
   const rows = (count) =>
-    Array.from({ length: count }, (_, i) => evidenceRecord(String(i + 1), { values: hypotheses.map(() => 'noBearing') }));
-  return projectRecord([matrixRecord('A', hypotheses, rows(3)), matrixRecord('B', hypotheses, rows(300))]);
+    Array.from({ length: count }, (_, i) =>
+      evidenceRecord(String(i + 1), { values: hypotheses.map(() => 'noBearing') }),
+    );
+  return projectRecord([
+    matrixRecord('A', hypotheses, rows(3)),
+    matrixRecord('B', hypotheses, rows(300)),
+  ]);
 }
 
 test('a step keeps what changed, not the project', () => {
@@ -166,7 +180,12 @@ test('a step keeps what changed, not the project', () => {
   const [rating, removal] = spy;
   assert.equal(rating.changes.length, 1);
   assert.deepEqual(
-    { target: rating.changes[0].target, key: rating.changes[0].key, before: rating.changes[0].before, after: rating.changes[0].after },
+    {
+      target: rating.changes[0].target,
+      key: rating.changes[0].key,
+      before: rating.changes[0].before,
+      after: rating.changes[0].after,
+    },
     { target: matrix.evidence[5].values, key: 1, before: 'noBearing', after: 'expected' },
   );
   assert.equal(removal.changes.length, 1);
@@ -207,7 +226,11 @@ test('undo shows the matrix of the step, selects what changed and drops late res
   assert.ok(state.generation > generation);
   assert.deepEqual(state.selection, { evidence: 2, hypothesis: 1 });
   assert.equal(state.project.matrices[0].evidence[2].values[1], 'noBearing');
-  assert.equal(applyScores(state, scores, { order: [0, 1, 2] }), false, 'a score result for the replaced state');
+  assert.equal(
+    applyScores(state, scores, { order: [0, 1, 2] }),
+    false,
+    'a score result for the replaced state',
+  );
   assert.equal(applySaved(state, save, '/x.achz'), false, 'a save of the replaced state');
   assert.equal(state.dirty, false);
 
@@ -302,7 +325,11 @@ test('the widths of one column drag are one step; another drag is another', () =
   undoEdit(state, history);
   assert.deepEqual(widths(), ['80', '112', '80']);
   undoEdit(state, history);
-  assert.deepEqual(currentMatrix(state).columns, [], 'the first drag gave the matrix its column records');
+  assert.deepEqual(
+    currentMatrix(state).columns,
+    [],
+    'the first drag gave the matrix its column records',
+  );
   assert.equal(state.dirty, false);
   assert.equal(history.canUndo, false);
   redoEdit(state, history);

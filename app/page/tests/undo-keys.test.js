@@ -16,5 +16,6 @@ test('Control+Z undoes, Control+Shift+Z and Control+Y redo, nothing else does', 
     [{ ctrlKey: true, key: 'x' }, null],
     [{ ctrlKey: true }, null],
   ];
-  for (const [event, expected] of cases) assert.equal(historyKey(event), expected, JSON.stringify(event));
+  for (const [event, expected] of cases)
+    assert.equal(historyKey(event), expected, JSON.stringify(event));
 });
