@@ -174,7 +174,9 @@ export function runEdit(state, history, name, ...args) {
       scores: Boolean(edit.scores),
       group: edit.group?.(state, ...args) ?? null,
       before,
-      after: place(state, edit.after, args),
+      // Redone, a step shows what it changed as undone it does, unless the change made
+      // something new to show (an added row or column).
+      after: place(state, edit.after ?? edit.before, args),
     });
   }
   state.dirty = history.dirty;

@@ -84,8 +84,14 @@ test('Control+Z and Control+Shift+Z or Control+Y outside text fields undo and re
   assert.equal(state.selection.evidence, 1);
   key(doc, doc.body, ctrl('Z', true));
   assert.equal(nameOf(state, 1), 'Renamed');
+  controller.handlers.selectCell(1, 0);
   key(doc, doc.body, ctrl('y'));
   assert.equal(state.project.matrices[0].evidence[0].values[1], 'veryExpected');
+  assert.deepEqual(
+    state.selection,
+    { evidence: 0, hypothesis: 1 },
+    'redone, the cell is selected again',
+  );
 });
 
 test("in a name field the keys and Edit's items act on its typing, not on the document", async () => {
