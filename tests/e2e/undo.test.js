@@ -27,7 +27,6 @@ import {
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
-const MENU_ITEM = fileURLToPath(new URL('./tools/menu_item.py', import.meta.url));
 const MENU_STATES = fileURLToPath(new URL('./tools/menu_states.py', import.meta.url));
 
 const TAB = '\uE004';
@@ -167,43 +166,31 @@ test('edits on the worked example undone and redone by keys and by the Edit menu
       await untilProject(session, edited, true, 'the document after undoing the typing');
 
       // Edit → Undo pressed in the native menu does what Control+Z does.
-      const item = async () =>
-        JSON.parse((await run('/usr/bin/python3', [MENU_ITEM, 'Undo'], { env })).stdout);
-      let undo;
-      await waitFor(
-        async () => {
-          undo = await item().catch(() => null);
-          return undo?.enabled === true;
-        },
-        { what: 'Undo enabled in the accessibility tree' },
-      );
-      const states = JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout);
-      assert.equal(states.Redo.enabled, false, 'nothing to redo after the redos');
+      const menuItems = async () =>
+        JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout);
+      let items;
+      const until = (check, what) =>
+        waitFor(
+          async () => {
+            items = await menuItems().catch(() => null);
+            return items !== null && check(items);
+          },
+          { what },
+        );
+      await until((m) => m.Undo.enabled && !m.Redo.enabled, 'Undo enabled, Redo not');
       await pressInWindow(main, 'alt+e');
-      await waitFor(
-        async () => {
-          undo = await item().catch(() => null);
-          return undo?.showing === true && undo.width > 0;
-        },
-        { what: 'the Edit menu open' },
-      );
+      await until((m) => m.Undo.showing && m.Undo.box[2] > 0, 'the Edit menu open');
       await screenshot(path.join(OUTPUT, 'undo-edit-menu.png'));
+      const [x, y, width, height] = items.Undo.box;
       await run('xdotool', [
         'mousemove',
-        String(undo.x + Math.floor(undo.width / 2)),
-        String(undo.y + Math.floor(undo.height / 2)),
+        String(x + Math.floor(width / 2)),
+        String(y + Math.floor(height / 2)),
         'click',
         '1',
       ]);
       await untilProject(session, removed, true, 'Edit → Undo');
-      await waitFor(
-        async () =>
-          (await item()).enabled &&
-          JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout).Redo.enabled,
-        {
-          what: 'Redo enabled after the undo',
-        },
-      );
+      await until((m) => m.Undo.enabled && m.Redo.enabled, 'Undo and Redo enabled after the undo');
     },
     { env },
   );
