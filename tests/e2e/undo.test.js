@@ -191,6 +191,9 @@ test('edits on the worked example undone and redone by keys and by the Edit menu
       ]);
       await untilProject(session, removed, true, 'Edit → Undo');
       await until((m) => m.Undo.enabled && m.Redo.enabled, 'Undo and Redo enabled after the undo');
+      // Control+Y redoes as well.
+      await pressInWindow(main, 'ctrl+y');
+      await untilProject(session, edited, true, 'Control+Y');
     },
     { env },
   );
