@@ -5,10 +5,10 @@
 //        (the history step, the state's bookkeeping and the controller's full render), and
 //        with the style and layout it forces: for ratings in the rows on screen, for ratings
 //        far away (the page scrolls there and draws those rows, the rows around it on the
-//        scroll that follows; selecting the same cells without an edit is timed for
-//        comparison), and for a removed hypothesis (every
-//        drawn row changes). The web view's clock is coarse (whole milliseconds), so the
-//        mean over many calls is given too.
+//        scroll that follows), and for a removed hypothesis (every drawn row changes). For
+//        comparison: a render with nothing changed, a rating in view, and selecting the
+//        far cells without an edit. The web view's clock is coarse (whole milliseconds), so
+//        the mean over many calls is given too.
 // heap   what 1,000 rating steps add to the heap, measured with the page's own modules in
 //        Node (the web view does not tell a page its heap size), after a full collection.
 
@@ -124,12 +124,16 @@ const MEASURE = `const [project, runs, done] = arguments;
       (out[kind] ??= { script: [], layout: [] }).script.push(built - start);
       out[kind].layout.push(laid - start);
     };
+    // For comparison: the controller's render with nothing changed.
+    for (let i = 0; i < runs; i += 1) await time('a render, nothing changed', () => controller.render());
     // Rating steps on the rows in view, as an analyst undoes what they just did.
     const rate = (e, h) => {
       const value = controller.state.project.matrices[0].evidence[e].values[h];
       controller.setCell(e, h, ratings.find((r) => r !== value));
     };
-    for (let i = 0; i < runs; i += 1) rate(i % 12, (i * 7) % columns);
+    for (let i = 0; i < runs; i += 1) {
+      await time('a rating in view, for comparison', () => rate(i % 12, (i * 7) % columns));
+    }
     await controller.settle();
     for (let i = 0; i < runs; i += 1) await time('undo of a rating in view', () => controller.undo());
     for (let i = 0; i < runs; i += 1) await time('redo of a rating in view', () => controller.redo());
