@@ -41,16 +41,38 @@ const {
   applyCarrying,
   applyProject,
   applySaved,
+  applyRobustness,
   beginLoad,
   carryingTicket,
   clearCarrying,
+  clearRobustness,
   loadAccepted,
   normaliseSelection,
+  robustnessTicket,
   saveTicket,
 } = edits;
 
 /** The lead below which a row counts as decisive, in decibans. */
 const DECISIVE_THRESHOLD_DB = 3;
+
+// The analyses the Scores group asks for on request: what the state holds of each, how it
+// is asked for, and how its result is taken, or dropped when the matrix changed meanwhile.
+const ANALYSES = {
+  carrying: {
+    held: (state) => state.carrying,
+    clear: clearCarrying,
+    ticket: carryingTicket,
+    ask: (backend, matrix) => backend.carryingRows(matrix, DECISIVE_THRESHOLD_DB),
+    apply: applyCarrying,
+  },
+  robustness: {
+    held: (state) => state.robustness,
+    clear: clearRobustness,
+    ticket: robustnessTicket,
+    ask: (backend, matrix) => backend.leadRobustness(matrix),
+    apply: applyRobustness,
+  },
+};
 
 // The handlers of document edits (edits.js names them) and whether the rating panel closes
 // first (the row or column it shows may go).
@@ -60,6 +82,7 @@ const EDIT_HANDLERS = {
   setGrade: {},
   setColumnWidth: {},
   setEvidenceNotes: {},
+  setEvidenceDetail: {},
   cycleFlag: {},
   markReviewed: {},
 };
@@ -68,7 +91,6 @@ const EDIT_HANDLERS = {
 // scores, and whether the rating panel closes first.
 const VIEW_HANDLERS = {
   switchMatrix: [edits.switchMatrix, { scores: true, closeEditor: true }],
-  setSort: [edits.setSort],
 };
 
 // The name handlers: the name each would replace; an unchanged name changes nothing and
@@ -112,6 +134,7 @@ const MENU_ACTIONS = {
     openAboutDialog(c.root);
   },
   'toggle-legacy-weighted': (c) => c.toggleLegacyWeighted(),
+  'show-details': (c) => c.toggleShowDetails(),
   print: (c) => c.print(),
   'export-csv': (c) => c.exportMatrix('csv'),
   'export-html': (c) => c.exportMatrix('html'),
@@ -149,7 +172,8 @@ export class PageController {
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
     });
-    this.carryingInFlight = false;
+    // The analyses with a request under way; each runs one at a time.
+    this.analysesInFlight = new Set();
     this.lastMenuState = null;
     this.lastUnsaved = null;
     this.unsavedTail = Promise.resolve();
@@ -162,6 +186,8 @@ export class PageController {
     this.editor = createEditor(this.root, {
       choose: (e, h, rating) => this.setCell(e, h, rating),
       commitNotes: (e, text) => this.edit('setEvidenceNotes', [e, text]),
+      commitDetail: (e, field, text) => this.edit('setEvidenceDetail', [e, field, text]),
+      openLink: (link) => this.openLink(link),
       focusCell: (e, h) => this.focusKey(cellKey(e, h)),
       position: () => this.editorPosition,
       setPosition: (left, top) => {
@@ -286,6 +312,7 @@ export class PageController {
     }
     return Object.assign(handlers, {
       requestCarrying: () => this.requestCarrying(),
+      requestRobustness: () => this.requestRobustness(),
       toggleEnterEvidence: () => this.toggleEnterEvidence(),
       duplicateMatrix: () => {
         closeEditor();
@@ -293,6 +320,12 @@ export class PageController {
         if (!currentMatrix(state)) return;
         this.edit('duplicateMatrix', []);
         this.focusNewName(KEY.matrixName);
+      },
+      setSort: (key) => {
+        // A sort by a detail shows the detail columns, and that choice is remembered.
+        const shown = state.showDetails;
+        this.changeView(edits.setSort, [key]);
+        if (state.showDetails !== shown) this.rememberShowDetails();
       },
       setScheme: (name) => {
         edits.setScheme(state, name);
@@ -436,7 +469,7 @@ export class PageController {
   }
 
   hasUnsavedChanges() {
-    return this.state.dirty || this.editor.notesDiffer(this.state);
+    return this.state.dirty || this.editor.textsDiffer(this.state);
   }
 
   /** Sends the unsaved flag when it differs from the last one sent; reports stay in order. */
@@ -469,6 +502,7 @@ export class PageController {
       enterEvidence: state.enterEvidence,
       hasMatrix: currentMatrix(state) !== null,
       theme: state.theme,
+      showDetails: state.showDetails,
     };
   }
 
@@ -575,6 +609,16 @@ export class PageController {
     this.render();
   }
 
+  toggleShowDetails() {
+    edits.toggleShowDetails(this.state);
+    this.rememberShowDetails();
+    this.render();
+  }
+
+  rememberShowDetails() {
+    writeStored(this.storage, STORAGE_KEYS.showDetails, String(this.state.showDetails));
+  }
+
   chooseScheme(name) {
     if (SCHEME_OPTIONS.includes(name)) this.handlers.setScheme(name);
     this.sendMenuStateAgain();
@@ -607,6 +651,15 @@ export class PageController {
 
   async showHelp() {
     await this.backend.showHelp();
+  }
+
+  /** Asks the host to open a source link outside the page; its refusal shows as an error. */
+  async openLink(link) {
+    try {
+      await this.backend.openLink(link);
+    } catch (failure) {
+      this.fail(failure);
+    }
   }
 
   // ---- Files --------------------------------------------------------------------
@@ -814,26 +867,37 @@ export class PageController {
   }
 
   /** "Which evidence is decisive?": asks for the rows, or turns the panel off when it is on. */
-  async requestCarrying() {
+  requestCarrying() {
+    return this.requestAnalysis('carrying');
+  }
+
+  /** "How solid is the lead?": asks for the ratings, or turns the panel off when it is on. */
+  requestRobustness() {
+    return this.requestAnalysis('robustness');
+  }
+
+  // One analysis of ANALYSES: asks for it, or turns its panel off when it is on.
+  async requestAnalysis(name) {
+    const analysis = ANALYSES[name];
     const { state } = this;
-    if (this.carryingInFlight) return;
-    if (state.carrying) {
-      clearCarrying(state);
+    if (this.analysesInFlight.has(name)) return;
+    if (analysis.held(state)) {
+      analysis.clear(state);
       this.render();
       return;
     }
     this.commitFocusedField();
     const matrix = currentMatrix(state);
     if (!matrix) return;
-    const ticket = carryingTicket(state);
-    this.carryingInFlight = true;
+    const ticket = analysis.ticket(state);
+    this.analysesInFlight.add(name);
     try {
-      const result = await this.backend.carryingRows(matrix, DECISIVE_THRESHOLD_DB);
-      if (applyCarrying(state, ticket, result)) this.render();
+      const result = await analysis.ask(this.backend, matrix);
+      if (analysis.apply(state, ticket, result)) this.render();
     } catch (failure) {
       this.fail(failure);
     } finally {
-      this.carryingInFlight = false;
+      this.analysesInFlight.delete(name);
     }
   }
 

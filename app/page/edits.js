@@ -9,6 +9,7 @@ import {
   addEvidence,
   addHypothesis,
   clearCarrying,
+  clearRobustness,
   currentMatrix,
   cycleFlag,
   duplicateMatrix,
@@ -20,6 +21,7 @@ import {
   resetScores,
   setCell,
   setColumnWidth,
+  setEvidenceDetail,
   setEvidenceName,
   setEvidenceNotes,
   setGrade,
@@ -85,6 +87,7 @@ export const EDITS = Object.freeze({
   setGrade: { run: setGrade, scores: true, watch: rowWatch, before: rowPlace },
   setEvidenceName: { run: setEvidenceName, watch: rowWatch, before: rowPlace },
   setEvidenceNotes: { run: setEvidenceNotes, watch: rowWatch, before: rowPlace },
+  setEvidenceDetail: { run: setEvidenceDetail, watch: rowWatch, before: rowPlace },
   cycleFlag: { run: cycleFlag, watch: rowWatch, before: rowPlace },
   setHypothesisName: {
     run: setHypothesisName,
@@ -257,7 +260,10 @@ function settle(state, history, apply, side) {
   } else if (step.scores) {
     markStale(state);
   }
-  if (step.scores || matrices[index] !== shown) clearCarrying(state);
+  if (step.scores || matrices[index] !== shown) {
+    clearCarrying(state);
+    clearRobustness(state);
+  }
   select(state, where);
   normaliseSelection(state);
   state.dirty = history.dirty;

@@ -21,6 +21,10 @@ export const RATINGS = Object.freeze([
 ]);
 export const GRADES = Object.freeze(['low', 'medium', 'high']);
 export const GRADE_FIELDS = Object.freeze(['credibility', 'relevance']);
+/** A row's details: free text, kept exactly as typed. */
+export const DETAIL_FIELDS = Object.freeze(['code', 'date', 'time', 'type', 'link']);
+/** The sort keys that order rows by a detail; choosing one shows the detail columns. */
+export const DETAIL_SORT_KEYS = Object.freeze(['type', 'date', 'code']);
 
 /** Width given to every hypothesis column when a matrix first gets column records. */
 export const DEFAULT_COLUMN_WIDTH = '80';
@@ -41,9 +45,13 @@ export class PageState {
     this.viewCols = [];
     this.carrying = null;
     this.flipRows = new Set();
+    this.robustness = null;
+    // The cells the robustness panel outlines, as "e:h".
+    this.leadRestsOn = new Set();
     this.scheme = 'safe';
     this.theme = 'system';
     this.showLegacyWeighted = false;
+    this.showDetails = false;
     this.enterEvidence = false;
     this.rankHypotheses = false;
     this.sort = 'order';
@@ -83,6 +91,17 @@ export function clearCarrying(state) {
   state.flipRows = new Set();
 }
 
+export function clearRobustness(state) {
+  state.robustness = null;
+  state.leadRestsOn = new Set();
+}
+
+// Both analyses describe the matrix as it was; any change to it, or another matrix, ends them.
+function clearAnalyses(state) {
+  clearCarrying(state);
+  clearRobustness(state);
+}
+
 /**
  * The `columns` entry that holds the width of hypothesis `h`, or null. With one
  * record per hypothesis it is `h`; with one more, entry 0 belongs to the label
@@ -106,7 +125,7 @@ function scoreInputChanged(state) {
   markDirty(state);
   state.revision += 1;
   markStale(state);
-  clearCarrying(state);
+  clearAnalyses(state);
 }
 
 // The rows or columns changed in number.
@@ -115,7 +134,7 @@ function shapeChanged(state, { columns }) {
   state.revision += 1;
   if (columns) resetScores(state);
   else markStale(state);
-  clearCarrying(state);
+  clearAnalyses(state);
   normaliseSelection(state);
 }
 
@@ -160,6 +179,12 @@ export function setEvidenceName(state, e, text) {
 export function setEvidenceNotes(state, e, text) {
   const row = rowAt(state, e);
   if (row) setText(state, row, 'notes', text);
+}
+
+/** Sets one of the row's DETAIL_FIELDS; marks the document changed only if the text differs. */
+export function setEvidenceDetail(state, e, field, text) {
+  const row = rowAt(state, e);
+  if (row && DETAIL_FIELDS.includes(field) && typeof text === 'string') setText(state, row, field, text);
 }
 
 const NEXT_FLAG = Object.freeze({ none: 'red', red: 'blue', blue: 'none' });
@@ -290,7 +315,7 @@ export function switchMatrix(state, index) {
   state.activeMatrix = index;
   state.generation += 1;
   resetScores(state);
-  clearCarrying(state);
+  clearAnalyses(state);
   state.selection = null;
   normaliseSelection(state);
 }
@@ -311,6 +336,8 @@ export function duplicateMatrix(state) {
 
 export function setSort(state, key) {
   state.sort = key;
+  // Rows are never ordered by something the table does not show.
+  if (DETAIL_SORT_KEYS.includes(key)) state.showDetails = true;
 }
 
 export function setScheme(state, scheme) {
@@ -319,6 +346,10 @@ export function setScheme(state, scheme) {
 
 export function toggleLegacyWeighted(state) {
   state.showLegacyWeighted = !state.showLegacyWeighted;
+}
+
+export function toggleShowDetails(state) {
+  state.showDetails = !state.showDetails;
 }
 
 export function toggleRankHypotheses(state) {
@@ -379,7 +410,7 @@ export function applyProject(state, path, project) {
   state.dirty = false;
   state.enterEvidence = true;
   resetScores(state);
-  clearCarrying(state);
+  clearAnalyses(state);
   state.selection = null;
   state.error = null;
   normaliseSelection(state);
@@ -387,15 +418,19 @@ export function applyProject(state, path, project) {
 
 // ---- Guards against late results -----------------------------------------------
 
-/** Taken when a score request starts. */
-export function scoreTicket(state) {
+// The matrix on screen and the inputs of scoring, for a result computed from them.
+function inputsTicket(state) {
   return Object.freeze({ generation: state.generation, revision: state.revision });
 }
 
+/** Taken when a score request starts. */
+export const scoreTicket = inputsTicket;
+
 /** Taken when a decisive-evidence request starts. */
-export function carryingTicket(state) {
-  return Object.freeze({ generation: state.generation, revision: state.revision });
-}
+export const carryingTicket = inputsTicket;
+
+/** Taken when a robustness request starts. */
+export const robustnessTicket = inputsTicket;
 
 /** Taken when a save starts. */
 export function saveTicket(state) {
@@ -427,6 +462,19 @@ export function applyCarrying(state, ticket, result) {
   state.carrying = result;
   const all = Array.isArray(result?.all) ? result.all : [];
   state.flipRows = new Set(all.filter((entry) => entry?.flips === true).map((entry) => entry.row));
+  return true;
+}
+
+/**
+ * Accepts a `lead_robustness` result only for the matrix and inputs it was computed from.
+ * The cells of the first challenger's changes are the ones the panel outlines.
+ */
+export function applyRobustness(state, ticket, result) {
+  if (!sameMatrixAndInputs(state, ticket)) return false;
+  state.robustness = result;
+  const first = Array.isArray(result?.challengers) ? result.challengers[0] : undefined;
+  const changes = Array.isArray(first?.changes) ? first.changes : [];
+  state.leadRestsOn = new Set(changes.map((change) => `${change?.evidence}:${change?.hypothesis}`));
   return true;
 }
 

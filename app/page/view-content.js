@@ -8,20 +8,23 @@ import { GRADES, currentMatrix, columnIndex } from './state.js';
 import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
 import { bodyRuns } from './row-window.js';
 import { el } from './dom.js';
-import { KEY, cellKey, dataKey, rowOfKey } from './keys.js';
+import { KEY, TABLE_DETAIL_KINDS, cellKey, dataKey, rowOfKey } from './keys.js';
 import { keptRow, rememberRow } from './view-reuse.js';
 import {
+  DETAIL_TEXTS,
   RATING_LEVELS,
   SCHEME_OPTIONS,
   VIEW_TEXTS as T,
   decisiveLines,
   evidenceLabel,
+  evidenceTooltip,
   fileNameTexts,
   flagSymbol,
   formatDb,
   formatPlainNumber,
   noDecisiveLine,
   ratingLevel,
+  robustnessLines,
 } from './texts.js';
 
 export class Build {
@@ -142,6 +145,7 @@ function toolbar(b, state, matrix) {
   sort.setAttribute('aria-label', T.sortLabel);
   sort.disabled = scoresOff;
   const carryingShown = Boolean(state.carrying) && !state.enterEvidence;
+  const robustnessShown = Boolean(state.robustness) && !state.enterEvidence;
 
   const scheme = b.select(
     'scheme-select',
@@ -184,6 +188,7 @@ function toolbar(b, state, matrix) {
       sort,
       pressed(b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }), state.rankHypotheses),
       pressed(b.button('carrying-btn', T.carrying, { disabled: scoresOff }), carryingShown),
+      pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
     ),
     group(b, 'colours', T.groupColours, scheme),
     narrowBreak,
@@ -209,7 +214,14 @@ function th(doc, text, className) {
   return cell;
 }
 
-function tableHead(b, matrix, columns) {
+// The detail columns the table shows before Credibility, or none while they are hidden.
+function detailColumns(state) {
+  return state.showDetails ? TABLE_DETAIL_FIELDS : [];
+}
+
+const TABLE_DETAIL_FIELDS = Object.freeze(Object.keys(TABLE_DETAIL_KINDS));
+
+function tableHead(b, matrix, columns, details) {
   const { doc } = b;
   const groupRow = el(doc, 'tr', 'group-row');
   groupRow.append(el(doc, 'th'));
@@ -218,6 +230,12 @@ function tableHead(b, matrix, columns) {
     hyps.scope = 'colgroup';
     hyps.colSpan = columns.length;
     groupRow.append(hyps);
+  }
+  if (details.length > 0) {
+    const group = th(doc, DETAIL_TEXTS.section);
+    group.scope = 'colgroup';
+    group.colSpan = details.length;
+    groupRow.append(group);
   }
   const quality = th(doc, T.groupEvidenceQuality);
   quality.scope = 'colgroup';
@@ -247,6 +265,7 @@ function tableHead(b, matrix, columns) {
     cell.append(head, handle);
     headRow.append(cell);
   }
+  for (const field of details) headRow.append(th(doc, DETAIL_TEXTS.labels[field]));
   headRow.append(th(doc, T.credibility), th(doc, T.relevance), th(doc, T.flag, 'flag'), el(doc, 'th'));
 
   if (b.range !== null) {
@@ -297,14 +316,16 @@ export function tableBody(b, state, matrix, rows, columns) {
     cellPrototypes.set(level, cell);
   }
 
-  const columnsText = columnTexts.join(',');
+  const details = detailColumns(state);
+  // The table's columns apart from the ratings: a change of either draws every row anew.
+  const columnsText = `${columnTexts.join(',')}|${details.join(',')}`;
   // The selected row and the row of the focused element are drawn wherever they are.
   const pinnedRows = selected ? [selected.evidence] : [];
   for (const key of b.wanted) pinnedRows.push(rowOfKey(key));
   const pinned = pinnedRows.filter((e) => e !== null).map((e) => rows.indexOf(e));
   for (const run of bodyRuns(rows.length, b.range, pinned)) {
     if (run.skip !== undefined) {
-      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, columns.length));
+      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, columns.length + details.length));
       continue;
     }
     const e = rows[run.position];
@@ -312,10 +333,13 @@ export function tableBody(b, state, matrix, rows, columns) {
     const row = matrix.evidence[e];
     const flip = showFlips && state.flipRows.has(e);
     const values = Array.isArray(row.values) ? row.values : [];
+    const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
     const cells = columns.map((h) => {
       const level = ratingLevel(values[h]);
       const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
-      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}`;
+      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
+        outlined(h) ? ' lead-rests-on' : ''
+      }`;
       return { className, symbol: level.symbol, selected: on };
     });
     // Everything the row shows apart from its rating cells; a row on screen that shows
@@ -329,8 +353,13 @@ export function tableBody(b, state, matrix, rows, columns) {
       row.flag,
       row.credibility,
       row.relevance,
+      row.code,
+      row.date,
+      row.time,
+      row.type,
     ]);
-    const kept = b.reusedRow(e, signature, [row.name, row.credibility, row.relevance], cells);
+    const fieldValues = [row.name, ...details.map((field) => row[field]), row.credibility, row.relevance];
+    const kept = b.reusedRow(e, signature, fieldValues, cells);
     if (kept) {
       if (rowIndex === null) kept.removeAttribute('aria-rowindex');
       else kept.setAttribute('aria-rowindex', rowIndex);
@@ -345,7 +374,7 @@ export function tableBody(b, state, matrix, rows, columns) {
     const header = el(doc, 'th');
     header.scope = 'row';
     const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
-    name.title = row.notes;
+    name.title = evidenceTooltip(row);
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
     tr.append(header);
 
@@ -359,6 +388,7 @@ export function tableBody(b, state, matrix, rows, columns) {
         cell.classList.add('selected');
         cell.tabIndex = 0;
       }
+      if (outlined(h)) cell.classList.add('lead-rests-on');
       tr.append(cell);
     }
 
@@ -372,10 +402,17 @@ export function tableBody(b, state, matrix, rows, columns) {
         title: T.removeEvidence,
       }),
     );
+    const detailFields = details.map((field) => {
+      const cell = el(doc, 'td', 'detail', undefined, { 'data-detail': field });
+      const input = b.textField(dataKey(TABLE_DETAIL_KINDS[field], e), row[field], DETAIL_TEXTS.columnLabels[field]);
+      cell.append(input);
+      tr.append(cell);
+      return input;
+    });
     const cred = gradeCell(b, gradePrototype, dataKey(KEY.credibility, e), row.credibility);
     const rel = gradeCell(b, gradePrototype, dataKey(KEY.relevance, e), row.relevance);
     tr.append(cred, rel, flag, remove);
-    rememberRow(tr, { signature, cells, name, cred: cred.firstChild, rel: rel.firstChild });
+    rememberRow(tr, { signature, cells, fields: [name, ...detailFields, cred.firstChild, rel.firstChild] });
     b.rows.push(tr);
   }
   // The rows go into this body, or into the one on screen when the table is patched.
@@ -394,7 +431,7 @@ function spacerRow(doc, height, columnCount) {
   return tr;
 }
 
-function tableFoot(doc, state, columns, firstRowIndex) {
+function tableFoot(doc, state, columns, details, firstRowIndex) {
   const scores = state.scores;
   const lines = [
     ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
@@ -423,7 +460,8 @@ function tableFoot(doc, state, columns, firstRowIndex) {
       }
       tr.append(cell);
     }
-    for (let i = 0; i < 4; i += 1) tr.append(el(doc, 'td'));
+    // Empty under the details, Credibility, Relevance, Flag and the remove column.
+    for (let i = 0; i < details.length + 4; i += 1) tr.append(el(doc, 'td'));
     foot.append(tr);
   }
   return foot;
@@ -434,9 +472,10 @@ function matrixTable(b, state, matrix) {
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
   const table = el(b.doc, 'table', 'matrix');
   table.setAttribute('role', 'grid');
-  table.append(tableHead(b, matrix, columns), tableBody(b, state, matrix, rows, columns));
+  const details = detailColumns(state);
+  table.append(tableHead(b, matrix, columns, details), tableBody(b, state, matrix, rows, columns));
   if (!state.enterEvidence) {
-    table.append(tableFoot(b.doc, state, columns, b.range === null ? null : 3 + rows.length));
+    table.append(tableFoot(b.doc, state, columns, details, b.range === null ? null : 3 + rows.length));
   }
   // Assistive technology learns the whole size of a matrix drawn in part.
   if (b.range !== null) {
@@ -480,6 +519,28 @@ function decisivePanel(doc, matrix, carrying) {
   return panel;
 }
 
+// "How solid is the lead?": the headline, then each challenger with the changes that would
+// put it ahead.
+function robustnessPanel(doc, matrix, robustness) {
+  const panel = el(doc, 'aside', 'robustness-panel');
+  panel.setAttribute('aria-label', T.robustness);
+  const lines = robustnessLines(matrix, robustness);
+  panel.append(el(doc, 'h2', undefined, T.robustness), el(doc, 'p', 'robustness-line', lines.headline));
+  if (lines.challengers.length === 0) return panel;
+  const list = el(doc, 'ul');
+  for (const challenger of lines.challengers) {
+    const item = el(doc, 'li', 'robustness-line', challenger.text);
+    if (challenger.changes.length > 0) {
+      const changes = el(doc, 'ul');
+      for (const change of challenger.changes) changes.append(el(doc, 'li', 'robustness-change', change));
+      item.append(changes);
+    }
+    list.append(item);
+  }
+  panel.append(list);
+  return panel;
+}
+
 function emptyState(doc) {
   const node = el(doc, 'div', 'empty-state');
   node.append(el(doc, 'p', 'no-matrix', T.noMatrix), el(doc, 'p', 'no-matrix-hint', T.noMatrixHint));
@@ -504,6 +565,7 @@ export function content(b, state) {
   if (!state.enterEvidence) {
     fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
     if (state.carrying) fragment.append(decisivePanel(doc, matrix, state.carrying));
+    if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
   }
   return fragment;
 }

@@ -54,6 +54,7 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         checked(h.appearanceDark, appearance == "appearance:dark"),
         checked(h.legacyWeighted, state.legacyWeighted),
         checked(h.enterEvidence, state.enterEvidence),
+        state.showDetails ? checked(h.showDetails, *state.showDetails) : Update{},
         enabled(h.addHypothesis, state.hasMatrix),
         enabled(h.addEvidence, state.hasMatrix),
         enabled(h.duplicateMatrix, state.hasMatrix),
@@ -64,6 +65,9 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         enabled(h.exportHtml, state.hasMatrix),
     };
     for (const auto& update : updates) {
+        if (!update) {
+            continue;
+        }
         if (auto done = update(); !done) {
             return Failure{done.error()};
         }
@@ -93,19 +97,20 @@ Result<JsonNull, Failure> setUndoState(CommandContext& context, bool canUndo, bo
 
 Result<JsonNull, Failure> setMenuState(CommandContext& context, const std::string& scheme,
                                        bool legacyWeighted, bool enterEvidence, bool hasMatrix,
-                                       const std::string& theme) {
-    return applyMenuState(context,
-                          MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme});
+                                       const std::string& theme, std::optional<bool> showDetails) {
+    return applyMenuState(
+        context, MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme, showDetails});
 }
 
 } // namespace
 
 void addMenuStateCommand(CommandTable& table) {
-    table.add(defineCommand("set_menu_state", CommandThread::main,
-                            args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
-                                 arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
-                                 arg<std::string>("theme")),
-                            setMenuState));
+    table.add(
+        defineCommand("set_menu_state", CommandThread::main,
+                      args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
+                           arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
+                           arg<std::string>("theme"), arg<std::optional<bool>>("showDetails")),
+                      setMenuState));
     table.add(defineCommand("set_undo_state", CommandThread::main,
                             args(arg<bool>("canUndo"), arg<bool>("canRedo")), setUndoState));
 }

@@ -49,6 +49,7 @@ const DEFAULTS = {
   set_undo_state: null,
   score_matrix: SCORES,
   carrying_rows: { thresholdDb: 3, all: [], rows: [], smallestMargin: null },
+  lead_robustness: { leader: 1, challengers: [] },
 };
 
 // The shared fakes with this file's native answers.
@@ -248,6 +249,79 @@ test('scoring', async (t) => {
     assert.equal(state.carrying, null);
     assert.equal(doc.querySelector('aside.carrying'), null);
     assert.equal(bridge.named('carrying_rows').length, 1);
+  });
+
+  await t.test('two quick robustness requests send one lead_robustness; asking again closes the panel', async () => {
+    const answer = deferred();
+    const { doc, bridge, controller, state } = await start({ answers: { lead_robustness: () => answer.promise } });
+    await menu(bridge, controller, 'open-example');
+    controller.leaveEnterEvidence();
+    await controller.handlers.requestCarrying();
+    const first = controller.handlers.requestRobustness();
+    const second = controller.handlers.requestRobustness();
+    answer.resolve({
+      leader: 0,
+      challengers: [
+        {
+          hypothesis: 1,
+          behindDb: 3,
+          ratingsToOvertake: 1,
+          changes: [{ evidence: 1, hypothesis: 0, from: 'noBearing', to: 'veryUnexpected' }],
+        },
+      ],
+    });
+    await Promise.all([first, second]);
+    assert.deepEqual(bridge.named('lead_robustness'), [{ matrix: state.project.matrices[0] }]);
+    assert.ok(doc.querySelector('aside.carrying + aside.robustness-panel'));
+    assert.deepEqual([...state.leadRestsOn], ['1:0']);
+    // Each panel closes on its own button.
+    await controller.handlers.requestCarrying();
+    assert.equal(doc.querySelector('aside.carrying'), null);
+    assert.ok(doc.querySelector('aside.robustness-panel'));
+    await controller.handlers.requestRobustness();
+    assert.equal(state.robustness, null);
+    assert.equal(doc.querySelector('aside.robustness-panel'), null);
+    assert.equal(bridge.named('lead_robustness').length, 1);
+  });
+
+  await t.test('a robustness result for a matrix changed meanwhile is dropped; a failure shows its message', async () => {
+    const answers = [];
+    const { doc, bridge, controller, state } = await start({
+      answers: {
+        lead_robustness: () => {
+          const answer = deferred();
+          answers.push(answer);
+          return answer.promise;
+        },
+      },
+    });
+    await menu(bridge, controller, 'open-example');
+    controller.leaveEnterEvidence();
+    const asked = controller.handlers.requestRobustness();
+    controller.setCell(0, 0, 'unexpected');
+    answers[0].resolve({ leader: 1, challengers: [] });
+    await asked;
+    assert.equal(state.robustness, null);
+    assert.equal(doc.querySelector('aside.robustness-panel'), null);
+
+    // Asked again for the matrix as it is now, the answer counts.
+    const again = controller.handlers.requestRobustness();
+    answers[1].resolve({ leader: 1, challengers: [] });
+    await again;
+    assert.equal(
+      doc.querySelector('aside.robustness-panel .robustness-line').textContent,
+      'There is no other hypothesis to compare.',
+    );
+    assert.deepEqual(bridge.named('lead_robustness')[1], { matrix: state.project.matrices[0] });
+
+    controller.setCell(0, 0, 'expected');
+    assert.equal(doc.querySelector('aside.robustness-panel'), null, 'a rating change clears the panel');
+    const message = 'matrix "Case", evidence "Row 1": expected 2 value(s), found 1';
+    const failing = controller.handlers.requestRobustness();
+    answers[2].reject(message);
+    await failing;
+    assert.equal(errorText(doc), message);
+    assert.equal(state.robustness, null);
   });
 
   await t.test('the decisive menu id is ignored in Enter Evidence mode', async () => {
@@ -459,6 +533,7 @@ test('menu state', async (t) => {
       enterEvidence: true,
       hasMatrix: true,
       theme: 'system',
+      showDetails: false,
     });
     const count = sent().length;
     controller.render();
@@ -486,6 +561,44 @@ test('menu state', async (t) => {
     await menu(bridge, controller, 'toggle-legacy-weighted');
     assert.equal(sent().at(-1).legacyWeighted, true);
     assert.equal(storage.getItem('ach.legacyWeighted'), 'true');
+
+    await menu(bridge, controller, 'show-details');
+    assert.equal(sent().at(-1).showDetails, true);
+    assert.equal(storage.getItem('ach.showDetails'), 'true');
+    assert.ok(doc.querySelector('[data-key="ev-date:0"]'));
+    await menu(bridge, controller, 'show-details');
+    assert.equal(sent().at(-1).showDetails, false);
+    assert.equal(storage.getItem('ach.showDetails'), 'false');
+    assert.equal(doc.querySelector('[data-key="ev-date:0"]'), null);
+  });
+
+  await t.test('Show Evidence Details is read from storage: only "true" shows them', async () => {
+    for (const [stored, shown] of [[null, false], ['true', true], ['TRUE', false], ['1', false], ['false', false]]) {
+      const storage = new MemoryStorage(stored === null ? {} : { 'ach.showDetails': stored });
+      const { bridge, doc, state } = await start({ storage });
+      assert.equal(state.showDetails, shown, String(stored));
+      assert.equal(bridge.named('set_menu_state').at(-1).showDetails, shown, String(stored));
+      assert.equal(doc.querySelector('[data-key="ev-code:0"]') !== null, shown, String(stored));
+    }
+  });
+
+  await t.test('choosing a sort by a detail shows the details and remembers that', async () => {
+    const storage = new MemoryStorage();
+    const { doc, bridge, controller, state } = await start({ storage });
+    controller.leaveEnterEvidence();
+    const select = doc.querySelector('[data-key="sort-select"]');
+    select.value = 'flag';
+    select.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    assert.equal(state.showDetails, false);
+    assert.equal(storage.getItem('ach.showDetails'), null);
+    const sortBy = doc.querySelector('[data-key="sort-select"]');
+    sortBy.value = 'date';
+    sortBy.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    assert.equal(state.sort, 'date');
+    assert.equal(state.showDetails, true);
+    assert.equal(storage.getItem('ach.showDetails'), 'true');
+    assert.equal(bridge.named('set_menu_state').at(-1).showDetails, true);
+    assert.ok(doc.querySelector('[data-key="ev-date:1"]'));
   });
 
   await t.test('preferences are read at start; unknown stored values fall back to the defaults', async () => {

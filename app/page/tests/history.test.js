@@ -68,6 +68,7 @@ function randomEdit(g, state, gesture) {
     setGrade: () => [e, g.pick(['credibility', 'relevance']), g.pick(['low', 'medium', 'high'])],
     setEvidenceName: () => [e, g.pick(TEXTS)],
     setEvidenceNotes: () => [e, g.pick(TEXTS)],
+    setEvidenceDetail: () => [e, g.pick(['code', 'date', 'time', 'type', 'link']), g.pick(TEXTS)],
     cycleFlag: () => [e],
     setHypothesisName: () => [h, g.pick(TEXTS)],
     setMatrixName: () => [g.pick(TEXTS)],

@@ -7,6 +7,7 @@ import {
   addHypothesis,
   applyCarrying,
   applyProject,
+  applyRobustness,
   applyScores,
   carryingTicket,
   cycleFlag,
@@ -14,9 +15,11 @@ import {
   markReviewed,
   removeEvidence,
   removeHypothesis,
+  robustnessTicket,
   scoreTicket,
   setCell,
   setColumnWidth,
+  setEvidenceDetail,
   setEvidenceName,
   setEvidenceNotes,
   setGrade,
@@ -28,6 +31,7 @@ import {
   toggleEnterEvidence,
   toggleLegacyWeighted,
   toggleRankHypotheses,
+  toggleShowDetails,
 } from '../state.js';
 import { evidenceRecord } from './fixtures.js';
 
@@ -68,13 +72,19 @@ function project(matrices, lastIndex = '2') {
 
 const SCORES = Object.freeze({ order: [2, 0, 1], diagnosticity: [1, 2] });
 const CARRYING = Object.freeze({ all: [{ row: 1, flips: true }], rows: [], smallestMargin: null });
+const ROBUSTNESS = Object.freeze({
+  leader: 2,
+  challengers: [{ hypothesis: 0, behindDb: 1, ratingsToOvertake: 1, changes: [{ evidence: 1, hypothesis: 2, from: 'expected', to: 'veryUnexpected' }] }],
+});
 
-// A loaded project, its first matrix showing, with scores and a decisive result held.
+// A loaded project, its first matrix showing, with scores, a decisive and a robustness
+// result held.
 function loaded(matrices = [matrix({ widths: ['120', '90', '100', '110'] }), matrix({ name: 'B', hypotheses: 2, numbers: ['1'] })]) {
   const state = new PageState();
   applyProject(state, '/docs/a.ach', project(matrices));
   assert.ok(applyScores(state, scoreTicket(state), SCORES));
   assert.ok(applyCarrying(state, carryingTicket(state), CARRYING));
+  assert.ok(applyRobustness(state, robustnessTicket(state), ROBUSTNESS));
   return state;
 }
 
@@ -108,6 +118,9 @@ function effect(before, state) {
     assert.equal(state.flipRows.size, 0);
     carrying = 'cleared';
   }
+  // The robustness panel goes with the decisive panel, its outlined cells with it.
+  assert.equal(state.robustness === null, carrying === 'cleared', 'robustness cleared with carrying');
+  assert.equal(state.leadRestsOn.size, state.robustness === null ? 0 : 1);
   return {
     generation: state.generation - before.generation,
     revision: state.revision - before.revision,
@@ -182,6 +195,33 @@ const cases = [
     check: (m) => assert.equal(m.evidence[0].notes, 'seen twice'),
   },
   { name: 'setEvidenceNotes to the same text', run: (s) => setEvidenceNotes(s, 0, ''), expected: NOTHING },
+  ...['code', 'date', 'time', 'type', 'link'].map((field) => ({
+    name: `setEvidenceDetail ${field} keeps the text exactly as typed`,
+    run: (s) => setEvidenceDetail(s, 1, field, ' 1/3/24, or so '),
+    expected: TEXT,
+    check: (m) => {
+      assert.equal(m.evidence[1][field], ' 1/3/24, or so ');
+      assert.equal(m.evidence[0][field], '');
+    },
+  })),
+  {
+    name: 'setEvidenceDetail to the same text',
+    setup: (s) => {
+      current(s).evidence[0].date = '2024-03-01';
+    },
+    run: (s) => setEvidenceDetail(s, 0, 'date', '2024-03-01'),
+    expected: NOTHING,
+  },
+  {
+    name: 'setEvidenceDetail of a field that is no detail',
+    run: (s) => {
+      setEvidenceDetail(s, 0, 'name', 'x');
+      setEvidenceDetail(s, 0, 'credibility', 'high');
+    },
+    expected: NOTHING,
+    check: (m) => assert.equal(m.evidence[0].credibility, 'medium'),
+  },
+  { name: 'setEvidenceDetail on a missing row', run: (s) => setEvidenceDetail(s, 2, 'code', 'x'), expected: NOTHING },
   {
     name: 'cycleFlag',
     run: (s) => cycleFlag(s, 0),
@@ -288,6 +328,12 @@ const cases = [
     check: (_, s) => assert.equal(s.showLegacyWeighted, true),
   },
   {
+    name: 'toggleShowDetails',
+    run: (s) => toggleShowDetails(s),
+    expected: NOTHING,
+    check: (_, s) => assert.equal(s.showDetails, true),
+  },
+  {
     name: 'toggleRankHypotheses',
     run: (s) => toggleRankHypotheses(s),
     expected: NOTHING,
@@ -350,6 +396,23 @@ test('view settings work without a project', () => {
     [state.enterEvidence, state.rankHypotheses, state.showLegacyWeighted, state.sort, state.scheme],
     [true, true, true, 'flag', 'blue-yellow'],
   );
+});
+
+test('choosing a sort key by a detail shows the details; other keys leave them as they are', () => {
+  const state = new PageState();
+  for (const key of ['order', 'weight', 'diagnosticity', 'flag']) {
+    setSort(state, key);
+    assert.equal(state.showDetails, false, key);
+  }
+  for (const key of ['type', 'date', 'code']) {
+    state.showDetails = false;
+    setSort(state, key);
+    assert.equal(state.showDetails, true, key);
+  }
+  setSort(state, 'order');
+  assert.equal(state.showDetails, true, 'leaving the key does not hide them again');
+  applyProject(state, null, project([matrix()]));
+  assert.equal(state.showDetails, true, 'a preference carries over a load');
 });
 
 // ---- Flags -----------------------------------------------------------------------

@@ -2,7 +2,16 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import * as ops from '../state.js';
-import { PageState, applyProject, applyCarrying, applyScores, carryingTicket, scoreTicket } from '../state.js';
+import {
+  PageState,
+  applyProject,
+  applyCarrying,
+  applyRobustness,
+  applyScores,
+  carryingTicket,
+  robustnessTicket,
+  scoreTicket,
+} from '../state.js';
 import { commitFocusedField, renderView } from '../view.js';
 import { evidenceRecord, mainPage, matrixRecord as matrix, projectRecord } from './fixtures.js';
 
@@ -63,6 +72,7 @@ function controller(root, state) {
     setEvidenceName: edit('setEvidenceName', (e, t) => ops.setEvidenceName(state, e, t)),
     setMatrixName: edit('setMatrixName', (t) => ops.setMatrixName(state, t)),
     setEvidenceNotes: edit('setEvidenceNotes', (e, t) => ops.setEvidenceNotes(state, e, t)),
+    setEvidenceDetail: edit('setEvidenceDetail', (e, f, t) => ops.setEvidenceDetail(state, e, f, t)),
     removeHypothesis: edit('removeHypothesis', (h) => ops.removeHypothesis(state, h)),
     switchMatrix: edit('switchMatrix', (i) => ops.switchMatrix(state, i)),
     setCell: edit('setCell', (e, h, r) => ops.setCell(state, e, h, r)),
@@ -74,7 +84,7 @@ function controller(root, state) {
   };
   for (const name of [
     'dismissError', 'duplicateMatrix', 'addEvidence', 'addHypothesis', 'toggleEnterEvidence',
-    'toggleRankHypotheses', 'requestCarrying', 'markReviewed', 'removeEvidence', 'cycleFlag',
+    'toggleRankHypotheses', 'requestCarrying', 'requestRobustness', 'markReviewed', 'removeEvidence', 'cycleFlag',
     'setGrade', 'setSort', 'setScheme', 'setColumnWidth',
   ]) {
     handlers[name] = (...args) => calls.push([name, ...args]);
@@ -117,7 +127,7 @@ test('before anything is loaded the page shows the empty state with the matrix c
   renderView(root, state, {});
   const disabled = (key) => byKey(root, key).disabled;
   for (const key of ['matrix-select', 'matrix-name', 'duplicate-matrix', 'add-evidence', 'add-hypothesis',
-    'sort-select', 'rank-hypotheses', 'carrying-btn']) {
+    'sort-select', 'rank-hypotheses', 'carrying-btn', 'robustness-btn']) {
     assert.equal(disabled(key), true, key);
   }
   assert.equal(disabled('enter-evidence'), false);
@@ -261,6 +271,101 @@ test('Enter Evidence mode hides the foot, the explanation, the decisive panel an
   assert.equal(byKey(root, 'sort-select').value, 'order');
   assert.equal(byKey(root, 'sort-select').disabled, true);
   assert.deepEqual([...root.querySelectorAll('tbody tr')].map((tr) => tr.dataset.evidence), ['0', '1', '2']);
+});
+
+// Bluff leads; Exercise would lead were row 1 very unexpected under Bluff and row 2 very
+// expected under Exercise; Attack cannot be put ahead.
+const ROBUSTNESS = {
+  leader: 1,
+  challengers: [
+    {
+      hypothesis: 2,
+      behindDb: 5.25,
+      ratingsToOvertake: 2,
+      changes: [
+        { evidence: 1, hypothesis: 1, from: 'veryExpected', to: 'veryUnexpected' },
+        { evidence: 2, hypothesis: 2, from: 'expected', to: 'veryExpected' },
+      ],
+    },
+    { hypothesis: 0, behindDb: 15.04, ratingsToOvertake: null, changes: [] },
+  ],
+};
+
+const outlined = (root) => [...root.querySelectorAll('td.lead-rests-on')].map((td) => td.dataset.key);
+
+test('the robustness button follows the decisive one; its panel follows the decisive panel', () => {
+  const { root, state, render } = opened({ scores: SCORES });
+  const scoresGroup = root.querySelector('[data-area="scores"]');
+  assert.deepEqual(
+    [...scoresGroup.querySelectorAll('button')].map((b) => [b.dataset.key, b.textContent, b.disabled]),
+    [
+      ['rank-hypotheses', 'Rank hypotheses by weight', false],
+      ['carrying-btn', 'Which evidence is decisive?', false],
+      ['robustness-btn', 'How solid is the lead?', false],
+    ],
+  );
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
+  assert.equal(outlined(root).length, 0);
+
+  applyCarrying(state, carryingTicket(state), { rows: [], all: [], smallestMargin: null });
+  applyRobustness(state, robustnessTicket(state), ROBUSTNESS);
+  render();
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'true');
+  const panel = root.querySelector('aside.robustness-panel');
+  assert.equal(panel.previousElementSibling, root.querySelector('aside.carrying'));
+  assert.equal(panel.getAttribute('aria-label'), 'How solid is the lead?');
+  assert.equal(panel.querySelector('h2').textContent, 'How solid is the lead?');
+  assert.deepEqual(
+    [...panel.querySelectorAll('.robustness-line, .robustness-change')].map((n) => [
+      n.localName,
+      n.className,
+      n.firstChild.textContent,
+    ]),
+    [
+      ['p', 'robustness-line', 'Bluff leads; 2 rating(s) would have to be different for another hypothesis to lead.'],
+      ['li', 'robustness-line', 'Exercise: 2 rating(s), 5.3 dB behind'],
+      ['li', 'robustness-change', 'Row 2 under Bluff: ++ → --'],
+      ['li', 'robustness-change', 'Row 7 under Exercise: + → ++'],
+      ['li', 'robustness-line', 'Attack: no change of ratings alone, 15.0 dB behind'],
+    ],
+  );
+  // The first challenger's cells are outlined, and only they.
+  assert.deepEqual(outlined(root), ['cell:1:1', 'cell:2:2']);
+
+  // Hidden, not forgotten, in Enter Evidence mode.
+  state.enterEvidence = true;
+  render();
+  assert.equal(root.querySelector('aside.robustness-panel'), null);
+  assert.deepEqual(outlined(root), []);
+  assert.equal(byKey(root, 'robustness-btn').disabled, true);
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
+  state.enterEvidence = false;
+  render();
+  assert.ok(root.querySelector('aside.robustness-panel'));
+  assert.deepEqual(outlined(root), ['cell:1:1', 'cell:2:2']);
+});
+
+test('the outline comes and goes on rows kept from the last render, as on rows built afresh', () => {
+  const { root, state, render, handlers } = opened({ scores: SCORES });
+  const rowOne = root.querySelector('tr[data-evidence="1"]');
+  state.selection = { evidence: 1, hypothesis: 1 };
+  applyRobustness(state, robustnessTicket(state), ROBUSTNESS);
+  render();
+  assert.equal(root.querySelector('tr[data-evidence="1"]'), rowOne, 'the row is kept');
+  assert.equal(byKey(root, 'cell:1:1').className, 'cell v-veryExpected selected lead-rests-on');
+  assert.deepEqual(outlined(root), ['cell:1:1', 'cell:2:2']);
+
+  // A fresh build draws the same classes.
+  const fresh = page();
+  renderView(fresh.root, state, handlers);
+  assert.equal(byKey(fresh.root, 'cell:1:1').className, 'cell v-veryExpected selected lead-rests-on');
+  assert.deepEqual(outlined(fresh.root), ['cell:1:1', 'cell:2:2']);
+
+  // A rating changed: the panel and every outline go.
+  handlers.setCell(0, 0, 'expected');
+  assert.equal(root.querySelector('aside.robustness-panel'), null);
+  assert.deepEqual(outlined(root), []);
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
 });
 
 test('decisive lines name rows by number and leaders by name, and fall back when they name nothing', () => {
@@ -438,6 +543,10 @@ test('commitFocusedField commits each kind of field only when its text differs',
     ['ev-name:2', 'Row 7b', [['setEvidenceName', 2, 'Row 7b']]],
     ['editor-notes:0', 'new note', [['setEvidenceNotes', 0, 'new note']]],
     ['editor-notes:0', 'check the date', []],
+    ['ev-date:1', '2024-03-02', [['setEvidenceDetail', 1, 'date', '2024-03-02']]],
+    ['ev-code:1', '', []],
+    ['editor-link:2', 'https://example.org', [['setEvidenceDetail', 2, 'link', 'https://example.org']]],
+    ['editor-time:0', '', []],
     ['sort-select', 'weight', []],
   ];
   for (const [key, value, expected] of cases) {
@@ -450,6 +559,74 @@ test('commitFocusedField commits each kind of field only when its text differs',
     commitFocusedField(state, handlers, doc);
     assert.deepEqual(calls, expected, `${key} = ${value}`);
   }
+});
+
+test('Show Evidence Details adds Code, Date and Type before Credibility; hidden, the table is as before', () => {
+  const { root, state, render } = opened({ scores: SCORES });
+  const before = root.querySelector('table.matrix thead').outerHTML;
+  ops.setEvidenceDetail(state, 0, 'code', 'E1');
+  ops.setEvidenceDetail(state, 0, 'date', '2024-03-01');
+  ops.setEvidenceDetail(state, 0, 'type', 'OBSERVATION');
+  render();
+  assert.equal(root.querySelector('table.matrix thead').outerHTML, before, 'hidden: the head is unchanged');
+  assert.equal(root.querySelector('td.detail'), null);
+
+  state.showDetails = true;
+  render();
+  assert.deepEqual(
+    [...root.querySelectorAll('.group-row th')].map((th) => [th.textContent, th.colSpan]),
+    [['', 1], ['Hypotheses', 3], ['Details', 3], ['Evidence quality', 3], ['', 1]],
+  );
+  assert.deepEqual(texts(root.querySelectorAll('.head-row th:not([data-hypothesis])')), [
+    'Evidence', 'Code', 'Date', 'Type', 'Credibility', 'Relevance', 'Flag', '',
+  ]);
+  const first = root.querySelector('tbody tr[data-evidence="0"]');
+  assert.deepEqual(
+    [...first.children].slice(4).map((td) => td.className),
+    ['detail', 'detail', 'detail', 'grade', 'grade', 'flag', ''],
+  );
+  assert.deepEqual(
+    ['ev-code:0', 'ev-date:0', 'ev-type:0'].map((key) => [byKey(root, key).value, byKey(root, key).getAttribute('aria-label')]),
+    [['E1', 'Evidence code'], ['2024-03-01', 'Evidence date'], ['OBSERVATION', 'Evidence type']],
+  );
+  assert.equal(byKey(root, 'ev-date:1').value, '');
+  // The score foot keeps one empty cell under each detail column.
+  assert.equal(root.querySelector('tfoot tr').children.length, 1 + 3 + 3 + 4);
+});
+
+test('the row header tooltip puts the filled details on one line above the notes', () => {
+  const { root, state, render } = opened();
+  const cases = [
+    [{}, 'check the date'],
+    [{ date: '2024-03-01', time: '08:00', type: 'OBSERVATION', code: 'E1' }, '2024-03-01 · 08:00 · OBSERVATION · E1\ncheck the date'],
+    [{ date: '', time: '', type: 'STATEMENT', code: 'X-7' }, 'STATEMENT · X-7\ncheck the date'],
+    [{ date: '2024-03-01', time: '', type: '', code: '', notes: '' }, '2024-03-01'],
+  ];
+  for (const [fields, tooltip] of cases) {
+    Object.assign(state.project.matrices[0].evidence[0], fields);
+    render();
+    assert.equal(byKey(root, 'ev-name:0').title, tooltip, JSON.stringify(fields));
+  }
+});
+
+test('a detail field in the table commits on change, and a kept row shows the new text', () => {
+  const { doc, root, state, calls, render } = opened();
+  state.showDetails = true;
+  render();
+  const row = root.querySelector('tbody tr[data-evidence="2"]');
+  const field = byKey(root, 'ev-date:2');
+  type(doc, field, '2024-02-27', 10);
+  field.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+  assert.deepEqual(calls, [['setEvidenceDetail', 2, 'date', '2024-02-27']]);
+  assert.equal(state.project.matrices[0].evidence[2].date, '2024-02-27');
+  assert.equal(state.dirty, true);
+  assert.equal(byKey(root, 'ev-date:2').value, '2024-02-27');
+  assert.equal(byKey(root, 'ev-name:2').title, '2024-02-27');
+  // Changed elsewhere (the rating panel): the row on screen is not kept with the old text.
+  ops.setEvidenceDetail(state, 2, 'type', 'REPORT');
+  render();
+  assert.equal(byKey(root, 'ev-type:2').value, 'REPORT');
+  assert.notEqual(root.querySelector('tbody tr[data-evidence="2"]'), row);
 });
 
 // ---- Events ---------------------------------------------------------------------------
@@ -468,7 +645,7 @@ test('controls call their handlers with entry indices, through one listener per 
   change('sort-select', 'weight');
   change('scheme-select', 'red-green');
   for (const key of ['flag:1', 'ev-remove:2', 'add-evidence', 'add-hypothesis', 'duplicate-matrix',
-    'enter-evidence', 'rank-hypotheses', 'carrying-btn']) click(key);
+    'enter-evidence', 'rank-hypotheses', 'carrying-btn', 'robustness-btn']) click(key);
   // A keyboard click on a cell opens it; a mouse click does not open it a second time.
   mouse(doc, byKey(root, 'cell:1:2'), 'click', { detail: 0 });
   mouse(doc, byKey(root, 'cell:1:2'), 'click', { detail: 1 });
@@ -484,6 +661,7 @@ test('controls call their handlers with entry indices, through one listener per 
     ['toggleEnterEvidence'],
     ['toggleRankHypotheses'],
     ['requestCarrying'],
+    ['requestRobustness'],
     ['openCell', 1, 2],
   ]);
   calls.length = 0;
