@@ -19,8 +19,8 @@ import {
   pageState,
   pressInWindow,
   screenshot,
+  mainWindow,
   typeKeys,
-  visibleWindows,
   withApp,
   BOOTED,
 } from './app.js';
@@ -37,18 +37,6 @@ const focusedKey = (session) =>
   session.execute(`return document.activeElement?.getAttribute('data-key') ?? null;`);
 const fileName = (session) =>
   session.execute(`return document.querySelector('.file-name')?.textContent ?? null;`);
-
-async function mainWindow() {
-  let id;
-  await waitFor(
-    async () => {
-      [id] = await visibleWindows('--name', '^Veradin$');
-      return Boolean(id);
-    },
-    { what: 'the main window' },
-  );
-  return id;
-}
 
 /** Presses Tab until the focus is on a rating cell, as a keyboard user reaches the matrix. */
 async function tabToMatrix(session) {
