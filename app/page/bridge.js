@@ -108,6 +108,7 @@ export function commandBackend(bridge = nativeBackend) {
     carryingRows: (matrix, thresholdDb) => call('carrying_rows', { matrix, thresholdDb }),
     leadRobustness: (matrix) => call('lead_robustness', { matrix }),
     setMenuState: (menuState) => call('set_menu_state', menuState),
+    setUndoState: (undoState) => call('set_undo_state', undoState),
     setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),
     printPage: () => call('print_page'),
     showHelp: () => call('show_help'),

@@ -221,13 +221,15 @@ function startResize(ui, event, handle) {
   const startWidth = measured > 0 ? measured : FALLBACK_COLUMN_WIDTH;
   const startX = event.clientX;
   const doc = ui.ownerDocument;
+  // The widths one drag passes through share this token, so the drag is one undo step.
+  const gesture = {};
   const move = (e) => {
     if ((e.buttons & 1) === 0) {
       stop();
       return;
     }
     const width = Math.max(MIN_COLUMN_WIDTH, startWidth + (e.clientX - startX));
-    bindings.get(ui)?.handlers.setColumnWidth?.(h, width);
+    bindings.get(ui)?.handlers.setColumnWidth?.(h, width, gesture);
   };
   const stop = () => {
     doc.removeEventListener('mousemove', move, true);

@@ -15,6 +15,7 @@ import { promisify } from 'node:util';
 
 import {
   AppProcess,
+  mainWindow,
   OUTPUT,
   mainWindow,
   pressCloseButton,

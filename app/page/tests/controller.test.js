@@ -23,7 +23,7 @@ function row(number, values, name = `Row ${number}`) {
   return evidenceRecord(number, { name, values });
 }
 
-function project(name = 'Case', evidence = [row('1', ['expected', null]), row('2', ['veryUnexpected', 'noBearing'])]) {
+function project(name = 'Case', evidence = [row('1', ['noBearing', null]), row('2', ['veryUnexpected', 'noBearing'])]) {
   return projectRecord([matrixRecord(name, ['Spy', 'Accident'], evidence)]);
 }
 
@@ -46,6 +46,7 @@ const DEFAULTS = {
   forget_recent: [],
   set_unsaved: null,
   set_menu_state: null,
+  set_undo_state: null,
   score_matrix: SCORES,
   carrying_rows: { thresholdDb: 3, all: [], rows: [], smallestMargin: null },
   lead_robustness: { leader: 1, challengers: [] },
@@ -73,7 +74,7 @@ test('boot', async (t) => {
   await t.test('without a handed-over file: untitled project in Enter Evidence mode, then the welcome', async () => {
     const { doc, bridge, state } = await start();
     assert.deepEqual(
-      commands(bridge).filter((name) => !['set_menu_state', 'set_unsaved', 'score_matrix'].includes(name)),
+      commands(bridge).filter((name) => !['set_menu_state', 'set_undo_state', 'set_unsaved', 'score_matrix'].includes(name)),
       ['take_pending_open', 'new_project', 'recent_files'],
     );
     assert.equal(state.project.matrices[0].name, 'Matrix 1');

@@ -697,7 +697,12 @@ test('dragging a resize handle sets the width from the travel, never below 24 pi
   mouse(doc, doc.body, 'mouseup', { clientX: 0 });
   mouse(doc, doc.body, 'mousemove', { clientX: 500, buttons: 1 });
   // jsdom lays nothing out, so the header cell reports no width and 80 is the start.
-  assert.deepEqual(calls, [['setColumnWidth', 1, 120], ['setColumnWidth', 1, 24]]);
+  assert.deepEqual(calls.map((call) => call.slice(0, 3)), [['setColumnWidth', 1, 120], ['setColumnWidth', 1, 24]]);
+  // One drag, one gesture: its widths make one undo step.
+  assert.equal(calls[0][3], calls[1][3]);
+  mouse(doc, handle, 'mousedown', { clientX: 300 });
+  mouse(doc, doc.body, 'mousemove', { clientX: 310, buttons: 1 });
+  assert.notEqual(calls[2][3], calls[0][3], 'the next drag is another gesture');
 });
 
 test('a focused field outside the view, such as the rating panel notes, keeps its focus and caret', () => {

@@ -2,8 +2,9 @@
 """Prints the menu items of the running Veradin as the accessibility tree shows them.
 
 One JSON object on standard output: {"Label": {"checked": bool, "enabled": bool,
-"role": "..."}, ...}, for every menu item under the main window's menu bar, plus "_bar":
-the labels of the bar's own submenus in order. The same label twice (About, Quit) is
+"showing": bool, "box": [x, y, width, height] on the screen, "role": "..."}, ...}, for
+every menu item under the main window's menu bar, plus "_bar": the labels of the bar's own
+submenus in order. The same label twice (About, Quit) is
 listed as "Label#2". Exits 1 when no application named veradin is on the bus.
 """
 
@@ -25,10 +26,13 @@ def walk(node, found, seen):
             label = child.name
             seen[label] = seen.get(label, 0) + 1
             key = label if seen[label] == 1 else f"{label}#{seen[label]}"
+            box = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             found[key] = {
                 "role": role,
                 "checked": states.contains(pyatspi.STATE_CHECKED),
                 "enabled": states.contains(pyatspi.STATE_SENSITIVE),
+                "showing": states.contains(pyatspi.STATE_SHOWING),
+                "box": [box.x, box.y, box.width, box.height],
             }
         walk(child, found, seen)
 
