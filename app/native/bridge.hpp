@@ -25,12 +25,6 @@ class Bridge {
 
     // On the main thread: `args` as JSON text (veradin-cli's form).
     void invokeText(std::string_view command, std::string_view args, CommandReply reply);
-    // invokeText as a function, for callers that only start commands (callCommand).
-    auto textStarter() {
-        return [this](std::string_view command, std::string_view args, CommandReply reply) {
-            invokeText(command, args, std::move(reply));
-        };
-    }
 
     // On the main thread: a call as the page sends it, one JSON text
     // {"command": name, "args": {...}}; a missing `args` means no arguments.

@@ -133,7 +133,9 @@ TEST(CommandBridge, DecodesEveryArgumentTypeInDeclarationOrder) {
     WorkerPool workers;
     Bridge bridge(table, CommandContext{shell, state}, workers);
     auto call = [&](std::string_view command, std::string_view args) {
-        return callCommand(shell, bridge.textStarter(), command, args);
+        return callCommand(shell, command, [&](CommandReply reply) {
+            bridge.invokeText(command, args, std::move(reply));
+        });
     };
 
     ASSERT_TRUE(call("probe", R"({"text":"a","number":3})").ok());
@@ -215,7 +217,11 @@ TEST(CommandBridge, WorkerCommandsWaitForTheMainThreadWithoutBlockingOtherComman
     });
     ASSERT_TRUE(shell.runUntil([&] { return bool(userAnswers); }, std::chrono::seconds(5)));
     // The dialog is open; main-thread commands still answer.
-    EXPECT_EQ(callCommand(shell, bridge.textStarter(), "set_unsaved", R"({"unsaved":false})")
+    EXPECT_EQ(callCommand(shell, "set_unsaved",
+                          [&](CommandReply reply) {
+                              bridge.invokeText("set_unsaved", R"({"unsaved":false})",
+                                                std::move(reply));
+                          })
                   .value()
                   .text,
               "null");

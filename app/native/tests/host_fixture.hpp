@@ -26,7 +26,9 @@ struct HostFixture {
     }
 
     CommandOutcome call(std::string_view command, std::string_view args = "{}") {
-        return callCommand(shell, host->bridge().textStarter(), command, args);
+        return callCommand(shell, command, [&](CommandReply reply) {
+            host->bridge().invokeText(command, args, std::move(reply));
+        });
     }
 
     // The failure text of a call that must fail.

@@ -7,11 +7,10 @@
 
 namespace veradin {
 
-CommandOutcome callCommand(HeadlessShell& shell, const CommandStart& start,
-                           std::string_view command, std::string_view argsJson,
-                           std::chrono::milliseconds timeout) {
+CommandOutcome callCommand(HeadlessShell& shell, std::string_view command,
+                           const CommandStart& start, std::chrono::milliseconds timeout) {
     auto answer = std::make_shared<std::optional<CommandOutcome>>();
-    start(command, argsJson, [answer](CommandOutcome outcome) { *answer = std::move(outcome); });
+    start([answer](CommandOutcome outcome) { *answer = std::move(outcome); });
     if (!shell.runUntil([&] { return answer->has_value(); }, timeout)) {
         return Failure{fmt::format("command {} did not answer", command)};
     }
