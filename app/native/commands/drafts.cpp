@@ -1,0 +1,72 @@
+#include "commands/drafts.hpp"
+
+#include "document/json_form.hpp"
+
+#include <cmath>
+
+namespace veradin {
+
+namespace {
+
+// The matrix index as the page sends it: a JSON number that must be a whole index.
+Result<std::int64_t, Failure> matrixIndex(double value) {
+    if (!(value >= 0) || value > 1e9 || std::floor(value) != value) {
+        return Failure{"invalid args `matrix` for command `save_draft`: expected a matrix index"};
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+Result<JsonNull, Failure> saveDraft(CommandContext& context, const std::optional<std::string>& path,
+                                    double matrix, const Project& project) {
+    auto index = matrixIndex(matrix);
+    if (!index) {
+        return std::move(index).takeError();
+    }
+    return draftStoreOf(context)->save(path, index.value(), project);
+}
+
+} // namespace
+
+void writeResult(JsonWriter& out, const LeftoverDraft& leftover) {
+    const Draft& draft = leftover.draft;
+    out.beginObject();
+    out.key("id");
+    out.string(draft.id);
+    out.key("savedAt");
+    out.string(draft.savedAt);
+    out.key("path");
+    if (draft.path) {
+        out.string(*draft.path);
+    } else {
+        out.null();
+    }
+    out.key("matrix");
+    out.integer(draft.matrix);
+    out.key("changedOnDisk");
+    out.boolean(leftover.changedOnDisk);
+    out.key("project");
+    writeJson(out, draft.project);
+    out.endObject();
+}
+
+std::shared_ptr<DraftStore> draftStoreOf(CommandContext& context) {
+    return context.state.find<DraftStore>();
+}
+
+void addDraftCommands(CommandTable& table) {
+    table.add(defineCommand("save_draft", CommandThread::worker,
+                            args(arg<std::optional<std::string>>("path"), arg<double>("matrix"),
+                                 arg<Project>("project")),
+                            saveDraft));
+    table.add(
+        defineCommand("read_draft", CommandThread::worker, args(), [](CommandContext& context) {
+            return draftStoreOf(context)->readLeftover();
+        }));
+    table.add(defineCommand("discard_draft", CommandThread::worker,
+                            args(arg<std::optional<std::string>>("id")),
+                            [](CommandContext& context, const std::optional<std::string>& id) {
+                                return draftStoreOf(context)->discard(id);
+                            }));
+}
+
+} // namespace veradin
