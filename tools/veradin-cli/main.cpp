@@ -6,6 +6,11 @@
 //
 // A call prints its JSON result on standard output and exits 0, or prints the failure text
 // on standard error and exits 1. Commands that need a window fail with a line saying so.
+//
+// Drafts belong to the data directory, not to a window: like any process, veradin-cli owns
+// the drafts folder while no window does, so `call read_draft` shows the unsaved work a
+// crash left behind (and `call discard_draft` removes it), while a running window's draft
+// is refused to it.
 
 #include "app_config.hpp"
 #include "host.hpp"
