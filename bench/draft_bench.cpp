@@ -1,8 +1,8 @@
-// A draft of a 2,000 x 40 project (about 1.9 MB of JSON): the part of save_draft the main
-// thread does (reading the page's message and decoding the project) and the part the worker
-// does (formatting the draft, writing it through the atomic write, syncing the file and the
-// folder). The worker's figure is dominated by the two syncs, so it depends on the disk
-// under $TMPDIR (default /tmp).
+// A draft of a 2,000 x 40 project (about 1.9 MB of JSON), in the two steps save_draft takes
+// on a worker: reading the page's message and decoding the project, then formatting the
+// draft, writing it through the atomic write and syncing the file and the folder. The main
+// thread only copies the message and reads the command name at its start. The write's figure
+// is dominated by the two syncs, so it depends on the disk under $TMPDIR (default /tmp).
 
 #include "bench_matrix.hpp"
 #include "commands/draft_store.hpp"
@@ -44,7 +44,7 @@ std::string saveDraftMessage(const Project& project) {
     return out.take();
 }
 
-void BM_DraftMessageOnMainThread(benchmark::State& state) {
+void BM_DraftMessageDecode(benchmark::State& state) {
     const std::string message = saveDraftMessage(benchProject());
     for (auto _ : state) {
         auto parsed = parseJson(message);
@@ -53,9 +53,9 @@ void BM_DraftMessageOnMainThread(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
 }
-BENCHMARK(BM_DraftMessageOnMainThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DraftMessageDecode)->Unit(benchmark::kMillisecond);
 
-void BM_DraftWriteOnWorker(benchmark::State& state) {
+void BM_DraftWrite(benchmark::State& state) {
     const char* tmp = std::getenv("TMPDIR");
     const std::filesystem::path directory =
         std::filesystem::path(tmp && tmp[0] ? tmp : "/tmp") / "veradin-draft-bench" / "drafts";
@@ -73,6 +73,6 @@ void BM_DraftWriteOnWorker(benchmark::State& state) {
     }
     std::filesystem::remove_all(directory.parent_path());
 }
-BENCHMARK(BM_DraftWriteOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DraftWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
