@@ -130,11 +130,7 @@ std::optional<FileStamp> stampOf(const std::string& path) {
     return FileStamp{static_cast<std::int64_t>(info.st_size), nanosOf(info.st_mtim)};
 }
 
-std::string formatDraft(const Draft& draft) {
-    JsonWriter out;
-    out.beginObject();
-    out.key(kFormatKey);
-    out.integer(kFormatVersion);
+void writeDraftMembers(JsonWriter& out, const Draft& draft) {
     out.key("savedAt");
     out.string(draft.savedAt);
     out.key("path");
@@ -145,6 +141,15 @@ std::string formatDraft(const Draft& draft) {
     }
     out.key("matrix");
     out.integer(draft.matrix);
+    out.key("project");
+    writeJson(out, draft.project);
+}
+
+std::string formatDraft(const Draft& draft) {
+    JsonWriter out;
+    out.beginObject();
+    out.key(kFormatKey);
+    out.integer(kFormatVersion);
     out.key("document");
     if (draft.document) {
         out.beginObject();
@@ -156,8 +161,7 @@ std::string formatDraft(const Draft& draft) {
     } else {
         out.null();
     }
-    out.key("project");
-    writeJson(out, draft.project);
+    writeDraftMembers(out, draft);
     out.endObject();
     return out.take();
 }

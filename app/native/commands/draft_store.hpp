@@ -13,6 +13,7 @@
 // read is renamed aside with ".damaged" and never deleted.
 
 #include "command_result.hpp"
+#include "document/json_writer.hpp"
 #include "document/model.hpp"
 #include "document/result.hpp"
 
@@ -51,6 +52,9 @@ struct LeftoverDraft {
     Draft draft;
     bool changedOnDisk = false;
 };
+
+// The members savedAt, path, matrix and project, inside an object being written.
+void writeDraftMembers(JsonWriter& out, const Draft& draft);
 
 // The draft file's content (compact JSON, project in its JSON form).
 std::string formatDraft(const Draft& draft);

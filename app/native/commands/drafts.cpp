@@ -1,7 +1,5 @@
 #include "commands/drafts.hpp"
 
-#include "document/json_form.hpp"
-
 #include <cmath>
 
 namespace veradin {
@@ -28,24 +26,12 @@ Result<JsonNull, Failure> saveDraft(CommandContext& context, const std::optional
 } // namespace
 
 void writeResult(JsonWriter& out, const LeftoverDraft& leftover) {
-    const Draft& draft = leftover.draft;
     out.beginObject();
     out.key("id");
-    out.string(draft.id);
-    out.key("savedAt");
-    out.string(draft.savedAt);
-    out.key("path");
-    if (draft.path) {
-        out.string(*draft.path);
-    } else {
-        out.null();
-    }
-    out.key("matrix");
-    out.integer(draft.matrix);
+    out.string(leftover.draft.id);
     out.key("changedOnDisk");
     out.boolean(leftover.changedOnDisk);
-    out.key("project");
-    writeJson(out, draft.project);
+    writeDraftMembers(out, leftover.draft);
     out.endObject();
 }
 
