@@ -116,6 +116,9 @@ export function commandBackend(bridge = nativeBackend) {
     forgetRecent: (path) => call('forget_recent', { path }),
     takePendingOpen: () => call('take_pending_open'),
     writeTextFile: (path, contents) => call('write_text_file', { path, contents }),
+    readDraft: () => call('read_draft'),
+    saveDraft: ({ path, matrix, project }) => call('save_draft', { path, matrix, project }),
+    discardDraft: (id) => call('discard_draft', id === undefined ? {} : { id }),
     onMenu: (callback) => bridge.onMenu(callback),
   };
 }

@@ -17,7 +17,14 @@ export class DraftKeeper {
    * session's draft). `snapshot()` gives `{ project, path, matrix }` as they are now.
    * `report(failure)` shows a failure.
    */
-  constructor({ backend, snapshot, report, quietMs = QUIET_MS, intervalMs = INTERVAL_MS, clock = globalThis }) {
+  constructor({
+    backend,
+    snapshot,
+    report,
+    quietMs = QUIET_MS,
+    intervalMs = INTERVAL_MS,
+    clock = globalThis,
+  }) {
     this.backend = backend;
     this.snapshot = snapshot;
     this.report = report;

@@ -24,16 +24,16 @@ export const RATING_LEVELS = Object.freeze(
     { value: 'expected', symbol: '+', label: 'Expected (4)', key: '4' },
     { value: 'veryExpected', symbol: '++', label: 'Very expected (5)', key: '5' },
     { value: null, symbol: 'NA', label: 'Not applicable (N)', key: 'N' },
-  ].map((level) =>
-    Object.freeze({ ...level, className: `v-${level.value ?? 'na'}` }),
-  ),
+  ].map((level) => Object.freeze({ ...level, className: `v-${level.value ?? 'na'}` })),
 );
 
 const NOT_APPLICABLE = RATING_LEVELS[RATING_LEVELS.length - 1];
 
 /** The level of a rating value; anything that is not one of the five is not applicable. */
 export function ratingLevel(value) {
-  return RATING_LEVELS.find((level) => level.value !== null && level.value === value) ?? NOT_APPLICABLE;
+  return (
+    RATING_LEVELS.find((level) => level.value !== null && level.value === value) ?? NOT_APPLICABLE
+  );
 }
 
 export function ratingSymbol(value) {
@@ -272,6 +272,16 @@ export const LEAVE_EVIDENCE_TEXTS = Object.freeze({
   body: 'Leaving Enter Evidence mode shows the weight of evidence and the inconsistency count. Ratings made while the scores are visible tend to drift toward the leading hypothesis, so rate every cell first if you can.',
   confirm: 'Show scores',
   cancel: 'Keep rating',
+});
+
+// The offer of the unsaved work a crash or a kill left behind, at the next start.
+export const DRAFT_TEXTS = Object.freeze({
+  closedWith: (name) => `Veradin closed with unsaved changes to ${name}.`,
+  untitled: 'an untitled project',
+  time: (when) => `The draft is from ${when}.`,
+  changedOnDisk: 'The file was changed on disk since then.',
+  restore: 'Restore',
+  discard: 'Discard',
 });
 
 // ---- Exports -------------------------------------------------------------------

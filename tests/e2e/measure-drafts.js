@@ -36,7 +36,9 @@ const drafts = path.join(home.XDG_DATA_HOME, 'org.veradin.Veradin', 'drafts');
 
 await withAppIn(home, async (session) => {
   await session.executeAsync(BOOTED);
-  await session.execute(`for (const dialog of document.querySelectorAll('dialog')) dialog.remove();`);
+  await session.execute(
+    `for (const dialog of document.querySelectorAll('dialog')) dialog.remove();`,
+  );
 
   const lags = [];
   for (let i = 0; i < CHANGES; i += 1) {

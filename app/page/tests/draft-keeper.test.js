@@ -82,7 +82,10 @@ test('a change is on disk soon after it, and steady typing writes about once a s
   await clock.advance(2000);
   const gaps = calls.slice(1).map((call, i) => call.at - calls[i].at);
   assert.ok(calls.length >= 5 && calls.length <= 7, `${calls.length} writes`);
-  assert.ok(gaps.every((gap) => gap >= 1000), `gaps ${gaps}`);
+  assert.ok(
+    gaps.every((gap) => gap >= 1000),
+    `gaps ${gaps}`,
+  );
   assert.equal(calls.at(-1).save, 101, 'the last change reaches the disk');
   // The last change (at 5300) is written no later than 2 s after it.
   assert.ok(calls.at(-1).at - 5300 <= 2000);

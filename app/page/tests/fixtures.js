@@ -50,7 +50,15 @@ export function matrixRecord(name, hypotheses, evidence, fields = {}) {
 
 /** A project holding `matrices`; `fields` overrides any other field. */
 export function projectRecord(matrices, fields = {}) {
-  return { attributes: [], classification: '', title: '', lastIndex: '', matrices, extra: [], ...fields };
+  return {
+    attributes: [],
+    classification: '',
+    title: '',
+    lastIndex: '',
+    matrices,
+    extra: [],
+    ...fields,
+  };
 }
 
 /**
@@ -59,7 +67,16 @@ export function projectRecord(matrices, fields = {}) {
  */
 export function fakeLayout(window, rowHeight = 27) {
   window.Element.prototype.getBoundingClientRect = function rect() {
-    return { top: 0, left: 0, right: 100, bottom: rowHeight, width: 100, height: rowHeight, x: 0, y: 0 };
+    return {
+      top: 0,
+      left: 0,
+      right: 100,
+      bottom: rowHeight,
+      width: 100,
+      height: rowHeight,
+      x: 0,
+      y: 0,
+    };
   };
   const offsets = new WeakMap();
   Object.defineProperty(window.HTMLDivElement.prototype, 'scrollTop', {
@@ -144,9 +161,12 @@ export function fakeBridge(answers = {}, { defaults = {}, menuFails = false } = 
 
 /** A main page in jsdom with its `#app` root; `layout` gives it fakeLayout's sizes. */
 export function mainPage({ layout = false } = {}) {
-  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
-    pretendToBeVisual: true,
-  });
+  const dom = new JSDOM(
+    '<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>',
+    {
+      pretendToBeVisual: true,
+    },
+  );
   if (layout) fakeLayout(dom.window);
   return dom.window;
 }
@@ -154,6 +174,7 @@ export function mainPage({ layout = false } = {}) {
 /**
  * A PageController booted on a fresh main page over `fakeBridge(answers, {defaults,
  * menuFails})`, with its work queue drained. `debounceMs` is short so tests need not wait.
+ * With `awaitBoot` false it returns at once, for a boot that waits on the user.
  */
 export async function startController({
   answers,
@@ -162,6 +183,7 @@ export async function startController({
   storage = new MemoryStorage(),
   debounceMs = 20,
   layout,
+  awaitBoot = true,
 } = {}) {
   const window = mainPage({ layout });
   const doc = window.document;
@@ -172,7 +194,9 @@ export async function startController({
     storage,
     debounceMs,
   });
-  await controller.ready;
-  await controller.tail;
+  if (awaitBoot) {
+    await controller.ready;
+    await controller.tail;
+  }
   return { window, doc, bridge, controller, state: controller.state, storage };
 }
