@@ -1,5 +1,5 @@
 // Accessibility audit with axe-core injected into the real web view: the main page with
-// the welcome open, with the rating panel open, and the help page. Violations of impact
+// the welcome open, with the rating panel open, with the offer of a draft, and the help page. Violations of impact
 // "serious" or "critical" fail; every violation found is listed in the test output.
 
 import test from 'node:test';
@@ -10,7 +10,10 @@ import { click, freshHome, openHelpPage, welcomeShown, withAppIn } from './fresh
 import { loadLongMatrix } from './app.js';
 import { waitFor } from './webdriver.js';
 
-const AXE = await readFile(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+const AXE = await readFile(
+  new URL('../../node_modules/axe-core/axe.min.js', import.meta.url),
+  'utf8',
+);
 
 async function audit(t, session, what) {
   // The page's policy allows no inline script, but WebDriver's scripts are not the page's.
@@ -46,12 +49,35 @@ test('the main page with the rating panel open has no serious accessibility viol
   await withAppIn(await freshHome(), async (session) => {
     await welcomeShown(session);
     await click(session, '[data-key="welcome-example"]');
-    await waitFor(() => session.execute(`return !document.querySelector('dialog') && !!document.querySelector('[data-key="cell:0:0"]')`), {
-      what: 'the worked example',
-    });
+    await waitFor(
+      () =>
+        session.execute(
+          `return !document.querySelector('dialog') && !!document.querySelector('[data-key="cell:0:0"]')`,
+        ),
+      {
+        what: 'the worked example',
+      },
+    );
     await click(session, '[data-key="cell:0:0"]');
-    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), { what: 'the rating panel' });
+    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), {
+      what: 'the rating panel',
+    });
     await auditBothThemes(t, session, 'rating panel');
+  });
+});
+
+test('the offer of a draft has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await welcomeShown(session);
+    // The dialog the boot shows when a draft was left behind, with all three lines.
+    await session.executeAsync(`const done = arguments[0];
+      document.querySelector('dialog.welcome-dialog')?.remove();
+      import('./dialogs.js').then((d) => {
+        d.openDraftDialog(document.getElementById('app'), {
+          name: 'case.ach', when: new Date().toLocaleString(), changedOnDisk: true });
+        done();
+      });`);
+    await auditBothThemes(t, session, 'draft offer');
   });
 });
 
@@ -66,7 +92,10 @@ test('a long matrix drawn in part has no serious accessibility violation', async
         document.querySelector('.matrix-wrap').scrollTop = 5000;
       }).then(() => done());`);
     await waitFor(
-      () => session.execute(`return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2`),
+      () =>
+        session.execute(
+          `return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2`,
+        ),
       { what: 'rows drawn in the middle' },
     );
     await audit(t, session, 'long matrix');
