@@ -19,6 +19,7 @@ import {
   openLeaveEvidenceDialog,
   openWelcomeDialog,
 } from './dialogs.js';
+import { handOverDraft } from './draft-handover.js';
 import { DraftKeeper } from './draft-keeper.js';
 import { isTextField } from './dom.js';
 import { KEY, cellKey, dataKey, keySelector } from './keys.js';
@@ -138,7 +139,10 @@ export class PageController {
       delayMs: options.debounceMs ?? 50,
     });
     this.drafts = new DraftKeeper({
-      backend: this.backend,
+      backend: {
+        saveDraft: (draft, options) => handOverDraft(this.backend, draft, options),
+        discardDraft: (id) => this.backend.discardDraft(id),
+      },
       snapshot: () => ({
         project: this.state.project,
         path: this.state.path,

@@ -13,8 +13,9 @@ const INTERVAL_MS = 1000;
 
 export class DraftKeeper {
   /**
-   * `backend`: `saveDraft({ project, path, matrix })` and `discardDraft(id)` (no id: this
-   * session's draft). `snapshot()` gives `{ project, path, matrix }` as they are now.
+   * `backend`: `saveDraft({ project, path, matrix }, { current })` and `discardDraft(id)` (no
+   * id: this session's draft). `saveDraft` may resolve to false when it gave up because
+   * `current()` turned false (the document changed meanwhile). `snapshot()` gives `{ project, path, matrix }` as they are now.
    * `report(failure)` shows a failure.
    */
   constructor({
@@ -100,7 +101,11 @@ export class DraftKeeper {
     this.lastStart = this.now();
     this.enqueue(async () => {
       try {
-        await this.backend.saveDraft(draft);
+        const current = () => this.wanted === version;
+        if ((await this.backend.saveDraft(draft, { current })) === false) {
+          this.attempted = null; // abandoned for a newer version, which is written next
+          return;
+        }
         this.onDisk = true;
         this.failing = false;
       } catch (failure) {

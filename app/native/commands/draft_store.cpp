@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace veradin {
 
@@ -263,6 +264,39 @@ std::optional<Failure> DraftStore::takeOwnership() {
 Result<JsonNull, Failure> DraftStore::save(const std::optional<std::string>& path,
                                            std::int64_t matrix, const Project& project) {
     std::lock_guard lock(mutex_);
+    return saveLocked(path, matrix, project);
+}
+
+Result<JsonNull, Failure> DraftStore::stage(std::string_view text, bool first) {
+    std::lock_guard lock(mutex_);
+    if (first) {
+        staged_.clear();
+    }
+    if (staged_.size() + text.size() > kDraftSizeLimit) {
+        staged_.clear();
+        return Failure{"Could not keep a draft of the unsaved changes: the project is too large"};
+    }
+    staged_.append(text);
+    return JsonNull{};
+}
+
+Result<JsonNull, Failure> DraftStore::saveStaged(const std::optional<std::string>& path,
+                                                 std::int64_t matrix) {
+    std::lock_guard lock(mutex_);
+    const std::string text = std::exchange(staged_, std::string());
+    auto parsed = parseJson(text);
+    auto project = parsed ? projectFromJson(parsed.value())
+                          : Result<Project, std::string>(std::move(parsed).takeError());
+    if (!project) {
+        return Failure{fmt::format("Could not keep a draft of the unsaved changes: the project "
+                                   "sent in parts does not read: {}",
+                                   project.error())};
+    }
+    return saveLocked(path, matrix, project.value());
+}
+
+Result<JsonNull, Failure> DraftStore::saveLocked(const std::optional<std::string>& path,
+                                                 std::int64_t matrix, const Project& project) {
     if (closed_) {
         return JsonNull{}; // the user let these changes go; the process is ending
     }

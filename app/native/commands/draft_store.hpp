@@ -81,6 +81,13 @@ class DraftStore {
     // an interrupted write are removed; a damaged draft is renamed aside and reported.
     Result<std::optional<LeftoverDraft>, Failure> readLeftover();
 
+    // A large project arrives in parts, so that the page never blocks on one huge message:
+    // `stage` collects its JSON text (`first` starts a new one) and `saveStaged` decodes the
+    // text collected and saves it as `save` does.
+    Result<JsonNull, Failure> stage(std::string_view text, bool first);
+    Result<JsonNull, Failure> saveStaged(const std::optional<std::string>& path,
+                                         std::int64_t matrix);
+
     // Removes this process's draft (no id) or a leftover one by its id.
     Result<JsonNull, Failure> discard(const std::optional<std::string>& id);
 
@@ -95,12 +102,15 @@ class DraftStore {
   private:
     std::optional<Failure> takeOwnership();
     std::optional<Failure> removeOwn();
+    Result<JsonNull, Failure> saveLocked(const std::optional<std::string>& path,
+                                         std::int64_t matrix, const Project& project);
 
     std::mutex mutex_; // one file operation at a time; never held across a call out
     const std::filesystem::path directory_;
     const std::string ownName_;
     int lockFd_ = -1;
     std::optional<Failure> notOwner_; // decided once: another process owns the folder
+    std::string staged_;              // the project text collected so far
     bool written_ = false;
     bool closed_ = false;
 };

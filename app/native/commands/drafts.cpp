@@ -14,13 +14,16 @@ Result<std::int64_t, Failure> matrixIndex(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+// With `project` the draft is that project; without, it is the text staged before.
 Result<JsonNull, Failure> saveDraft(CommandContext& context, const std::optional<std::string>& path,
-                                    double matrix, const Project& project) {
+                                    double matrix, const std::optional<Project>& project) {
     auto index = matrixIndex(matrix);
     if (!index) {
         return std::move(index).takeError();
     }
-    return draftStoreOf(context)->save(path, index.value(), project);
+    auto store = draftStoreOf(context);
+    return project ? store->save(path, index.value(), *project)
+                   : store->saveStaged(path, index.value());
 }
 
 } // namespace
@@ -42,8 +45,13 @@ std::shared_ptr<DraftStore> draftStoreOf(CommandContext& context) {
 void addDraftCommands(CommandTable& table) {
     table.add(defineCommand("save_draft", CommandThread::worker,
                             args(arg<std::optional<std::string>>("path"), arg<double>("matrix"),
-                                 arg<Project>("project")),
+                                 arg<std::optional<Project>>("project")),
                             saveDraft));
+    table.add(defineCommand("stage_draft", CommandThread::worker,
+                            args(arg<std::string>("text"), arg<bool>("first")),
+                            [](CommandContext& context, const std::string& text, bool first) {
+                                return draftStoreOf(context)->stage(text, first);
+                            }));
     table.add(
         defineCommand("read_draft", CommandThread::worker, args(), [](CommandContext& context) {
             return draftStoreOf(context)->readLeftover();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The draft commands: save_draft, read_draft and discard_draft, over the drafts folder of
-// the application data directory (see draft_store.hpp). They run on the worker pool, so a
-// large project's write and its syncs never hold up the window.
+// the application data directory (see draft_store.hpp), and stage_draft, which takes a
+// large project's text in parts before a save_draft without a project. They run on the
+// worker pool, so a large project's write and its syncs never hold up the window.
 
 #include "command_table.hpp"
 #include "commands/draft_store.hpp"

@@ -85,8 +85,8 @@ TEST(CommandBridge, RefusesMalformedPageMessages) {
                     .text.starts_with("malformed command message: "));
     EXPECT_EQ(send(R"({"command":"save_draft","args":[]})").error().text,
               "invalid args for command `save_draft`: expected a JSON object, found sequence");
-    EXPECT_EQ(send(R"({"command":"save_draft","args":{"matrix":0}})").error().text,
-              "command save_draft missing required key project");
+    EXPECT_EQ(send(R"({"command":"save_draft","args":{"project":5}})").error().text,
+              "command save_draft missing required key matrix");
 }
 
 TEST(CommandBridge, ReadsAWorkerCommandsMessageOffTheMainThread) {

@@ -416,6 +416,43 @@ TEST_F(Drafts, CommandsKeepReadAndDiscardDraftsInTheDataDirectory) {
               "invalid args `matrix` for command `save_draft`: expected a matrix index");
 }
 
+TEST_F(Drafts, ALargeProjectArrivesInPartsAndIsSavedWhole) {
+    HostFixture app(HeadlessShell::Options{.dataDirectory = root_ / "data"});
+    const std::string text = toJsonText(example());
+    auto stage = [&](std::string_view part, bool first) {
+        JsonWriter out;
+        out.beginObject();
+        out.key("text");
+        out.string(part);
+        out.key("first");
+        out.boolean(first);
+        out.endObject();
+        return app.result("stage_draft", out.text());
+    };
+    // An abandoned start is replaced by the next first part.
+    stage("{\"attributes\":", true);
+    const std::size_t third = text.size() / 3;
+    stage(text.substr(0, third), true);
+    stage(text.substr(third, third), false);
+    stage(text.substr(2 * third), false);
+    EXPECT_EQ(app.result("save_draft", R"({"path":"/d/big.ach","matrix":0})"), "null");
+
+    DraftStore& store = *app.host->state().find<DraftStore>();
+    auto draft = parseDraft(readAll(drafts_ / store.ownName()));
+    ASSERT_TRUE(draft.ok()) << draft.error();
+    EXPECT_EQ(draft.value().project, example());
+    EXPECT_EQ(draft.value().path, "/d/big.ach");
+
+    // Nothing staged (or a text cut short): refused, and the draft on disk stays as it was.
+    const std::string refused = app.failure("save_draft", R"({"path":null,"matrix":0})");
+    EXPECT_TRUE(refused.starts_with("Could not keep a draft of the unsaved changes: the project "
+                                    "sent in parts does not read: "))
+        << refused;
+    stage(text.substr(0, third), true);
+    app.failure("save_draft", R"({"path":null,"matrix":0})");
+    EXPECT_EQ(parseDraft(readAll(drafts_ / store.ownName())).value().path, "/d/big.ach");
+}
+
 TEST_F(Drafts, ExitAppTakesTheDraftAlongAndNoLaterSaveWritesOne) {
     HostFixture app(HeadlessShell::Options{.dataDirectory = root_ / "data"});
     EXPECT_EQ(app.result("save_draft", saveArgs(std::nullopt, 0, example())), "null");
