@@ -729,6 +729,8 @@ export class PageController {
 
   async quit() {
     if (!(await this.confirmDiscard())) return;
+    // The changes are let go, and so is their draft (also one this session restored).
+    await this.drafts.discardNow();
     await this.backend.exitApp();
   }
 

@@ -62,6 +62,18 @@ export class DraftKeeper {
     this.leftover = id;
   }
 
+  /**
+   * The user let the changes go (Quit, "Discard"): removes this session's draft and a
+   * restored one now, after a write under way has finished.
+   */
+  async discardNow() {
+    this.wanted = null;
+    this.cancelTimer();
+    while (this.writing) await this.tail;
+    this.clear();
+    await this.tail;
+  }
+
   /** Resolves once every write and removal asked for so far has been done. */
   idle() {
     return this.tail;

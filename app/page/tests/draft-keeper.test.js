@@ -174,3 +174,24 @@ test('a restored draft stays until this session has its own draft, or the work i
     ['draft-2.json'],
   );
 });
+
+test('discarding at once waits for a write under way, then removes both drafts', async () => {
+  const { clock, calls, keeper, change } = setup();
+  keeper.adoptLeftover('draft-3.json');
+  let release;
+  keeper.backend.saveDraft = (draft) => {
+    calls.push({ save: draft.version });
+    return new Promise((resolve) => {
+      release = resolve;
+    });
+  };
+  change();
+  await clock.advance(300);
+  const discarded = keeper.discardNow();
+  release();
+  await discarded;
+  assert.deepEqual(
+    calls.map((c) => c.save ?? c.discard),
+    [1, 'draft-3.json', 'own'],
+  );
+});

@@ -222,3 +222,16 @@ test('unsaved changes keep a draft; saving, and replacing the project, remove it
   assert.equal(second.bridge.named('save_draft').at(-1).project.matrices[0].name, 'Three');
   assert.equal(doc.querySelector('.error-bar'), null);
 });
+
+test('Quit with "Discard" removes the drafts before the application ends', async () => {
+  const { doc, bridge, controller } = await begin({ read_draft: DRAFT, exit_app: null });
+  dialog(doc, 'draft-dialog').querySelector('[data-key="draft-restore"]').click();
+  await controller.ready;
+  bridge.deliver('quit');
+  await controller.tail;
+  const order = bridge.calls
+    .map(([name]) => name)
+    .filter((name) => ['discard_draft', 'exit_app', 'confirm_discard'].includes(name));
+  assert.deepEqual(order, ['confirm_discard', 'discard_draft', 'exit_app']);
+  assert.deepEqual(bridge.named('discard_draft'), [{ id: DRAFT.id }]);
+});
