@@ -65,6 +65,18 @@ function setup({ fail = () => false } = {}) {
   return { clock, calls, reports, keeper, change, saved: () => keeper.update(false, version) };
 }
 
+/** Makes the keeper's writes wait until `now()` is called on the result. */
+function holdWrites(keeper, calls) {
+  const release = { now: null };
+  keeper.backend.saveDraft = (draft) => {
+    calls.push({ save: draft.version });
+    return new Promise((resolve) => {
+      release.now = resolve;
+    });
+  };
+  return release;
+}
+
 test('a change is on disk soon after it, and steady typing writes about once a second', async () => {
   const { clock, calls, change } = setup();
   change();
@@ -115,17 +127,11 @@ test('the draft goes when the changes stop being unsaved, also when that happens
 
   // Saved while the write is still under way: removed once it has finished.
   calls.length = 0;
-  let release;
-  keeper.backend.saveDraft = (draft) => {
-    calls.push({ save: draft.version });
-    return new Promise((resolve) => {
-      release = resolve;
-    });
-  };
+  const release = holdWrites(keeper, calls);
   change();
   await clock.advance(1000);
   saved();
-  release();
+  release.now();
   await flush();
   await keeper.idle();
   assert.deepEqual(
@@ -178,17 +184,11 @@ test('a restored draft stays until this session has its own draft, or the work i
 test('discarding at once waits for a write under way, then removes both drafts', async () => {
   const { clock, calls, keeper, change } = setup();
   keeper.adoptLeftover('draft-3.json');
-  let release;
-  keeper.backend.saveDraft = (draft) => {
-    calls.push({ save: draft.version });
-    return new Promise((resolve) => {
-      release = resolve;
-    });
-  };
+  const release = holdWrites(keeper, calls);
   change();
   await clock.advance(300);
   const discarded = keeper.discardNow();
-  release();
+  release.now();
   await discarded;
   assert.deepEqual(
     calls.map((c) => c.save ?? c.discard),
