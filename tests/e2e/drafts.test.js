@@ -1,6 +1,7 @@
 // Unsaved work across a kill in the real application: a rating made in a saved document
 // survives kill -9 of the whole process tree and is offered, restored and saved at the
-// next start; a save before the kill, a discarded draft and a damaged draft offer nothing.
+// next start; a second start that hands over to the running window, a save before the
+// kill, a discarded draft and a damaged draft offer nothing.
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -161,6 +162,13 @@ test('a rating survives kill -9: offered, restored with its path and mark, saved
     await openDocument(app.session, file);
     await rateFirstCell(app.session);
     await sleep(3000);
+    assert.equal((await draftFiles(home)).length, 1, 'the draft is on disk');
+
+    // A second start hands over to the running window and offers nothing.
+    const second = await run(APP, [], { env: { ...process.env, ...home }, timeout: 20000 });
+    assert.equal(second.stderr.includes('draft'), false);
+    assert.equal(await dialogOpen(app.session), false);
+    assert.equal((await draftFiles(home)).length, 1);
   } finally {
     await app.killTree();
   }
