@@ -1,18 +1,23 @@
 // Start-up of the application: the document named on the command line, the shell, the
 // shared state and the command bridge, the main window on the page, then the run loop.
 //
-//     veradin [--automation] [DOCUMENT.ach|DOCUMENT.achz]...
+//     veradin [--automation] [--] [DOCUMENT.ach|DOCUMENT.achz]...
+//     veradin --help | --version
 //
 // --automation lets WebKitWebDriver drive the main window (the end-to-end tests); it is
-// never on unless given.
+// never on unless given. --help and --version answer before any display is opened, so they
+// work over ssh and in package checks.
 
 #include "app_config.hpp"
+#include "command_line.hpp"
 #include "commands/open_with.hpp"
 #include "commands/recent.hpp"
 #include "host.hpp"
 #include "menu.hpp"
 #include "shell/gtk/gtk_quit_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+
+#include <fmt/core.h>
 
 #include <cstdlib>
 #include <string>
@@ -38,13 +43,26 @@ int main(int argc, char** argv) {
     using namespace veradin;
 
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    bool automation = false;
-    for (const auto& argument : arguments) {
-        automation = automation || argument == "--automation";
+    auto line = parseCommandLine(arguments);
+    if (!line) {
+        fmt::print(stderr, "{}\n{}\n", line.error(), kTryHelp);
+        return 2;
     }
+    switch (line.value().action) {
+    case CommandLine::Action::Help:
+        fmt::print("{}", helpText(kProductVersion));
+        return 0;
+    case CommandLine::Action::Version:
+        fmt::print("{}", versionText(kProductVersion));
+        return 0;
+    case CommandLine::Action::Run:
+        break;
+    }
+    const bool automation = line.value().automation;
 
     // 1. The document named on the command line waits for the page.
-    std::optional<std::string> pending = pendingFromArguments(arguments, currentDirectory());
+    std::optional<std::string> pending =
+        pendingFromArguments(line.value().operands, currentDirectory());
 
     // 2. The shell.
     GtkShell shell(GtkShell::Options{
