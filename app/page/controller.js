@@ -200,8 +200,7 @@ export class PageController {
     this.menu.ready.catch(() => {}); // reported by the boot sequence
 
     // 3. Boot; the queue starts behind it.
-    this.ready =
-      options.boot === false ? Promise.resolve() : this.boot().catch((e) => this.fail(e));
+    this.ready = options.boot === false ? Promise.resolve() : this.boot().catch((e) => this.fail(e));
     this.tail = this.ready;
 
     // 4. Text activity and window size.

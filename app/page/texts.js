@@ -24,16 +24,16 @@ export const RATING_LEVELS = Object.freeze(
     { value: 'expected', symbol: '+', label: 'Expected (4)', key: '4' },
     { value: 'veryExpected', symbol: '++', label: 'Very expected (5)', key: '5' },
     { value: null, symbol: 'NA', label: 'Not applicable (N)', key: 'N' },
-  ].map((level) => Object.freeze({ ...level, className: `v-${level.value ?? 'na'}` })),
+  ].map((level) =>
+    Object.freeze({ ...level, className: `v-${level.value ?? 'na'}` }),
+  ),
 );
 
 const NOT_APPLICABLE = RATING_LEVELS[RATING_LEVELS.length - 1];
 
 /** The level of a rating value; anything that is not one of the five is not applicable. */
 export function ratingLevel(value) {
-  return (
-    RATING_LEVELS.find((level) => level.value !== null && level.value === value) ?? NOT_APPLICABLE
-  );
+  return RATING_LEVELS.find((level) => level.value !== null && level.value === value) ?? NOT_APPLICABLE;
 }
 
 export function ratingSymbol(value) {
