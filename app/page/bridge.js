@@ -106,6 +106,7 @@ export function commandBackend(bridge = nativeBackend) {
     confirmDiscard: (message) => call('confirm_discard', { message }),
     scoreMatrix: (matrix) => call('score_matrix', { matrix }),
     carryingRows: (matrix, thresholdDb) => call('carrying_rows', { matrix, thresholdDb }),
+    leadRobustness: (matrix) => call('lead_robustness', { matrix }),
     setMenuState: (menuState) => call('set_menu_state', menuState),
     setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),
     printPage: () => call('print_page'),

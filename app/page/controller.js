@@ -23,6 +23,7 @@ import { handOverDraft } from './draft-handover.js';
 import { DraftKeeper } from './draft-keeper.js';
 import { isTextField } from './dom.js';
 import { KEY, cellKey, dataKey, keySelector } from './keys.js';
+import { LeaderNotice } from './leader-notice.js';
 import {
   STORAGE_KEYS,
   pageStorage,
@@ -42,16 +43,38 @@ const {
   applyCarrying,
   applyProject,
   applySaved,
+  applyRobustness,
   beginLoad,
   carryingTicket,
   clearCarrying,
+  clearRobustness,
   loadAccepted,
   normaliseSelection,
+  robustnessTicket,
   saveTicket,
 } = edits;
 
 /** The lead below which a row counts as decisive, in decibans. */
 const DECISIVE_THRESHOLD_DB = 3;
+
+// The analyses the Scores group asks for on request: what the state holds of each, how it
+// is asked for, and how its result is taken, or dropped when the matrix changed meanwhile.
+const ANALYSES = {
+  carrying: {
+    held: (state) => state.carrying,
+    clear: clearCarrying,
+    ticket: carryingTicket,
+    ask: (backend, matrix) => backend.carryingRows(matrix, DECISIVE_THRESHOLD_DB),
+    apply: applyCarrying,
+  },
+  robustness: {
+    held: (state) => state.robustness,
+    clear: clearRobustness,
+    ticket: robustnessTicket,
+    ask: (backend, matrix) => backend.leadRobustness(matrix),
+    apply: applyRobustness,
+  },
+};
 
 // The handlers that apply one state operation and redraw: the operation, whether it
 // changes what the scores are computed from, and whether the rating panel closes first
@@ -135,7 +158,10 @@ export class PageController {
     this.scores = new ScoreScheduler({
       state: this.state,
       score: (matrix) => this.backend.scoreMatrix(matrix),
-      scored: () => this.render(),
+      scored: () => {
+        this.render();
+        this.leaderNotice.scored(this.state);
+      },
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
     });
@@ -151,7 +177,9 @@ export class PageController {
       }),
       report: (failure) => this.fail(failure),
     });
-    this.carryingInFlight = false;
+    this.leaderNotice = new LeaderNotice(this.root);
+    // The analyses with a request under way; each runs one at a time.
+    this.analysesInFlight = new Set();
     this.lastMenuState = null;
     this.lastUnsaved = null;
     this.unsavedTail = Promise.resolve();
@@ -273,6 +301,7 @@ export class PageController {
     }
     return Object.assign(handlers, {
       requestCarrying: () => this.requestCarrying(),
+      requestRobustness: () => this.requestRobustness(),
       toggleEnterEvidence: () => this.toggleEnterEvidence(),
       duplicateMatrix: () => {
         closeEditor();
@@ -809,26 +838,37 @@ export class PageController {
   }
 
   /** "Which evidence is decisive?": asks for the rows, or turns the panel off when it is on. */
-  async requestCarrying() {
+  requestCarrying() {
+    return this.requestAnalysis('carrying');
+  }
+
+  /** "How solid is the lead?": asks for the ratings, or turns the panel off when it is on. */
+  requestRobustness() {
+    return this.requestAnalysis('robustness');
+  }
+
+  // One analysis of ANALYSES: asks for it, or turns its panel off when it is on.
+  async requestAnalysis(name) {
+    const analysis = ANALYSES[name];
     const { state } = this;
-    if (this.carryingInFlight) return;
-    if (state.carrying) {
-      clearCarrying(state);
+    if (this.analysesInFlight.has(name)) return;
+    if (analysis.held(state)) {
+      analysis.clear(state);
       this.render();
       return;
     }
     this.commitFocusedField();
     const matrix = currentMatrix(state);
     if (!matrix) return;
-    const ticket = carryingTicket(state);
-    this.carryingInFlight = true;
+    const ticket = analysis.ticket(state);
+    this.analysesInFlight.add(name);
     try {
-      const result = await this.backend.carryingRows(matrix, DECISIVE_THRESHOLD_DB);
-      if (applyCarrying(state, ticket, result)) this.render();
+      const result = await analysis.ask(this.backend, matrix);
+      if (analysis.apply(state, ticket, result)) this.render();
     } catch (failure) {
       this.fail(failure);
     } finally {
-      this.carryingInFlight = false;
+      this.analysesInFlight.delete(name);
     }
   }
 

@@ -12,13 +12,7 @@ import sys
 
 import pyatspi
 
-
-def find_app(name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == name:
-            return app
-    return None
+from atspi_find import find, find_app
 
 
 def walk(node, found, seen):
@@ -39,24 +33,12 @@ def walk(node, found, seen):
         walk(child, found, seen)
 
 
-def find_role(node, role):
-    for child in node:
-        if child is None:
-            continue
-        if child.getRoleName() == role:
-            return child
-        hit = find_role(child, role)
-        if hit is not None:
-            return hit
-    return None
-
-
 def main():
     app = find_app(sys.argv[1] if len(sys.argv) > 1 else "veradin")
     if app is None:
         print("no application on the accessibility bus", file=sys.stderr)
         return 1
-    bar = find_role(app, "menu bar")
+    bar = find(app, lambda n: n.getRoleName() == "menu bar")
     if bar is None:
         print("no menu bar", file=sys.stderr)
         return 1
