@@ -1,6 +1,7 @@
 #include "host.hpp"
 
 #include "commands/all_commands.hpp"
+#include "commands/draft_store.hpp"
 #include "events.hpp"
 #include "shared_state.hpp"
 
@@ -14,6 +15,12 @@ Result<std::unique_ptr<Host>, std::string> Host::create(Shell& shell,
     std::unique_ptr<Host> host(new Host(shell));
     if (auto error = registerSharedState(host->state_, std::move(pendingPath))) {
         return *error;
+    }
+    // Beside the four shared objects: the drafts folder and, once taken, its owner lock,
+    // which must live exactly as long as this process.
+    const std::filesystem::path data = shell.dataDirectory();
+    if (!host->state_.emplace<DraftStore>(data.empty() ? data : data / "drafts")) {
+        return std::string("the shared state DraftStore is registered twice");
     }
     addAllCommands(host->table_);
     Host* self = host.get();

@@ -1,7 +1,8 @@
 // The page's one active object. It owns the page state, talks to the native side through
 // its commands (bridge.js) and the `menu` event, and turns every user action into a state
 // operation followed by a full re-render. The handlers and the menu ids are tables below;
-// scoring is the score scheduler's (scoring.js), page storage the preferences module's.
+// scoring is the score scheduler's (scoring.js), page storage the preferences module's,
+// the draft of unsaved work the draft keeper's (draft-keeper.js).
 //
 // File and menu work runs one job at a time on a queue; the view's handlers run at once.
 // Results that come back late are checked against the state's counters before they are
@@ -14,9 +15,12 @@ import { attachKeyboard } from './keyboard.js';
 import {
   closeWelcomeDialog,
   openAboutDialog,
+  openDraftDialog,
   openLeaveEvidenceDialog,
   openWelcomeDialog,
 } from './dialogs.js';
+import { handOverDraft } from './draft-handover.js';
+import { DraftKeeper } from './draft-keeper.js';
 import { isTextField } from './dom.js';
 import { redoEdit, runEdit, undoEdit } from './edits.js';
 import { History } from './history.js';
@@ -175,6 +179,18 @@ export class PageController {
       },
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
+    });
+    this.drafts = new DraftKeeper({
+      backend: {
+        saveDraft: (draft, options) => handOverDraft(this.backend, draft, options),
+        discardDraft: (id) => this.backend.discardDraft(id),
+      },
+      snapshot: () => ({
+        project: this.state.project,
+        path: this.state.path,
+        matrix: this.state.activeMatrix,
+      }),
+      report: (failure) => this.fail(failure),
     });
     this.leaderNotice = new LeaderNotice(this.root);
     // The analyses with a request under way; each runs one at a time.
@@ -471,6 +487,14 @@ export class PageController {
     this.syncMenuState();
     this.syncUndoState();
     this.reportUnsaved(this.hasUnsavedChanges());
+    this.keepDraft();
+  }
+
+  /** Tells the draft keeper whether the document holds unsaved changes, and which version. */
+  keepDraft() {
+    const { state } = this;
+    const version = `${state.docVersion}:${state.generation}:${state.activeMatrix}:${state.path}`;
+    this.drafts.update(state.dirty && state.project !== null, version);
   }
 
   hasUnsavedChanges() {
@@ -582,6 +606,8 @@ export class PageController {
         this.fail(failure);
       }
     }
+    // The draft a crash left behind comes first; a document handed over opens after it.
+    const restored = menuReady ? await this.offerDraft() : false;
     if (pending !== null) await this.openPath(pending, 'os');
     if (!this.state.project) {
       // A file that failed to open at start-up keeps its message above the new project.
@@ -593,9 +619,58 @@ export class PageController {
       }
     }
     await this.refreshRecent();
-    if (pending === null && this.state.error === null && this.showWelcomeAtStartup() !== false) {
+    if (
+      !restored &&
+      pending === null &&
+      this.state.error === null &&
+      this.showWelcomeAtStartup() !== false
+    ) {
       this.showWelcome();
     }
+  }
+
+  /**
+   * Offers the draft of unsaved work an earlier session left behind. Resolves to true when
+   * its work was restored. A draft that cannot be read has been set aside by the native
+   * side; its message shows and the start goes on.
+   */
+  async offerDraft() {
+    let draft;
+    try {
+      draft = await this.backend.readDraft();
+    } catch (failure) {
+      this.fail(failure);
+      return false;
+    }
+    if (!draft) return false;
+    const { choice } = openDraftDialog(this.root, {
+      name: baseName(draft.path),
+      when: new Date(draft.savedAt).toLocaleString(),
+      changedOnDisk: draft.changedOnDisk === true,
+    });
+    const answer = await choice;
+    if (answer === 'discard') {
+      try {
+        await this.backend.discardDraft(draft.id);
+      } catch (failure) {
+        this.fail(failure);
+      }
+    }
+    if (answer !== 'restore') return false;
+    this.restoreDraft(draft);
+    return true;
+  }
+
+  /** The draft's project as it was: its path (so Save writes there), its matrix, unsaved. */
+  restoreDraft(draft) {
+    const { state } = this;
+    this.editor.close({ focus: false });
+    applyProject(state, draft.path ?? null, draft.project);
+    edits.switchMatrix(state, draft.matrix);
+    edits.markDirty(state);
+    this.drafts.adoptLeftover(draft.id);
+    this.scores.request();
+    this.render();
   }
 
   async handleMenu(id) {
@@ -822,6 +897,8 @@ export class PageController {
 
   async quit() {
     if (!(await this.confirmDiscard())) return;
+    // The changes are let go, and so is their draft (also one this session restored).
+    await this.drafts.discardNow();
     await this.backend.exitApp();
   }
 
@@ -945,6 +1022,7 @@ export class PageController {
     this.detachKeyboard = null;
     this.editor.dispose();
     this.scores.dispose();
+    this.drafts.dispose();
     this.disposed = true;
   }
 }

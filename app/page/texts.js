@@ -430,6 +430,16 @@ export const LEAVE_EVIDENCE_TEXTS = Object.freeze({
   cancel: 'Keep rating',
 });
 
+// The offer of the unsaved work a crash or a kill left behind, at the next start.
+export const DRAFT_TEXTS = Object.freeze({
+  closedWith: (name) => `Veradin closed with unsaved changes to ${name}.`,
+  untitled: 'an untitled project',
+  time: (when) => `The draft is from ${when}.`,
+  changedOnDisk: 'The file was changed on disk since then.',
+  restore: 'Restore',
+  discard: 'Discard',
+});
+
 // ---- Exports -------------------------------------------------------------------
 
 /** Between the matrix name and the product name in an exported page's title. */

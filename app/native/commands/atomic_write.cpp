@@ -199,7 +199,16 @@ std::optional<std::string> fillAndReplace(const CreatedFile& temporary, const st
 
 } // namespace
 
-std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes) {
+std::optional<std::string> syncFolder(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return systemText(errno);
+    }
+    return syncAndClose(fd);
+}
+
+std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                               FolderSync folderSync) {
     const auto named = splitFileName(path);
     if (!named || !isValidUtf8(named->fileName)) {
         return fmt::format("{}: not a file name", path);
@@ -221,8 +230,12 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
     auto failure = fillAndReplace(temporary, target, bytes);
     if (failure) {
         ::unlink(temporary.path.c_str());
+        return failure;
     }
-    return failure;
+    if (folderSync == FolderSync::yes) {
+        return syncFolder(split->directory);
+    }
+    return std::nullopt;
 }
 
 } // namespace veradin

@@ -9,6 +9,15 @@ namespace veradin {
 // Replaces the whole content of `path` through a new temporary file beside it, synced to
 // disk and renamed over the target, so the target holds either its old or its new content.
 // Gives nothing on success, or the one-line message that says what failed.
-std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes);
+//
+// With FolderSync::yes the folder is synced after the rename too, so that the new name
+// itself survives a power cut (drafts need it; a document save returns before that).
+enum class FolderSync { no, yes };
+std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                               FolderSync folderSync = FolderSync::no);
+
+// Forces the folder's entries (names created, renamed or removed in it) to stable storage.
+// Gives the system's text on failure.
+std::optional<std::string> syncFolder(const std::string& directory);
 
 } // namespace veradin

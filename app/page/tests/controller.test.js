@@ -39,6 +39,9 @@ const SCORES = {
 
 const DEFAULTS = {
   take_pending_open: null,
+  read_draft: null,
+  save_draft: null,
+  discard_draft: null,
   new_project: () => project('Matrix 1'),
   example_project: () => project('Border build-up'),
   recent_files: [],
@@ -75,7 +78,7 @@ test('boot', async (t) => {
     const { doc, bridge, state } = await start();
     assert.deepEqual(
       commands(bridge).filter((name) => !['set_menu_state', 'set_undo_state', 'set_unsaved', 'score_matrix'].includes(name)),
-      ['take_pending_open', 'new_project', 'recent_files'],
+      ['take_pending_open', 'read_draft', 'new_project', 'recent_files'],
     );
     assert.equal(state.project.matrices[0].name, 'Matrix 1');
     assert.equal(state.path, null);

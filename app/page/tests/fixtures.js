@@ -154,6 +154,7 @@ export function mainPage({ layout = false } = {}) {
 /**
  * A PageController booted on a fresh main page over `fakeBridge(answers, {defaults,
  * menuFails})`, with its work queue drained. `debounceMs` is short so tests need not wait.
+ * With `awaitBoot` false it returns at once, for a boot that waits on the user.
  */
 export async function startController({
   answers,
@@ -162,6 +163,7 @@ export async function startController({
   storage = new MemoryStorage(),
   debounceMs = 20,
   layout,
+  awaitBoot = true,
 } = {}) {
   const window = mainPage({ layout });
   const doc = window.document;
@@ -172,7 +174,9 @@ export async function startController({
     storage,
     debounceMs,
   });
-  await controller.ready;
-  await controller.tail;
+  if (awaitBoot) {
+    await controller.ready;
+    await controller.tail;
+  }
   return { window, doc, bridge, controller, state: controller.state, storage };
 }
