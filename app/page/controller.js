@@ -664,10 +664,12 @@ export class PageController {
   /** The draft's project as it was: its path (so Save writes there), its matrix, unsaved. */
   restoreDraft(draft) {
     const { state } = this;
-    this.editor.close({ focus: false });
-    applyProject(state, draft.path ?? null, draft.project);
+    this.putProject(draft.path ?? null, draft.project);
     edits.switchMatrix(state, draft.matrix);
     edits.markDirty(state);
+    // The file on disk is not this project, so no point of its history is the saved one:
+    // undo cannot make it look unchanged.
+    this.history.forgetSaved();
     this.drafts.adoptLeftover(draft.id);
     this.scores.request();
     this.render();

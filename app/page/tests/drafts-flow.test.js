@@ -127,6 +127,18 @@ test('a draft is offered at start, before the welcome; Restore brings its work b
   assert.deepEqual(bridge.named('discard_draft'), [{ id: DRAFT.id }, {}]);
 });
 
+test('a restored draft stays unsaved through undo: no point of its history is the file', async () => {
+  const { doc, controller, state } = await begin({ read_draft: DRAFT });
+  dialog(doc, 'draft-dialog').querySelector('[data-key="draft-restore"]').click();
+  await controller.ready;
+  controller.undo();
+  assert.equal(state.project.title, 'From the draft', 'nothing before the restore to undo into');
+  controller.edit('setCell', [0, 0, 'veryUnexpected']);
+  controller.undo();
+  assert.equal(state.dirty, true);
+  assert.equal(doc.querySelector('.file-name').textContent, 'case.ach •');
+});
+
 test('the offer names an untitled project, and says when the file changed on disk since', async () => {
   for (const [draft, expected] of [
     [{ ...DRAFT, path: null }, ['Veradin closed with unsaved changes to an untitled project.']],
