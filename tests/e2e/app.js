@@ -8,6 +8,8 @@ import { Driver, waitFor } from './webdriver.js';
 const run = promisify(execFile);
 
 export const APP = process.env.VERADIN_APP;
+/** The application on a disk that waits 2 s before each document read and write. */
+export const SLOW_DISK_APP = process.env.VERADIN_SLOW_DISK_APP;
 export const CLOSE_WINDOW = process.env.VERADIN_CLOSE_WINDOW;
 export const CLI = process.env.VERADIN_CLI;
 export const OUTPUT = process.env.VERADIN_E2E_OUTPUT;
@@ -210,11 +212,12 @@ export function texts(session, css) {
 }
 
 // One application under WebDriver for the body of `fn`, ended through exit_app afterwards.
-export async function withApp(args, fn, { cwd, env } = {}) {
+// `app` is the executable, the application itself unless a test build is named.
+export async function withApp(args, fn, { cwd, env, app = APP } = {}) {
   await waitUntilNoApp();
   const driver = await Driver.start({ cwd, env });
   try {
-    const session = await driver.newSession(APP, ['--automation', ...args]);
+    const session = await driver.newSession(app, ['--automation', ...args]);
     try {
       await fn(session);
     } finally {
