@@ -5,6 +5,7 @@
 //   listen(event, cb)      registers a listener for a native event; resolves to a function
 //                          that removes it.
 //   onMenu(cb)             listen('menu', ...) handing the callback the payload's `id`.
+//   commandBackend(bridge) the native commands as the controller's named operations.
 //
 // The host answers through the script message handler `veradin` and delivers events by
 // calling window.__veradinEvent(name, payload).
@@ -87,3 +88,34 @@ export function onMenu(callback, scope = globalThis) {
 
 /** The commands as one object, so code can be handed a fake one in tests. */
 export const nativeBackend = Object.freeze({ invoke, onMenu });
+
+/**
+ * The controller's operations over the native commands: one operation per command, named
+ * as the controller uses it. `bridge` has `invoke(command, args)` and `onMenu(callback)`.
+ */
+export function commandBackend(bridge = nativeBackend) {
+  const call = (command, args = {}) => bridge.invoke(command, args);
+  return {
+    newProject: () => call('new_project'),
+    exampleProject: () => call('example_project'),
+    loadProject: (path) => call('load_project', { path }),
+    saveProject: (path, project) => call('save_project', { path, project, emitMarker: true }),
+    pickOpenPath: () => call('pick_open_path'),
+    pickSavePath: (suggested) => call('pick_save_path', { suggested }),
+    pickExportPath: (suggested, kind) => call('pick_export_path', { suggested, kind }),
+    confirmDiscard: (message) => call('confirm_discard', { message }),
+    scoreMatrix: (matrix) => call('score_matrix', { matrix }),
+    carryingRows: (matrix, thresholdDb) => call('carrying_rows', { matrix, thresholdDb }),
+    setMenuState: (menuState) => call('set_menu_state', menuState),
+    setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),
+    printPage: () => call('print_page'),
+    showHelp: () => call('show_help'),
+    exitApp: () => call('exit_app'),
+    recentFiles: () => call('recent_files'),
+    rememberRecent: (path) => call('remember_recent', { path }),
+    forgetRecent: (path) => call('forget_recent', { path }),
+    takePendingOpen: () => call('take_pending_open'),
+    writeTextFile: (path, contents) => call('write_text_file', { path, contents }),
+    onMenu: (callback) => bridge.onMenu(callback),
+  };
+}

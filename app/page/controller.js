@@ -1,12 +1,13 @@
 // The page's one active object. It owns the page state, talks to the native side through
-// its commands and the `menu` event, keeps the preferences in page storage, and turns every
-// user action into a state operation followed by a full re-render.
+// its commands (bridge.js) and the `menu` event, and turns every user action into a state
+// operation followed by a full re-render. The handlers and the menu ids are tables below;
+// scoring is the score scheduler's (scoring.js), page storage the preferences module's.
 //
 // File and menu work runs one job at a time on a queue; the view's handlers run at once.
 // Results that come back late are checked against the state's counters before they are
 // applied, so an edit made while a command was running always wins.
 
-import { nativeBackend } from './bridge.js';
+import { commandBackend } from './bridge.js';
 import { createEditor } from './editor.js';
 import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from './export.js';
 import { attachKeyboard } from './keyboard.js';
@@ -16,6 +17,16 @@ import {
   openLeaveEvidenceDialog,
   openWelcomeDialog,
 } from './dialogs.js';
+import { isTextField } from './dom.js';
+import { KEY, cellKey, dataKey, keySelector } from './keys.js';
+import {
+  STORAGE_KEYS,
+  pageStorage,
+  readPreferences,
+  showWelcomeAtStartup,
+  writeStored,
+} from './preferences.js';
+import { ScoreScheduler } from './scoring.js';
 import * as edits from './state.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from './theme.js';
 import { baseName, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
@@ -27,95 +38,80 @@ const {
   applyCarrying,
   applyProject,
   applySaved,
-  applyScores,
   beginLoad,
   carryingTicket,
   clearCarrying,
   loadAccepted,
   normaliseSelection,
   saveTicket,
-  scoreTicket,
 } = edits;
 
 /** The lead below which a row counts as decisive, in decibans. */
 const DECISIVE_THRESHOLD_DB = 3;
 
-const STORAGE_KEYS = Object.freeze({
-  scheme: 'ach.scheme',
-  legacyWeighted: 'ach.legacyWeighted',
-  rankHypotheses: 'ach.rankHypotheses',
-  showWelcome: 'ach.showWelcome',
-});
+// The handlers that apply one state operation and redraw: the operation, whether it
+// changes what the scores are computed from, and whether the rating panel closes first
+// (the row or column it shows may go).
+const EDIT_HANDLERS = {
+  switchMatrix: [edits.switchMatrix, { scores: true, closeEditor: true }],
+  removeHypothesis: [edits.removeHypothesis, { scores: true, closeEditor: true }],
+  removeEvidence: [edits.removeEvidence, { scores: true, closeEditor: true }],
+  setGrade: [edits.setGrade, { scores: true }],
+  setSort: [edits.setSort],
+  setColumnWidth: [edits.setColumnWidth],
+  setEvidenceNotes: [edits.setEvidenceNotes],
+  cycleFlag: [edits.cycleFlag],
+  markReviewed: [edits.markReviewed],
+};
 
-// Inputs whose value is not text the user is typing.
-const NON_TEXT_INPUTS = new Set([
-  'checkbox',
-  'radio',
-  'button',
-  'submit',
-  'reset',
-  'image',
-  'file',
-  'range',
-  'color',
-  'hidden',
-]);
+// The name handlers: the operation and the name it would replace; an unchanged name
+// changes nothing and draws nothing.
+const NAME_HANDLERS = {
+  setMatrixName: [edits.setMatrixName, (matrix) => matrix.name],
+  setHypothesisName: [edits.setHypothesisName, (matrix, h) => matrix.hypotheses[h]?.name],
+  setEvidenceName: [edits.setEvidenceName, (matrix, e) => matrix.evidence[e]?.name],
+};
 
-/**
- * The controller's operations over the native commands: one operation per command, named
- * as the controller uses it. `bridge` has `invoke(command, args)` and `onMenu(callback)`.
- */
-export function commandBackend(bridge = nativeBackend) {
-  const call = (command, args = {}) => bridge.invoke(command, args);
-  return {
-    newProject: () => call('new_project'),
-    exampleProject: () => call('example_project'),
-    loadProject: (path) => call('load_project', { path }),
-    saveProject: (path, project) => call('save_project', { path, project, emitMarker: true }),
-    pickOpenPath: () => call('pick_open_path'),
-    pickSavePath: (suggested) => call('pick_save_path', { suggested }),
-    pickExportPath: (suggested, kind) => call('pick_export_path', { suggested, kind }),
-    confirmDiscard: (message) => call('confirm_discard', { message }),
-    scoreMatrix: (matrix) => call('score_matrix', { matrix }),
-    carryingRows: (matrix, thresholdDb) => call('carrying_rows', { matrix, thresholdDb }),
-    setMenuState: (menuState) => call('set_menu_state', menuState),
-    setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),
-    printPage: () => call('print_page'),
-    showHelp: () => call('show_help'),
-    exitApp: () => call('exit_app'),
-    recentFiles: () => call('recent_files'),
-    rememberRecent: (path) => call('remember_recent', { path }),
-    forgetRecent: (path) => call('forget_recent', { path }),
-    takePendingOpen: () => call('take_pending_open'),
-    writeTextFile: (path, contents) => call('write_text_file', { path, contents }),
-    onMenu: (callback) => bridge.onMenu(callback),
-  };
-}
+// The handlers that add a row or column: the operation, the list it grows, and the key
+// of the new item's name field, which takes the focus.
+const ADD_HANDLERS = {
+  addEvidence: [edits.addEvidence, 'evidence', KEY.evidenceName],
+  addHypothesis: [edits.addHypothesis, 'hypotheses', KEY.hypothesisName],
+};
 
-/** The page's local storage, or null when the page may not use it. */
-function pageStorage() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
+// What each menu id does; every id runs as a job on the work queue.
+const MENU_ACTIONS = {
+  new: (c) => c.newFile(),
+  open: (c) => c.open(),
+  'open-example': (c) => c.openExample(),
+  save: (c) => c.save(),
+  'save-as': (c) => c.saveAs(),
+  quit: (c) => c.quit(),
+  'close-requested': (c) => c.quit(),
+  'carrying-rows': (c) =>
+    c.state.enterEvidence || !currentMatrix(c.state) ? undefined : c.requestCarrying(),
+  'enter-evidence': (c) => c.handlers.toggleEnterEvidence(),
+  'duplicate-matrix': (c) => c.handlers.duplicateMatrix(),
+  'add-evidence': (c) => c.handlers.addEvidence(),
+  'add-hypothesis': (c) => c.handlers.addHypothesis(),
+  help: (c) => c.showHelp(),
+  welcome: (c) => c.showWelcome(),
+  about: (c) => {
+    openAboutDialog(c.root);
+  },
+  'toggle-legacy-weighted': (c) => c.toggleLegacyWeighted(),
+  print: (c) => c.print(),
+  'export-csv': (c) => c.exportMatrix('csv'),
+  'export-html': (c) => c.exportMatrix('html'),
+};
 
-function readPreference(storage, key) {
-  try {
-    return storage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function writePreference(storage, key, value) {
-  try {
-    storage?.setItem(key, value);
-  } catch {
-    // Full or forbidden storage: the choice holds for this session only.
-  }
-}
+// Menu ids that carry a value after their prefix: a path, a scheme, a theme.
+const MENU_PREFIXES = {
+  'open-recent:': (c, path) => c.openPath(path, 'recent'),
+  'open-path:': (c, path) => c.openPath(path, 'os'),
+  'colour-scheme:': (c, name) => c.chooseScheme(name),
+  'appearance:': (c, mode) => c.chooseTheme(mode),
+};
 
 /** The text a failure shows: the native side fails with its message as a string. */
 function failureText(failure) {
@@ -124,23 +120,20 @@ function failureText(failure) {
   return String(failure);
 }
 
-function isTextField(node) {
-  if (!node || node.nodeType !== 1) return false;
-  if (node.tagName === 'TEXTAREA') return true;
-  if (node.tagName !== 'INPUT') return false;
-  return !NON_TEXT_INPUTS.has((node.getAttribute('type') ?? 'text').toLowerCase());
-}
-
 export class PageController {
   constructor(options = {}) {
     // 1. Options, handlers, preferences.
     this.root = options.root;
     this.backend = options.backend ?? commandBackend();
     this.storage = 'storage' in options ? (options.storage ?? null) : pageStorage();
-    this.debounceMs = options.debounceMs ?? 50;
     this.state = new PageState();
-    this.timer = null;
-    this.inflight = new Set();
+    this.scores = new ScoreScheduler({
+      state: this.state,
+      score: (matrix) => this.backend.scoreMatrix(matrix),
+      scored: () => this.render(),
+      failed: (failure) => this.fail(failure),
+      delayMs: options.debounceMs ?? 50,
+    });
     this.carryingInFlight = false;
     this.lastMenuState = null;
     this.lastUnsaved = null;
@@ -153,11 +146,8 @@ export class PageController {
     this.handlers = this.buildHandlers();
     this.editor = createEditor(this.root, {
       choose: (e, h, rating) => this.setCell(e, h, rating),
-      commitNotes: (e, text) => {
-        edits.setEvidenceNotes(this.state, e, text);
-        this.render();
-      },
-      focusCell: (e, h) => this.focusKey(`cell:${e}:${h}`),
+      commitNotes: (e, text) => this.edit(edits.setEvidenceNotes, [e, text]),
+      focusCell: (e, h) => this.focusKey(cellKey(e, h)),
       position: () => this.editorPosition,
       setPosition: (left, top) => {
         this.editorPosition = { left, top };
@@ -228,18 +218,13 @@ export class PageController {
   }
 
   readPreferences() {
-    const { state, storage } = this;
-    const scheme = readPreference(storage, STORAGE_KEYS.scheme);
-    state.scheme = SCHEME_OPTIONS.includes(scheme) ? scheme : 'safe';
-    state.showLegacyWeighted = readPreference(storage, STORAGE_KEYS.legacyWeighted) === 'true';
-    state.rankHypotheses = readPreference(storage, STORAGE_KEYS.rankHypotheses) === 'true';
-    state.theme = readTheme(storage);
+    Object.assign(this.state, readPreferences(this.storage));
+    this.state.theme = readTheme(this.storage);
   }
 
   /** Whether the welcome dialog opens at start-up; null without storage (no checkbox). */
   showWelcomeAtStartup() {
-    if (!this.storage) return null;
-    return readPreference(this.storage, STORAGE_KEYS.showWelcome) !== 'false';
+    return showWelcomeAtStartup(this.storage);
   }
 
   // ---- Handlers the view, the rating panel and the keyboard call ------------------
@@ -248,90 +233,38 @@ export class PageController {
     const state = this.state;
     const closeEditor = () => this.editor.close({ focus: false });
     const commit = () => this.commitFocusedField();
-    return {
-      switchMatrix: (index) => {
-        closeEditor();
-        edits.switchMatrix(state, index);
-        this.requestScores();
-        this.render();
-      },
-      setMatrixName: (text) => {
+    const handlers = {};
+    for (const [name, [operation, options]] of Object.entries(EDIT_HANDLERS)) {
+      handlers[name] = (...args) => this.edit(operation, args, options);
+    }
+    for (const [name, [operation, current]] of Object.entries(NAME_HANDLERS)) {
+      handlers[name] = (...args) => {
         const matrix = currentMatrix(state);
-        if (!matrix || matrix.name === text) return;
-        edits.setMatrixName(state, text);
-        this.render();
-      },
-      addEvidence: () => {
-        edits.addEvidence(state);
-        this.requestScores();
-        this.render();
-        const rows = currentMatrix(state)?.evidence.length ?? 0;
-        if (rows > 0) this.focusNewName(`ev-name:${rows - 1}`);
-      },
-      addHypothesis: () => {
-        edits.addHypothesis(state);
-        this.requestScores();
-        this.render();
-        const columns = currentMatrix(state)?.hypotheses.length ?? 0;
-        if (columns > 0) this.focusNewName(`hyp-name:${columns - 1}`);
-      },
-      setSort: (key) => {
-        edits.setSort(state, key);
-        this.render();
-      },
+        const text = args.at(-1);
+        if (!matrix || current(matrix, ...args) === text) return;
+        this.edit(operation, args);
+      };
+    }
+    for (const [name, [operation, list, kind]] of Object.entries(ADD_HANDLERS)) {
+      handlers[name] = () => {
+        this.edit(operation, [], { scores: true });
+        const count = currentMatrix(state)?.[list].length ?? 0;
+        if (count > 0) this.focusNewName(dataKey(kind, count - 1));
+      };
+    }
+    return Object.assign(handlers, {
       requestCarrying: () => this.requestCarrying(),
       toggleEnterEvidence: () => this.toggleEnterEvidence(),
       duplicateMatrix: () => {
         closeEditor();
         commit();
         if (!currentMatrix(state)) return;
-        edits.duplicateMatrix(state);
-        this.requestScores();
-        this.render();
-        this.focusNewName('matrix-name');
+        this.edit(edits.duplicateMatrix, [], { scores: true });
+        this.focusNewName(KEY.matrixName);
       },
       setScheme: (name) => {
         edits.setScheme(state, name);
-        writePreference(this.storage, STORAGE_KEYS.scheme, name);
-        this.render();
-      },
-      setHypothesisName: (h, text) => {
-        if (currentMatrix(state)?.hypotheses[h]?.name === text) return;
-        edits.setHypothesisName(state, h, text);
-        this.render();
-      },
-      removeHypothesis: (h) => {
-        closeEditor();
-        edits.removeHypothesis(state, h);
-        this.requestScores();
-        this.render();
-      },
-      setColumnWidth: (h, pixels) => {
-        edits.setColumnWidth(state, h, pixels);
-        this.render();
-      },
-      setEvidenceName: (e, text) => {
-        if (currentMatrix(state)?.evidence[e]?.name === text) return;
-        edits.setEvidenceName(state, e, text);
-        this.render();
-      },
-      setEvidenceNotes: (e, text) => {
-        edits.setEvidenceNotes(state, e, text);
-        this.render();
-      },
-      removeEvidence: (e) => {
-        closeEditor();
-        edits.removeEvidence(state, e);
-        this.requestScores();
-        this.render();
-      },
-      setGrade: (e, field, grade) => {
-        edits.setGrade(state, e, field, grade);
-        this.requestScores();
-        this.render();
-      },
-      cycleFlag: (e) => {
-        edits.cycleFlag(state, e);
+        writeStored(this.storage, STORAGE_KEYS.scheme, name);
         this.render();
       },
       selectCell: (e, h) => {
@@ -348,25 +281,29 @@ export class PageController {
       toggleRankHypotheses: () => {
         commit();
         edits.toggleRankHypotheses(state);
-        writePreference(this.storage, STORAGE_KEYS.rankHypotheses, String(state.rankHypotheses));
+        writeStored(this.storage, STORAGE_KEYS.rankHypotheses, String(state.rankHypotheses));
         normaliseSelection(state);
-        this.render();
-      },
-      markReviewed: () => {
-        edits.markReviewed(state);
         this.render();
       },
       dismissError: () => {
         state.error = null;
         this.render();
       },
-    };
+    });
+  }
+
+  /** Applies one state operation, schedules scoring when it changed a score input, redraws. */
+  edit(operation, args, { scores = false, closeEditor = false } = {}) {
+    if (closeEditor) this.editor.close({ focus: false });
+    operation(this.state, ...args);
+    if (scores) this.scores.request();
+    this.render();
   }
 
   /** Rates a cell for the keyboard and the rating panel. */
   setCell(e, h, rating) {
     edits.setCell(this.state, e, h, rating);
-    this.requestScores();
+    this.scores.request();
     this.render({ focusSelection: true });
   }
 
@@ -376,7 +313,7 @@ export class PageController {
 
   /** Focuses the element with `data-key` `key` and returns it (null when there is none). */
   focusKey(key) {
-    const element = this.root.querySelector(`[data-key="${key}"]`);
+    const element = this.root.querySelector(keySelector(key));
     element?.focus();
     return element;
   }
@@ -410,7 +347,7 @@ export class PageController {
     }
     const selection = this.state.selection;
     if (this.focusAfterRender && !focusSelection && selection) {
-      this.focusKey(`cell:${selection.evidence}:${selection.hypothesis}`);
+      this.focusKey(cellKey(selection.evidence, selection.hypothesis));
     }
     this.detachKeyboard?.();
     const table = this.root.querySelector('table.matrix');
@@ -523,69 +460,33 @@ export class PageController {
   }
 
   async handleMenu(id) {
-    const { state, handlers } = this;
-    switch (id) {
-      case 'new':
-        return this.newFile();
-      case 'open':
-        return this.open();
-      case 'open-example':
-        return this.openExample();
-      case 'save':
-        return this.save();
-      case 'save-as':
-        return this.saveAs();
-      case 'quit':
-      case 'close-requested':
-        return this.quit();
-      case 'carrying-rows':
-        if (state.enterEvidence || !currentMatrix(state)) return undefined;
-        return this.requestCarrying();
-      case 'enter-evidence':
-        return handlers.toggleEnterEvidence();
-      case 'duplicate-matrix':
-        return handlers.duplicateMatrix();
-      case 'add-evidence':
-        return handlers.addEvidence();
-      case 'add-hypothesis':
-        return handlers.addHypothesis();
-      case 'help':
-        return this.showHelp();
-      case 'welcome':
-        return this.showWelcome();
-      case 'about':
-        openAboutDialog(this.root);
-        return undefined;
-      case 'toggle-legacy-weighted':
-        edits.toggleLegacyWeighted(state);
-        writePreference(this.storage, STORAGE_KEYS.legacyWeighted, String(state.showLegacyWeighted));
-        this.render();
-        return undefined;
-      case 'print':
-        return this.print();
-      case 'export-csv':
-        return this.exportMatrix('csv');
-      case 'export-html':
-        return this.exportMatrix('html');
-      default:
-        break;
-    }
-    if (id.startsWith('open-recent:')) return this.openPath(id.slice('open-recent:'.length), 'recent');
-    if (id.startsWith('open-path:')) return this.openPath(id.slice('open-path:'.length), 'os');
-    if (id.startsWith('colour-scheme:')) {
-      const name = id.slice('colour-scheme:'.length);
-      if (SCHEME_OPTIONS.includes(name)) handlers.setScheme(name);
-      this.sendMenuStateAgain();
-    } else if (id.startsWith('appearance:')) {
-      const mode = id.slice('appearance:'.length);
-      if (isTheme(mode)) {
-        state.theme = mode;
-        writeTheme(mode, this.storage);
-        applyTheme(mode, this.root.ownerDocument.documentElement);
-      }
-      this.sendMenuStateAgain();
+    if (Object.hasOwn(MENU_ACTIONS, id)) return MENU_ACTIONS[id](this);
+    for (const [prefix, action] of Object.entries(MENU_PREFIXES)) {
+      if (id.startsWith(prefix)) return action(this, id.slice(prefix.length));
     }
     return undefined;
+  }
+
+  // ---- Preferences the menu sets ------------------------------------------------
+
+  toggleLegacyWeighted() {
+    edits.toggleLegacyWeighted(this.state);
+    writeStored(this.storage, STORAGE_KEYS.legacyWeighted, String(this.state.showLegacyWeighted));
+    this.render();
+  }
+
+  chooseScheme(name) {
+    if (SCHEME_OPTIONS.includes(name)) this.handlers.setScheme(name);
+    this.sendMenuStateAgain();
+  }
+
+  chooseTheme(mode) {
+    if (isTheme(mode)) {
+      this.state.theme = mode;
+      writeTheme(mode, this.storage);
+      applyTheme(mode, this.root.ownerDocument.documentElement);
+    }
+    this.sendMenuStateAgain();
   }
 
   // ---- Welcome, help ------------------------------------------------------------
@@ -598,7 +499,7 @@ export class PageController {
       openExample: () => this.queue(() => this.openExample()),
       showHelp: () => this.queue(() => this.showHelp()),
       setShowAtStartup: (show) => {
-        writePreference(this.storage, STORAGE_KEYS.showWelcome, show ? 'true' : 'false');
+        writeStored(this.storage, STORAGE_KEYS.showWelcome, show ? 'true' : 'false');
       },
     };
     openWelcomeDialog(this.root, [...this.state.recent], this.showWelcomeAtStartup(), actions);
@@ -689,7 +590,7 @@ export class PageController {
     this.editor.close({ focus: false });
     applyProject(this.state, path, project);
     closeWelcomeDialog(this.root);
-    this.requestScores();
+    this.scores.request();
     this.render();
     return true;
   }
@@ -698,7 +599,7 @@ export class PageController {
   load(project, path = null) {
     this.editor.close({ focus: false });
     applyProject(this.state, path, project);
-    this.requestScores();
+    this.scores.request();
     this.render();
   }
 
@@ -796,45 +697,9 @@ export class PageController {
 
   // ---- Scoring ------------------------------------------------------------------
 
-  /** Scores the matrix once edits pause for `debounceMs`. */
-  requestScores() {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = setTimeout(() => {
-      this.timer = null;
-      this.startScoring();
-    }, this.debounceMs);
-  }
-
-  startScoring() {
-    const { state } = this;
-    const matrix = currentMatrix(state);
-    if (!matrix || this.disposed) return;
-    const ticket = scoreTicket(state);
-    const request = (async () => {
-      try {
-        const result = await this.backend.scoreMatrix(matrix);
-        if (applyScores(state, ticket, result)) {
-          normaliseSelection(state);
-          this.render();
-        }
-      } catch (failure) {
-        this.fail(failure);
-      }
-    })();
-    this.inflight.add(request);
-    request.finally(() => this.inflight.delete(request));
-  }
-
   /** Runs a pending score request at once and waits until no request is left under way. */
-  async settle() {
-    while (this.timer !== null || this.inflight.size > 0) {
-      if (this.timer !== null) {
-        clearTimeout(this.timer);
-        this.timer = null;
-        this.startScoring();
-      }
-      await Promise.all([...this.inflight]);
-    }
+  settle() {
+    return this.scores.settle();
   }
 
   /** "Which evidence is decisive?": asks for the rows, or turns the panel off when it is on. */
@@ -898,8 +763,7 @@ export class PageController {
     this.detachKeyboard?.();
     this.detachKeyboard = null;
     this.editor.dispose();
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
+    this.scores.dispose();
     this.disposed = true;
   }
 }

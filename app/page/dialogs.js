@@ -3,6 +3,7 @@
 // close button, Escape, the element's own close) and at most one of each class exists.
 
 import { appVersion } from './version.js';
+import { el } from './dom.js';
 import {
   ABOUT_TEXTS,
   DIALOG_CLOSE,
@@ -16,24 +17,15 @@ const WELCOME = 'welcome-dialog';
 const ABOUT = 'about-dialog';
 const LEAVE_EVIDENCE = 'leave-evidence-dialog';
 
-function element(doc, tag, { className, key, text, attributes } = {}) {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (key !== undefined) node.dataset.key = key;
-  if (text !== undefined) node.textContent = text;
-  for (const [name, value] of Object.entries(attributes ?? {})) node.setAttribute(name, value);
-  return node;
-}
-
 function button(doc, key, text) {
-  return element(doc, 'button', { key, text, attributes: { type: 'button' } });
+  return el(doc, 'button', undefined, text, { 'data-key': key, type: 'button' });
 }
 
 /** The heading that names the dialog for assistive technology. */
 function heading(dialog, level, text) {
   const id = `${dialog.className}-title`;
   dialog.setAttribute('aria-labelledby', id);
-  return element(dialog.ownerDocument, `h${level}`, { text, attributes: { id } });
+  return el(dialog.ownerDocument, `h${level}`, undefined, text, { id });
 }
 
 function dialogsOf(root, className) {
@@ -67,8 +59,7 @@ export function removeDialog(root, className) {
 export function openModalDialog(root, className, build, closeKey, closeText = DIALOG_CLOSE) {
   removeDialog(root, className);
   const doc = root.ownerDocument;
-  const dialog = doc.createElement('dialog');
-  dialog.className = className;
+  const dialog = el(doc, 'dialog', className);
   build(dialog);
 
   const close = button(doc, closeKey, closeText);
@@ -135,42 +126,42 @@ export function openWelcomeDialog(root, recentPaths, showAtStartup, actions) {
     (body) => {
       body.append(heading(body, 2, WELCOME_TEXTS.heading));
 
-      const recent = element(doc, 'section');
-      recent.append(element(doc, 'h3', { text: WELCOME_TEXTS.openRecent }));
+      const recent = el(doc, 'section');
+      recent.append(el(doc, 'h3', undefined, WELCOME_TEXTS.openRecent));
       if (recentPaths.length === 0) {
-        recent.append(element(doc, 'p', { className: 'welcome-empty', text: WELCOME_TEXTS.noRecent }));
+        recent.append(el(doc, 'p', 'welcome-empty', WELCOME_TEXTS.noRecent));
       } else {
-        const list = element(doc, 'ul', { className: 'welcome-recent' });
+        const list = el(doc, 'ul', 'welcome-recent');
         recentPaths.forEach((path, index) => {
           const entry = button(doc, `welcome-recent:${index}`, baseName(path) || path);
           entry.title = path;
           entry.addEventListener('click', () => run(actions.openRecent, path));
-          const item = element(doc, 'li');
+          const item = el(doc, 'li');
           item.append(entry);
           list.append(item);
         });
         recent.append(list);
       }
 
-      const start = element(doc, 'section');
+      const start = el(doc, 'section');
       start.append(
-        element(doc, 'h3', { text: WELCOME_TEXTS.start }),
+        el(doc, 'h3', undefined, WELCOME_TEXTS.start),
         actionButton('welcome-new', WELCOME_TEXTS.newFile, actions.newFile),
         actionButton('welcome-open', WELCOME_TEXTS.openFile, actions.openFile),
-        element(doc, 'h3', { text: WELCOME_TEXTS.learn }),
+        el(doc, 'h3', undefined, WELCOME_TEXTS.learn),
         actionButton('welcome-example', WELCOME_TEXTS.openExample, actions.openExample),
         actionButton('welcome-help', WELCOME_TEXTS.gettingStarted, actions.showHelp),
       );
 
-      const columns = element(doc, 'div', { className: 'welcome-columns' });
+      const columns = el(doc, 'div', 'welcome-columns');
       columns.append(recent, start);
       body.append(columns);
 
       if (showAtStartup === true || showAtStartup === false) {
-        const footer = element(doc, 'label', { className: 'welcome-footer' });
-        const checkbox = element(doc, 'input', {
-          key: 'welcome-startup',
-          attributes: { type: 'checkbox' },
+        const footer = el(doc, 'label', 'welcome-footer');
+        const checkbox = el(doc, 'input', undefined, undefined, {
+          'data-key': 'welcome-startup',
+          type: 'checkbox',
         });
         checkbox.checked = showAtStartup;
         checkbox.addEventListener('change', () => actions.setShowAtStartup(checkbox.checked));
@@ -202,8 +193,8 @@ export function openAboutDialog(root) {
     (body) => {
       body.append(
         heading(body, 2, ABOUT_TEXTS.heading),
-        element(doc, 'p', { className: 'about-version', text: versionText(appVersion) }),
-        element(doc, 'p', { className: 'about-body', text: ABOUT_TEXTS.body }),
+        el(doc, 'p', 'about-version', versionText(appVersion)),
+        el(doc, 'p', 'about-body', ABOUT_TEXTS.body),
       );
     },
     'about-close',
@@ -221,10 +212,8 @@ export function openLeaveEvidenceDialog(root, confirm) {
     root,
     LEAVE_EVIDENCE,
     (body) => {
-      const text = element(doc, 'p', {
-        className: 'leave-evidence-body',
-        text: LEAVE_EVIDENCE_TEXTS.body,
-        attributes: { id: 'leave-evidence-dialog-body' },
+      const text = el(doc, 'p', 'leave-evidence-body', LEAVE_EVIDENCE_TEXTS.body, {
+        id: 'leave-evidence-dialog-body',
       });
       body.setAttribute('aria-describedby', text.id);
       const show = button(doc, 'leave-evidence-confirm', LEAVE_EVIDENCE_TEXTS.confirm);

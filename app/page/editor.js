@@ -24,62 +24,56 @@
 //                                returns the {left, top} it was given
 
 import { currentMatrix, RATINGS } from './state.js';
-import { EDITOR_TEXTS, RATING_LEVELS } from './texts.js';
-
-/** The rating each digit key gives, in the panel and on the matrix. */
-export const DIGIT_RATINGS = Object.freeze({
-  1: 'veryUnexpected',
-  2: 'unexpected',
-  3: 'noBearing',
-  4: 'expected',
-  5: 'veryExpected',
-});
+import { el } from './dom.js';
+import { KEY, dataKey, keyKind, keyRest, keySelector } from './keys.js';
+import { DIGIT_RATINGS, EDITOR_TEXTS, RATING_LEVELS } from './texts.js';
 
 // Presses on these, inside the panel, belong to the control and never start a drag.
 const NO_DRAG = 'button, textarea, input, select, label';
 
-function element(doc, tag, attributes = {}, text) {
-  const node = doc.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
-  if (text !== undefined) node.textContent = text;
-  return node;
+// The key of an answer button: the rating, or "na" for not applicable.
+function answerKey(rating) {
+  return dataKey(KEY.answer, rating ?? 'na');
+}
+
+function answerOfKey(key) {
+  const rest = keyRest(key);
+  return rest === 'na' ? null : rest;
 }
 
 function answerButton(doc, key, ratingClass, label) {
-  const button = element(doc, 'button', { type: 'button', class: 'editor-level', 'data-key': key });
-  button.append(element(doc, 'span', { class: `swatch ${ratingClass}`, 'aria-hidden': 'true' }), label);
+  const button = el(doc, 'button', 'editor-level', undefined, { type: 'button', 'data-key': key });
+  button.append(el(doc, 'span', `swatch ${ratingClass}`, undefined, { 'aria-hidden': 'true' }), label);
   return button;
 }
 
 function buildPanel(doc, matrix, e, h) {
   const row = matrix.evidence[e];
-  const panel = element(doc, 'div', {
-    class: 'cell-editor',
+  const panel = el(doc, 'div', 'cell-editor', undefined, {
     role: 'dialog',
     'aria-label': EDITOR_TEXTS.label,
     'data-evidence': String(e),
     'data-hypothesis': String(h),
   });
-  const close = element(doc, 'button', {
+  const close = el(doc, 'button', 'editor-close', EDITOR_TEXTS.close, {
     type: 'button',
-    class: 'editor-close',
     'data-key': 'editor-close',
     'aria-label': EDITOR_TEXTS.closeLabel,
-  }, EDITOR_TEXTS.close);
-  const question = element(doc, 'p', { class: 'cell-question' }, EDITOR_TEXTS.question);
-  const head = element(doc, 'header', { class: 'editor-head' });
+  });
+  const question = el(doc, 'p', 'cell-question', EDITOR_TEXTS.question);
+  const head = el(doc, 'header', 'editor-head');
   head.append(
-    element(doc, 'p', { class: 'editor-hypothesis' }, matrix.hypotheses[h].name),
-    element(doc, 'p', { class: 'editor-evidence' }, row.name),
+    el(doc, 'p', 'editor-hypothesis', matrix.hypotheses[h].name),
+    el(doc, 'p', 'editor-evidence', row.name),
   );
   // The five answers in scale order, then not applicable.
   const answers = RATING_LEVELS.map((level) =>
-    answerButton(doc, `editor-level:${level.value ?? 'na'}`, level.className, level.label),
+    answerButton(doc, answerKey(level.value), level.className, level.label),
   );
-  const label = element(doc, 'label', { for: 'editor-notes' }, EDITOR_TEXTS.notes);
-  const notes = element(doc, 'textarea', {
+  const label = el(doc, 'label', undefined, EDITOR_TEXTS.notes, { for: 'editor-notes' });
+  const notes = el(doc, 'textarea', undefined, undefined, {
     id: 'editor-notes',
-    'data-key': `editor-notes:${e}`,
+    'data-key': dataKey(KEY.notes, e),
     'aria-label': EDITOR_TEXTS.notes,
   });
   notes.value = row.notes;
@@ -210,8 +204,7 @@ export function createEditor(root, deps) {
     if (!button || !panel?.contains(button)) return;
     const key = button.dataset.key;
     if (key === 'editor-close') close({ focus: true });
-    else if (key === 'editor-level:na') answer(null);
-    else if (key.startsWith('editor-level:')) answer(key.slice('editor-level:'.length));
+    else if (keyKind(key) === KEY.answer) answer(answerOfKey(key));
   }
 
   function onKeyDown(event) {
@@ -275,8 +268,7 @@ export function createEditor(root, deps) {
       observer.observe(panel);
     }
     const value = matrix.evidence[e].values[h];
-    const key = RATINGS.includes(value) ? `editor-level:${value}` : 'editor-level:na';
-    panel.querySelector(`[data-key="${key}"]`).focus();
+    panel.querySelector(keySelector(answerKey(RATINGS.includes(value) ? value : null))).focus();
     return true;
   }
 

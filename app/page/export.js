@@ -5,7 +5,6 @@
 
 import { RATINGS, currentMatrix } from './state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
-import { decisiveLines, noDecisiveLine } from './view.js';
 import {
   APP_NAME,
   EXPORT_TITLE_SEPARATOR,
@@ -18,6 +17,8 @@ import {
   ratingClass,
   ratingSymbol,
   baseName,
+  decisiveLines,
+  noDecisiveLine,
 } from './texts.js';
 
 // ---- The record ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 // and the sections themselves as plain paragraphs. The weight section ends with the table
 // that turns decibans into odds. Every text goes in through textContent.
 
+import { el } from './dom.js';
 import {
   CELL_QUESTION,
   HELP_ODDS_ROWS,
@@ -72,27 +73,20 @@ export const HELP_PARAGRAPHS = Object.freeze({
   ],
 });
 
-function element(doc, tag, text) {
-  const node = doc.createElement(tag);
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
 function oddsTable(doc) {
-  const table = doc.createElement('table');
-  table.className = 'db-odds';
-  const header = doc.createElement('tr');
+  const table = el(doc, 'table', 'db-odds');
+  const header = el(doc, 'tr');
   for (const text of [HELP_TEXTS.oddsBehindBy, HELP_TEXTS.oddsAgainst]) {
-    const cell = element(doc, 'th', text);
+    const cell = el(doc, 'th', undefined, text);
     cell.scope = 'col';
     header.append(cell);
   }
-  const head = doc.createElement('thead');
+  const head = el(doc, 'thead');
   head.append(header);
-  const body = doc.createElement('tbody');
+  const body = el(doc, 'tbody');
   for (const row of HELP_ODDS_ROWS) {
-    const line = doc.createElement('tr');
-    for (const text of row) line.append(element(doc, 'td', text));
+    const line = el(doc, 'tr');
+    for (const text of row) line.append(el(doc, 'td', undefined, text));
     body.append(line);
   }
   table.append(head, body);
@@ -104,25 +98,24 @@ export function buildHelp(container) {
   const doc = container.ownerDocument;
   container.replaceChildren();
 
-  const contents = doc.createElement('nav');
-  contents.setAttribute('aria-label', HELP_TEXTS.contentsLabel);
-  const list = doc.createElement('ul');
+  const contents = el(doc, 'nav', undefined, undefined, { 'aria-label': HELP_TEXTS.contentsLabel });
+  const list = el(doc, 'ul');
   for (const { id, heading } of HELP_SECTIONS) {
-    const link = element(doc, 'a', heading);
+    const link = el(doc, 'a', undefined, heading);
     link.href = `#help-${id}`;
-    const item = doc.createElement('li');
+    const item = el(doc, 'li');
     item.append(link);
     list.append(item);
   }
   contents.append(list);
-  container.append(element(doc, 'h1', HELP_TEXTS.title), contents);
+  container.append(el(doc, 'h1', undefined, HELP_TEXTS.title), contents);
 
   for (const { id, heading } of HELP_SECTIONS) {
-    const section = doc.createElement('section');
+    const section = el(doc, 'section');
     section.id = `help-${id}`;
     section.dataset.help = id;
-    section.append(element(doc, 'h2', heading));
-    for (const text of HELP_PARAGRAPHS[id]) section.append(element(doc, 'p', text));
+    section.append(el(doc, 'h2', undefined, heading));
+    for (const text of HELP_PARAGRAPHS[id]) section.append(el(doc, 'p', undefined, text));
     if (id === 'weight') section.append(oddsTable(doc));
     container.append(section);
   }

@@ -13,7 +13,7 @@
 
 import { currentMatrix } from './state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
-import { DIGIT_RATINGS } from './editor.js';
+import { DIGIT_RATINGS } from './texts.js';
 
 const NOT_APPLICABLE_KEYS = new Set(['n', 'N', 'Delete', 'Backspace']);
 

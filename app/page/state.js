@@ -96,7 +96,8 @@ export function columnIndex(matrix, h) {
   return null;
 }
 
-function isIndex(i, length) {
+/** Whether `i` is a position in a list of `length` entries. */
+export function isIndex(i, length) {
   return Number.isInteger(i) && i >= 0 && i < length;
 }
 

@@ -1,6 +1,9 @@
-// Every fixed text the user reads on the main page and the help page, and the few
-// formatting rules that turn numbers and paths into display text. Pure: no DOM, no
-// imports, so both pages, the exports and the tests can load it anywhere.
+// Every fixed text the user reads on the main page and the help page, the few
+// formatting rules that turn numbers and paths into display text, and the texts the view
+// and the exports both derive from the state (the decisive lines, the file name). Pure:
+// no DOM, so both pages, the exports and the tests can load it anywhere.
+
+import { isIndex } from './state.js';
 
 export const APP_NAME = 'Veradin';
 
@@ -45,15 +48,19 @@ export function ratingLabel(value) {
   return ratingLevel(value).label;
 }
 
+/** The rating each digit key gives, in the rating panel and on the matrix. */
+export const DIGIT_RATINGS = Object.freeze(
+  Object.fromEntries(
+    RATING_LEVELS.filter((level) => level.value !== null).map((level) => [level.key, level.value]),
+  ),
+);
+
 export const FLAG_SYMBOLS = Object.freeze({ none: '·', red: 'R', blue: 'B' });
 
 /** The symbol of a flag; an unknown flag shows as none. */
 export function flagSymbol(flag) {
   return Object.hasOwn(FLAG_SYMBOLS, flag) ? FLAG_SYMBOLS[flag] : FLAG_SYMBOLS.none;
 }
-
-/** Grades as the selects show them: each option shows its own value. */
-export const GRADE_OPTIONS = Object.freeze(['low', 'medium', 'high']);
 
 /** Colour schemes in menu order; each option shows its own name. */
 export const SCHEME_OPTIONS = Object.freeze(['safe', 'blue-yellow', 'red-green']);
@@ -126,6 +133,46 @@ export function decisiveLineText(number, leader, margin, flips) {
 /** The panel's line when no row is decisive but a smallest margin is known. */
 export function smallestMarginText(number, margin) {
   return `${VIEW_TEXTS.noDecisive} Smallest margin after removing ${evidenceLabel(number)}: ${formatDecibans(margin)} dB.`;
+}
+
+// ---- Texts derived from the state (the view and the exports) -------------------
+
+/** The row's number text, or its position + 1 when the row no longer exists. */
+function rowNumber(matrix, row) {
+  return isIndex(row, matrix.evidence.length) ? matrix.evidence[row].number : String(row + 1);
+}
+
+/**
+ * The decisive-evidence panel's lines, `{text, tooltip}` in the result's order. A row or
+ * leader that names nothing is shown by number and as an empty name.
+ */
+export function decisiveLines(matrix, carrying) {
+  const rows = Array.isArray(carrying?.rows) ? carrying.rows : [];
+  return rows.map((entry) => {
+    const row = entry?.row;
+    const leader = entry?.leader;
+    const name = isIndex(leader, matrix.hypotheses.length) ? matrix.hypotheses[leader].name : '';
+    return {
+      text: decisiveLineText(rowNumber(matrix, row), name, entry?.margin, entry?.flips === true),
+      tooltip: isIndex(row, matrix.evidence.length) ? matrix.evidence[row].name : '',
+    };
+  });
+}
+
+/** The single line shown when no row is decisive. */
+export function noDecisiveLine(matrix, carrying) {
+  const smallest = carrying?.smallestMargin;
+  if (!Array.isArray(smallest) || smallest.length !== 2) return VIEW_TEXTS.noDecisive;
+  return smallestMarginText(rowNumber(matrix, smallest[0]), smallest[1]);
+}
+
+/** The toolbar's file name and its tooltip. */
+export function fileNameTexts(state) {
+  const name = baseName(state.path) ?? UNTITLED_FILE_NAME;
+  return {
+    text: state.dirty ? name + DIRTY_MARK : name,
+    tooltip: state.path ? state.path : name,
+  };
 }
 
 // ---- Formatting ----------------------------------------------------------------

@@ -2,39 +2,24 @@
 // as data-theme, and followed by every open window through the storage event. The palettes
 // themselves are in theme.css; theme-boot.js applies the stored theme before the first paint.
 
-export const THEMES = Object.freeze(['system', 'light', 'dark']);
-export const THEME_KEY = 'ach.theme';
+import { STORAGE_KEYS, pageStorage, readStored, writeStored } from './preferences.js';
 
-/** The window's local storage, or null when the page may not use it. */
-function localStore() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
+export const THEMES = Object.freeze(['system', 'light', 'dark']);
+export const THEME_KEY = STORAGE_KEYS.theme;
 
 export function isTheme(value) {
   return typeof value === 'string' && THEMES.includes(value);
 }
 
 /** The stored theme; anything unreadable or unknown (also "DARK") means `system`. */
-export function readTheme(storage = localStore()) {
-  try {
-    const value = storage?.getItem(THEME_KEY);
-    return isTheme(value) ? value : 'system';
-  } catch {
-    return 'system';
-  }
+export function readTheme(storage = pageStorage()) {
+  const value = readStored(storage, THEME_KEY);
+  return isTheme(value) ? value : 'system';
 }
 
 /** Remembers the theme; without usable storage the choice just is not remembered. */
-export function writeTheme(value, storage = localStore()) {
-  try {
-    storage?.setItem(THEME_KEY, value);
-  } catch {
-    // Full or forbidden storage: the current window still shows the choice.
-  }
+export function writeTheme(value, storage = pageStorage()) {
+  writeStored(storage, THEME_KEY, value);
 }
 
 /** Marks the document; `system` (and anything unknown) leaves it to the desktop's preference. */
@@ -52,23 +37,15 @@ export function watchTheme(win = globalThis.window) {
   if (!win?.addEventListener) return () => {};
   const onStorage = (event) => {
     if (event.key === THEME_KEY || event.key === null) {
-      applyTheme(readTheme(storageOf(win)), win.document?.documentElement);
+      applyTheme(readTheme(pageStorage(win)), win.document?.documentElement);
     }
   };
   win.addEventListener('storage', onStorage);
   return () => win.removeEventListener('storage', onStorage);
 }
 
-function storageOf(win) {
-  try {
-    return win?.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 /** Applies the stored theme and keeps following it; the pages call this first thing. */
 export function initTheme(win = globalThis.window) {
-  applyTheme(readTheme(storageOf(win)), win?.document?.documentElement);
+  applyTheme(readTheme(pageStorage(win)), win?.document?.documentElement);
   return watchTheme(win);
 }

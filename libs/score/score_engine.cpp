@@ -107,23 +107,25 @@ std::vector<double> rowDiagnosticity(const ScoreInput& input) {
     return result;
 }
 
+bool rankedBefore(const std::vector<double>& relative, std::size_t a, std::size_t b) {
+    const double x = relative[a];
+    const double y = relative[b];
+    // Valid input has no NaN; should one appear it ranks after every number, so that the
+    // comparison stays a strict order and the sort stays well defined.
+    if (std::isnan(x) != std::isnan(y)) {
+        return std::isnan(y);
+    }
+    if (x > y || x < y) {
+        return x > y;
+    }
+    return a < b;
+}
+
 std::vector<std::size_t> orderByWeight(const std::vector<double>& relative) {
     std::vector<std::size_t> order(relative.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    auto before = [&](std::size_t a, std::size_t b) {
-        const double x = relative[a];
-        const double y = relative[b];
-        // Valid input has no NaN; should one appear it ranks after every number, so that the
-        // comparison stays a strict order and the sort stays well defined.
-        if (std::isnan(x) != std::isnan(y)) {
-            return std::isnan(y);
-        }
-        if (x > y || x < y) {
-            return x > y;
-        }
-        return a < b;
-    };
-    std::sort(order.begin(), order.end(), before);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return rankedBefore(relative, a, b); });
     return order;
 }
 

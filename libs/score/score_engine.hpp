@@ -29,6 +29,10 @@ std::vector<double> weightedInconsistency(const ScoreInput& input);
 // 0 when fewer than two cells are rated.
 std::vector<double> rowDiagnosticity(const ScoreInput& input);
 
+// Whether hypothesis a comes before b in orderByWeight: a higher relative score, or an equal
+// one (or NaN on both sides) and the lower index.
+bool rankedBefore(const std::vector<double>& relative, std::size_t a, std::size_t b);
+
 // Hypothesis indices by relative score, highest first; equal scores keep the lower index
 // first.
 std::vector<std::size_t> orderByWeight(const std::vector<double>& relative);

@@ -13,8 +13,49 @@ void writeArray(JsonWriter& out, const std::vector<T>& items, WriteOne writeOne)
     out.endArray();
 }
 
+template <typename T> std::string jsonTextOf(const T& result) {
+    JsonWriter out;
+    writeJson(out, result);
+    return out.take();
+}
+
 void writeIndex(JsonWriter& out, std::size_t index) {
     out.integer(static_cast<std::int64_t>(index));
+}
+
+void writeIndex(JsonWriter& out, const std::optional<std::size_t>& index) {
+    if (index) {
+        writeIndex(out, *index);
+    } else {
+        out.null();
+    }
+}
+
+void writeJson(JsonWriter& out, const RatingChange& change) {
+    out.beginObject();
+    out.key("evidence");
+    writeIndex(out, change.evidence);
+    out.key("hypothesis");
+    writeIndex(out, change.hypothesis);
+    out.key("from");
+    out.string(ratingName(change.from));
+    out.key("to");
+    out.string(ratingName(change.to));
+    out.endObject();
+}
+
+void writeJson(JsonWriter& out, const Challenger& challenger) {
+    out.beginObject();
+    out.key("hypothesis");
+    writeIndex(out, challenger.hypothesis);
+    out.key("behindDb");
+    out.number(challenger.behindDb);
+    out.key("ratingsToOvertake");
+    writeIndex(out, challenger.ratingsToOvertake);
+    out.key("changes");
+    writeArray(out, challenger.changes,
+               [&](const RatingChange& change) { writeJson(out, change); });
+    out.endObject();
 }
 
 } // namespace
@@ -44,11 +85,7 @@ void writeJson(JsonWriter& out, const CarryingRow& entry) {
     out.key("row");
     writeIndex(out, entry.row);
     out.key("leader");
-    if (entry.leader) {
-        writeIndex(out, *entry.leader);
-    } else {
-        out.null();
-    }
+    writeIndex(out, entry.leader);
     out.key("margin");
     out.number(entry.margin);
     out.key("flips");
@@ -77,16 +114,26 @@ void writeJson(JsonWriter& out, const CarryingRowsResult& result) {
     out.endObject();
 }
 
+void writeJson(JsonWriter& out, const LeadRobustness& result) {
+    out.beginObject();
+    out.key("leader");
+    writeIndex(out, result.leader);
+    out.key("challengers");
+    writeArray(out, result.challengers,
+               [&](const Challenger& challenger) { writeJson(out, challenger); });
+    out.endObject();
+}
+
 std::string toJsonText(const ScoreResult& result) {
-    JsonWriter out;
-    writeJson(out, result);
-    return out.take();
+    return jsonTextOf(result);
 }
 
 std::string toJsonText(const CarryingRowsResult& result) {
-    JsonWriter out;
-    writeJson(out, result);
-    return out.take();
+    return jsonTextOf(result);
+}
+
+std::string toJsonText(const LeadRobustness& result) {
+    return jsonTextOf(result);
 }
 
 } // namespace veradin

@@ -5,6 +5,7 @@
 
 #include "document/json_writer.hpp"
 #include "score/carrying_rows.hpp"
+#include "score/lead_robustness.hpp"
 #include "score/score_result.hpp"
 
 #include <string>
@@ -14,8 +15,10 @@ namespace veradin {
 void writeJson(JsonWriter& out, const ScoreResult& result);
 void writeJson(JsonWriter& out, const CarryingRow& entry);
 void writeJson(JsonWriter& out, const CarryingRowsResult& result);
+void writeJson(JsonWriter& out, const LeadRobustness& result);
 
 std::string toJsonText(const ScoreResult& result);
 std::string toJsonText(const CarryingRowsResult& result);
+std::string toJsonText(const LeadRobustness& result);
 
 } // namespace veradin

@@ -1,5 +1,6 @@
 // Starting and watching the application in the end-to-end tests.
 
+import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
@@ -165,10 +166,15 @@ export async function loadLongMatrix(session, rows, columns) {
   if (failure !== null) throw new Error(failure);
 }
 
-/** The failure text of a native command that the host does not have, or null. */
-export async function missingCommand(session, command) {
-  const reply = await session.invoke(command);
-  return !reply.ok && reply.error === `unknown command \`${command}\`` ? reply.error : null;
+/**
+ * Fails unless the host has each of `commands`. A known command refuses arguments that
+ * are not an object before it does anything, so the probe has no effect.
+ */
+export async function requireCommands(session, ...commands) {
+  for (const command of commands) {
+    const probe = await session.invoke(command, 'probe');
+    assert.doesNotMatch(probe.error ?? '', /^unknown command/, `the host has no ${command}`);
+  }
 }
 
 // ---- WebDriver elements, as a user reaches them -------------------------------------
@@ -211,22 +217,43 @@ export function texts(session, css) {
   );
 }
 
-// One application under WebDriver for the body of `fn`, ended through exit_app afterwards.
-// `app` is the executable, the application itself unless a test build is named.
-export async function withApp(args, fn, { cwd, env, app = APP } = {}) {
+// ---- The one way the tests start the application under WebDriver ------------------
+
+/**
+ * Starts the application under WebDriver: `program` (the application, or a wrapper that
+ * starts it) with `--automation` and `args`, in `cwd`, with the environment `env`.
+ * Returns the driver, the session, and `stop()`, which ends the application through
+ * exit_app and waits until no instance is left.
+ */
+export async function startApp({ args = [], env = process.env, cwd, program = APP } = {}) {
   await waitUntilNoApp();
   const driver = await Driver.start({ cwd, env });
+  let session;
   try {
-    const session = await driver.newSession(app, ['--automation', ...args]);
+    session = await driver.newSession(program, ['--automation', ...args]);
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+  const stop = async () => {
     try {
-      await fn(session);
-    } finally {
       // exit_app ends the process; its reply may never come back.
       await Promise.race([session.invoke('exit_app').catch(() => {}), waitUntilNoApp()]);
       await session.end();
+    } finally {
+      await driver.stop();
+      await waitUntilNoApp();
     }
+  };
+  return { driver, session, stop };
+}
+
+/** One application under WebDriver for the body of `fn(session, driver)`; see startApp. */
+export async function withApp(args, fn, { cwd, env, program } = {}) {
+  const app = await startApp({ args, cwd, env, program });
+  try {
+    await fn(app.session, app.driver);
   } finally {
-    await driver.stop();
-    await waitUntilNoApp();
+    await app.stop();
   }
 }

@@ -11,8 +11,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { APP, OUTPUT, screenshot, visibleWindows, waitUntilNoApp, withApp } from './app.js';
-import { Driver, waitFor } from './webdriver.js';
+import { OUTPUT, screenshot, visibleWindows, withApp } from './app.js';
+import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
 
@@ -60,26 +60,8 @@ function forgetTheme(session) {
 }
 
 // An application session with extra environment (the desktop's theme) for the app.
-async function withAppEnv(env, fn) {
-  await waitUntilNoApp();
-  const driver = await Driver.start({ env: { ...process.env, ...env } });
-  try {
-    const session = await driver.newSession(APP, ['--automation']);
-    try {
-      await fn(session);
-    } finally {
-      await Promise.race([
-        session.executeAsync(
-          `const done = arguments[0]; import('./bridge.js').then((b) => b.invoke('exit_app', {})).then(done, done);`,
-        ).catch(() => {}),
-        waitUntilNoApp(),
-      ]);
-      await session.end();
-    }
-  } finally {
-    await driver.stop();
-    await waitUntilNoApp();
-  }
+function withAppEnv(env, fn) {
+  return withApp([], fn, { env: { ...process.env, ...env } });
 }
 
 test('a stored dark theme is in force before the first style sheet loads', async () => {
@@ -146,17 +128,11 @@ async function helpWindowBackground() {
   return `#${top[2].toLowerCase()}`;
 }
 
-test('a theme chosen in the main window recolours the open help window', async (t) => {
+test('a theme chosen in the main window recolours the open help window', async () => {
   await withApp([], async (session) => {
     await pageReady(session);
-    const probe = await session.executeAsync(
-      `const done = arguments[0]; import('./bridge.js').then((b) => b.invoke('show_help', {})).then(() => done(null), (e) => done(String(e)));`,
-    );
-    if (/unknown command/.test(probe ?? '')) {
-      t.skip('this build has no help window yet (show_help)');
-      return;
-    }
-    assert.equal(probe, null);
+    const shown = await session.invoke('show_help');
+    assert.equal(shown.ok, true, shown.error);
     try {
       await waitFor(async () => (await helpWindowBackground().catch(() => null)) !== null, {
         what: 'the help window',
@@ -226,15 +202,12 @@ test('each scheme colours every rating class as its table says, in both palettes
   });
 });
 
-test('with the desktop dark, system follows it and light overrides it', async (t) => {
+test('with the desktop dark, system follows it and light overrides it', async () => {
   await withAppEnv({ GTK_THEME: 'Adwaita:dark' }, async (session) => {
     await pageReady(session);
     try {
       const prefersDark = await session.execute(`return matchMedia('(prefers-color-scheme: dark)').matches;`);
-      if (!prefersDark) {
-        t.skip('this WebKit does not take the desktop preference from GTK_THEME');
-        return;
-      }
+      assert.equal(prefersDark, true, 'the page must follow the desktop preference GTK_THEME sets');
       await looksLike(session, DARK, null);
       await menu(session, 'appearance:light');
       await looksLike(session, LIGHT, 'light');

@@ -6,8 +6,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { pressInWindow, visibleWindows } from './app.js';
-import { ESCAPE, click, freshHome, menu, needCommands, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
+import { pressInWindow, requireCommands, visibleWindows } from './app.js';
+import { ESCAPE, click, freshHome, menu, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
 const DIALOGS = `return [...document.querySelectorAll('dialog')].map((d) => ({
@@ -24,10 +24,10 @@ async function pressOnDisplay(key) {
   await pressInWindow(main, key);
 }
 
-test('a first start shows the welcome, modal, with New file focused', async (t) => {
+test('a first start shows the welcome, modal, with New file focused', async () => {
   await withAppIn(await freshHome(), async (session) => {
     // Boot shows the welcome only once it has fetched the recent list.
-    if (!(await needCommands(t, session, 'recent_files'))) return;
+    await requireCommands(session, 'recent_files');
     assert.deepEqual(await dialogs(session), [{ className: 'welcome-dialog', modal: true, focused: 'welcome-new' }]);
     assert.equal(
       await session.execute(`return document.querySelector('.welcome-empty')?.textContent`),
@@ -47,11 +47,11 @@ test('a first start shows the welcome, modal, with New file focused', async (t) 
   });
 });
 
-test('unticking "Show at startup" keeps the welcome closed at the next start; the menu still opens it', async (t) => {
+test('unticking "Show at startup" keeps the welcome closed at the next start; the menu still opens it', async () => {
   const home = await freshHome();
   let ran = false;
   await withAppIn(home, async (session) => {
-    if (!(await needCommands(t, session, 'recent_files'))) return;
+    await requireCommands(session, 'recent_files');
     ran = true;
     await click(session, '[data-key="welcome-startup"]');
     assert.equal(await session.execute(`return localStorage.getItem('ach.showWelcome')`), 'false');

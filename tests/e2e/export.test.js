@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { pressInWindow, visibleWindows, withApp } from './app.js';
+import { pressInWindow, requireCommands, visibleWindows, withApp } from './app.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -60,17 +60,11 @@ const LEAVE_ENTER_EVIDENCE = `const confirm = [...document.querySelectorAll('dia
   if (confirm) confirm.click();
   return !!document.querySelector('table.matrix tfoot tr.score-db td:not(:empty)');`;
 
-test('the worked example exports to CSV and HTML through the menu and the save panel', async (t) => {
+test('the worked example exports to CSV and HTML through the menu and the save panel', async () => {
   const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-export-'));
   await withApp([], async (session) => {
     await waitFor(() => session.execute(PAGE_READY), { what: 'the page to boot', timeout: 30000 });
-    // Missing arguments are refused before any panel opens; an unknown command means
-    // this build has no export panel yet.
-    const probe = await session.invoke('pick_export_path', {});
-    if (!probe.ok && /unknown command/.test(probe.error)) {
-      t.skip('this build has no export panel yet (pick_export_path)');
-      return;
-    }
+    await requireCommands(session, 'pick_export_path');
 
     await menu(session, 'open-example');
     await waitFor(

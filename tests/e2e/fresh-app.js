@@ -7,8 +7,8 @@ import { mkdir, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { APP, BOOTED, OUTPUT, screenshot, waitUntilNoApp } from './app.js';
-import { Driver, waitFor } from './webdriver.js';
+import { BOOTED, OUTPUT, screenshot, withApp } from './app.js';
+import { waitFor } from './webdriver.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -20,23 +20,15 @@ export async function freshHome() {
 
 /** One booted application in `home`, ended through exit_app afterwards. */
 export async function withAppIn(home, fn, { env = {} } = {}) {
-  await waitUntilNoApp();
-  const driver = await Driver.start({ env: { ...process.env, ...home, ...env } });
-  try {
-    const session = await driver.newSession(APP, ['--automation']);
-    try {
+  await withApp(
+    [],
+    async (session) => {
       const booted = await session.executeAsync(BOOTED);
       assert.equal(booted?.failed, undefined, booted?.failed);
       await fn(session);
-    } finally {
-      // exit_app ends the process; its reply may never come back.
-      await Promise.race([session.invoke('exit_app').catch(() => {}), waitUntilNoApp()]);
-      await session.end();
-    }
-  } finally {
-    await driver.stop();
-    await waitUntilNoApp();
-  }
+    },
+    { env: { ...process.env, ...home, ...env } },
+  );
 }
 
 /** A real click through the web view, as a pointer makes it. */
@@ -66,22 +58,6 @@ export async function openHelpPage(session) {
   await waitFor(() => session.execute(`return document.querySelectorAll('#help > section').length === 11`), {
     what: 'the help page to be built',
   });
-}
-
-/**
- * Skips the test when the host lacks one of the commands (a build from before that part
- * of the host existed). A known command refuses arguments that are not an object before
- * it does anything, so the probe has no effect.
- */
-export async function needCommands(t, session, ...commands) {
-  for (const command of commands) {
-    const probe = await session.invoke(command, 'probe');
-    if (/^unknown command/.test(probe.error ?? '')) {
-      t.skip(`this build has no ${command} yet`);
-      return false;
-    }
-  }
-  return true;
 }
 
 /** The welcome dialog, opened from the menu when boot did not show it. */

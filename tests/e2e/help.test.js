@@ -7,8 +7,8 @@ import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { OUTPUT, pressInWindow } from './app.js';
-import { click, freshHome, needCommands, openHelpPage, shot, welcomeShown, withAppIn } from './fresh-app.js';
+import { OUTPUT, pressInWindow, requireCommands } from './app.js';
+import { click, freshHome, openHelpPage, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -53,9 +53,9 @@ async function windowNamed(name) {
   return null;
 }
 
-test('F1 opens the help window on the help page', async (t) => {
+test('F1 opens the help window on the help page', async () => {
   await withAppIn(await freshHome(), async (session) => {
-    if (!(await needCommands(t, session, 'show_help'))) return;
+    await requireCommands(session, 'show_help');
     const main = await waitFor(() => windowNamed('Veradin'), { what: 'the main window' });
     await pressInWindow(main, 'F1');
     const help = await waitFor(() => windowNamed('Veradin Help'), { what: 'the help window' });
@@ -91,9 +91,9 @@ test('F1 opens the help window on the help page', async (t) => {
   });
 });
 
-test('"Getting started" in the welcome opens the help window and leaves the welcome open', async (t) => {
+test('"Getting started" in the welcome opens the help window and leaves the welcome open', async () => {
   await withAppIn(await freshHome(), async (session) => {
-    if (!(await needCommands(t, session, 'show_help'))) return;
+    await requireCommands(session, 'show_help');
     await welcomeShown(session);
     const errorText = `return document.querySelector('.error-bar .error-text')?.textContent ?? ''`;
     const before = await session.execute(errorText);

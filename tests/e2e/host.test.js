@@ -14,7 +14,6 @@ import {
   AppProcess,
   BOOTED,
   OUTPUT,
-  missingCommand,
   pressCloseButton,
   screenshot,
   texts,
@@ -56,8 +55,12 @@ test('the page boots on the bridge and gets the untitled project', async () => {
   await withApp([], async (session) => {
     const booted = await session.executeAsync(BOOTED);
     assert.equal(booted.path, null);
-    // Until the host keeps a recent list, asking for it fails, and the page says so.
-    assert.equal(booted.error, await missingCommand(session, 'recent_files'));
+    assert.equal(booted.error, null);
+    assert.equal(
+      await session.execute(`return document.querySelector('dialog.welcome-dialog[open]') !== null`),
+      true,
+      'the welcome greets a start without a file',
+    );
     assert.deepEqual(booted.project, UNTITLED);
     assert.deepEqual(await session.invoke('new_project'), { ok: true, value: UNTITLED });
     assert.deepEqual(await texts(session, '.file-name'), ['untitled.achz']);

@@ -12,7 +12,6 @@ import {
   OUTPUT,
   click,
   deliverMenu,
-  missingCommand,
   pageState,
   screenshot,
   texts,
@@ -46,14 +45,13 @@ test('the main screen from boot to a saved and reloaded worked example', async (
     assert.equal(booted.path, null);
     assert.equal(booted.enterEvidence, true);
     assert.equal(booted.project.matrices[0].name, 'Matrix 1');
-    const recentMissing = await missingCommand(session, 'recent_files');
-    assert.equal(booted.error, recentMissing);
+    assert.equal(booted.error, null);
     assert.deepEqual(await texts(session, '.file-name'), ['untitled.achz']);
     assert.equal(await present(session, '.mode-strip'), true);
     assert.equal(await present(session, 'table.matrix tfoot'), false);
-    // The welcome greets a start without a file, unless an error is shown.
-    assert.equal(await present(session, 'dialog.welcome-dialog'), booted.error === null);
-    if (booted.error === null) await click(session, '[data-key="welcome-close"]');
+    // The welcome greets a start without a file.
+    assert.equal(await present(session, 'dialog.welcome-dialog'), true);
+    await click(session, '[data-key="welcome-close"]');
 
     // The worked example opens untitled, in Enter Evidence mode, scores hidden.
     const example = await deliverMenu(session, 'open-example');

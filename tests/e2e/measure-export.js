@@ -7,8 +7,8 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 
-import { APP, waitUntilNoApp } from './app.js';
-import { Driver, waitFor } from './webdriver.js';
+import { withApp } from './app.js';
+import { waitFor } from './webdriver.js';
 
 const RUNS = Number(process.env.RUNS ?? 15);
 const ROWS = 2000;
@@ -90,40 +90,27 @@ function webProcessCpuMs(rootPid) {
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
-await waitUntilNoApp();
-const driver = await Driver.start();
-try {
-  const session = await driver.newSession(APP, ['--automation']);
-  try {
-    await waitFor(() => session.execute(`return typeof window.__veradinEvent === 'function';`), {
-      what: 'the page to boot',
-      timeout: 30000,
-    });
-    const setup = await session.executeAsync(SETUP, [ROWS, HYPOTHESES]);
-    if (setup.failed) throw new Error(setup.failed);
-    const measure = async (kind, count) => {
-      const before = webProcessCpuMs(driver.child.pid);
-      const wall = await session.executeAsync(BUILD, [kind, count]);
-      return { wall, cpu: (webProcessCpuMs(driver.child.pid) - before) / count };
-    };
-    // The first build of each kind meets a cold engine, as an analyst's single export does.
-    for (const kind of ['csv', 'html']) {
-      const { wall, cpu } = await measure(kind, 1);
-      console.log(`${kind} first: ${ROWS} x ${HYPOTHESES}, ${wall[0].toFixed(0)} ms wall, ${cpu.toFixed(0)} ms CPU`);
-    }
-    for (const kind of ['csv', 'html']) {
-      const { wall, cpu } = await measure(kind, RUNS);
-      console.log(
-        `${kind} warm: median ${median(wall).toFixed(0)} ms wall (slowest ${Math.max(...wall).toFixed(0)}), ${cpu.toFixed(0)} ms CPU each over ${RUNS}`,
-      );
-    }
-  } finally {
-    await session.executeAsync(
-      `const done = arguments[0]; import('./bridge.js').then((b) => b.invoke('exit_app', {})).then(done, done);`,
-    ).catch(() => {});
-    await session.end();
+await withApp([], async (session, driver) => {
+  await waitFor(() => session.execute(`return typeof window.__veradinEvent === 'function';`), {
+    what: 'the page to boot',
+    timeout: 30000,
+  });
+  const setup = await session.executeAsync(SETUP, [ROWS, HYPOTHESES]);
+  if (setup.failed) throw new Error(setup.failed);
+  const measure = async (kind, count) => {
+    const before = webProcessCpuMs(driver.child.pid);
+    const wall = await session.executeAsync(BUILD, [kind, count]);
+    return { wall, cpu: (webProcessCpuMs(driver.child.pid) - before) / count };
+  };
+  // The first build of each kind meets a cold engine, as an analyst's single export does.
+  for (const kind of ['csv', 'html']) {
+    const { wall, cpu } = await measure(kind, 1);
+    console.log(`${kind} first: ${ROWS} x ${HYPOTHESES}, ${wall[0].toFixed(0)} ms wall, ${cpu.toFixed(0)} ms CPU`);
   }
-} finally {
-  await driver.stop();
-  await waitUntilNoApp();
-}
+  for (const kind of ['csv', 'html']) {
+    const { wall, cpu } = await measure(kind, RUNS);
+    console.log(
+      `${kind} warm: median ${median(wall).toFixed(0)} ms wall (slowest ${Math.max(...wall).toFixed(0)}), ${cpu.toFixed(0)} ms CPU each over ${RUNS}`,
+    );
+  }
+});

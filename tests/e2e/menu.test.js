@@ -13,8 +13,17 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { APP, AppProcess, OUTPUT, pressCloseButton, pressInWindow, screenshot, visibleWindows, waitUntilNoApp } from './app.js';
-import { Driver, waitFor } from './webdriver.js';
+import {
+  AppProcess,
+  OUTPUT,
+  pressCloseButton,
+  pressInWindow,
+  screenshot,
+  visibleWindows,
+  waitUntilNoApp,
+  withApp,
+} from './app.js';
+import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
 const MENU_STATES = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tools', 'menu_states.py');
@@ -39,25 +48,19 @@ async function mainWindow() {
   return id;
 }
 
-// Starts the app under WebDriver; `env` lets a test turn the accessibility bridge on.
-async function withSession(fn, { env = process.env, cwd } = {}) {
-  await waitUntilNoApp();
-  const driver = await Driver.start({ env, cwd });
-  try {
-    const session = await driver.newSession(APP, ['--automation']);
-    try {
+// Starts the app under WebDriver once its page has loaded; `env` lets a test turn the
+// accessibility bridge on.
+function withSession(fn, { env, cwd } = {}) {
+  return withApp(
+    [],
+    async (session) => {
       await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', {
         what: 'the page to load',
       });
       await fn(session);
-    } finally {
-      await Promise.race([session.invoke('exit_app').catch(() => {}), waitUntilNoApp()]);
-      await session.end();
-    }
-  } finally {
-    await driver.stop();
-    await waitUntilNoApp();
-  }
+    },
+    { env, cwd },
+  );
 }
 
 const LISTEN = `const done = arguments[arguments.length - 1];

@@ -1,15 +1,15 @@
 // Projects and scores through the real bridge: the worked example saved and loaded in
-// both forms, its scores, a broken matrix, and the round-trip time of the scoring
-// commands as the page sees it.
+// both forms, its scores and a broken matrix. (The scoring round trip is measured by
+// tests/e2e/measure-scoring.)
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, rm, stat, truncate, writeFile, mkdir } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, stat, truncate, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { BOOTED, OUTPUT, withApp } from './app.js';
+import { BOOTED, withApp } from './app.js';
 
 async function ok(session, command, args) {
   const reply = await session.invoke(command, args);
@@ -121,57 +121,5 @@ test('a matrix with a short row is refused by both scoring commands', async () =
       ok: false,
       error: 'command carrying_rows missing required key thresholdDb',
     });
-  });
-});
-
-// Builds a rated matrix in the page and times the scoring commands from the page's side:
-// JSON encoding, the bridge, decoding, scoring and the reply. Reported, never asserted.
-const TIME_SCORING = `const [rows, columns, repeats, done] = arguments;
-  const ratings = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
-  const grades = ['low', 'medium', 'high'];
-  const matrix = {
-    attributes: [], name: 'Bench', sort: '', colorScheme: '', customColors: null, columns: [],
-    hypotheses: Array.from({ length: columns }, (_, h) => ({ attributes: [], name: 'H' + h, extra: [] })),
-    evidence: Array.from({ length: rows }, (_, e) => ({
-      attributes: [], number: String(e + 1), code: '', name: 'E' + e, date: '', time: '', link: '',
-      notes: 'n'.repeat(200), type: 'OBSERVATION', credibility: grades[e % 3], relevance: grades[(e * 7) % 3],
-      flag: 'none', values: Array.from({ length: columns }, (_, h) => ratings[(e * 31 + h * 17) % 6]), extra: [],
-    })),
-    ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
-  };
-  import('./bridge.js').then(async (bridge) => {
-    const timeOf = async (command, args) => {
-      const samples = [];
-      for (let i = 0; i < repeats; i++) {
-        const start = performance.now();
-        await bridge.invoke(command, args);
-        samples.push(performance.now() - start);
-      }
-      samples.sort((a, b) => a - b);
-      return { median: samples[Math.floor(samples.length / 2)], min: samples[0] };
-    };
-    done({
-      score_matrix: await timeOf('score_matrix', { matrix }),
-      carrying_rows: await timeOf('carrying_rows', { matrix, thresholdDb: 3 }),
-    });
-  }, (error) => done({ failed: String(error) }));`;
-
-test('scoring round trips measured in the page', async (t) => {
-  await withApp([], async (session) => {
-    await session.executeAsync(BOOTED);
-    const figures = {};
-    for (const [rows, columns, repeats] of [
-      [200, 10, 41],
-      [2000, 40, 11],
-    ]) {
-      const timing = await session.executeAsync(TIME_SCORING, [rows, columns, repeats]);
-      assert.equal(timing.failed, undefined, timing.failed);
-      figures[`${rows}x${columns}`] = timing;
-      for (const [command, { median, min }] of Object.entries(timing)) {
-        t.diagnostic(`${command} ${rows}x${columns}: median ${median.toFixed(2)} ms, best ${min.toFixed(2)} ms`);
-      }
-    }
-    await mkdir(OUTPUT, { recursive: true });
-    await writeFile(path.join(OUTPUT, 'scoring-round-trip.json'), JSON.stringify(figures, null, 2));
   });
 });

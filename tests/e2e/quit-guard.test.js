@@ -11,8 +11,18 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
-import { APP, AppProcess, BOOTED, OUTPUT, pressInWindow, screenshot, visibleWindows, waitUntilNoApp } from './app.js';
-import { Driver, waitFor } from './webdriver.js';
+import {
+  APP,
+  AppProcess,
+  BOOTED,
+  OUTPUT,
+  pressInWindow,
+  screenshot,
+  startApp,
+  visibleWindows,
+  waitUntilNoApp,
+} from './app.js';
+import { waitFor } from './webdriver.js';
 
 const GUARDED = "ACH: system quit guard on SIGTERM, SIGINT, SIGHUP and the session's end";
 const ASKING = 'ACH: system quit request; asking the frontend';
@@ -31,7 +41,6 @@ function alive(pid) {
  * process id, its standard error and its exit status, which WebDriver keeps to itself.
  */
 async function startDriven(env = process.env) {
-  await waitUntilNoApp();
   const dir = await mkdtemp(path.join(tmpdir(), 'veradin-quit-'));
   const wrapper = path.join(dir, 'app.sh');
   await writeFile(
@@ -44,8 +53,7 @@ echo $? >"${dir}/status.tmp" && mv "${dir}/status.tmp" "${dir}/status"
 `,
   );
   await chmod(wrapper, 0o755);
-  const driver = await Driver.start({ env });
-  const session = await driver.newSession(wrapper, ['--automation']);
+  const { session, stop } = await startApp({ env, program: wrapper });
   const pid = Number(await readFile(path.join(dir, 'pid'), 'utf8'));
   const read = (name) => readFile(path.join(dir, name), 'utf8').catch(() => null);
   return {
@@ -60,10 +68,8 @@ echo $? >"${dir}/status.tmp" && mv "${dir}/status.tmp" "${dir}/status"
     },
     async close() {
       if (alive(pid)) process.kill(pid, 'SIGKILL');
-      await session.end();
-      await driver.stop();
+      await stop();
       await rm(dir, { recursive: true, force: true });
-      await waitUntilNoApp();
     },
   };
 }

@@ -75,7 +75,7 @@ test('while a document read stalls the window answers, and file work keeps its o
       assert.equal(outcome.failed, undefined, outcome.failed);
       assert.deepEqual(outcome, { refused: { applied: false, error: LOAD_RACED }, later: true, path: second });
     },
-    { app: SLOW_DISK_APP },
+    { program: SLOW_DISK_APP },
   );
   await rm(dir, { recursive: true });
 });

@@ -1,6 +1,7 @@
 #include "commands/scoring.hpp"
 
 #include "score/carrying_rows.hpp"
+#include "score/lead_robustness.hpp"
 #include "score/score_engine.hpp"
 #include "score/score_json.hpp"
 
@@ -12,35 +13,34 @@ void writeResult(JsonWriter& out, const ScoreResult& result) {
 void writeResult(JsonWriter& out, const CarryingRowsResult& result) {
     writeJson(out, result);
 }
+void writeResult(JsonWriter& out, const LeadRobustness& result) {
+    writeJson(out, result);
+}
 
 namespace {
 
-Result<ScoreResult, Failure> scoreMatrix(const Matrix& matrix) {
-    auto scores = computeScores(matrix);
-    if (!scores) {
-        return Failure{scores.error().display()};
+// The engine's only failure, a row with the wrong number of values, as the page shows it.
+template <typename T> Result<T, Failure> pageResult(Result<T, DocumentError> computed) {
+    if (!computed) {
+        return Failure{computed.error().display()};
     }
-    return std::move(scores).value();
-}
-
-Result<CarryingRowsResult, Failure> carryingRows(const Matrix& matrix, double thresholdDb) {
-    auto rows = computeCarryingRows(matrix, thresholdDb);
-    if (!rows) {
-        return Failure{rows.error().display()};
-    }
-    return std::move(rows).value();
+    return std::move(computed).value();
 }
 
 } // namespace
 
 void addScoringCommands(CommandTable& table) {
-    table.add(
-        defineCommand("score_matrix", CommandThread::main, args(arg<Matrix>("matrix")),
-                      [](CommandContext&, const Matrix& matrix) { return scoreMatrix(matrix); }));
+    table.add(defineCommand(
+        "score_matrix", CommandThread::main, args(arg<Matrix>("matrix")),
+        [](CommandContext&, const Matrix& matrix) { return pageResult(computeScores(matrix)); }));
     table.add(defineCommand("carrying_rows", CommandThread::main,
                             args(arg<Matrix>("matrix"), arg<double>("thresholdDb")),
                             [](CommandContext&, const Matrix& matrix, double thresholdDb) {
-                                return carryingRows(matrix, thresholdDb);
+                                return pageResult(computeCarryingRows(matrix, thresholdDb));
+                            }));
+    table.add(defineCommand("lead_robustness", CommandThread::main, args(arg<Matrix>("matrix")),
+                            [](CommandContext&, const Matrix& matrix) {
+                                return pageResult(computeLeadRobustness(matrix));
                             }));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The commands that give the page its numbers: score_matrix and carrying_rows. Both take
-// the matrix itself, so nothing is kept between calls.
+// The commands that give the page its numbers: score_matrix, carrying_rows and
+// lead_robustness. Each takes the matrix itself, so nothing is kept between calls.
 
 #include "command_table.hpp"
 

@@ -1,11 +1,21 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { setImmediate as tick } from 'node:timers/promises';
-import { JSDOM } from 'jsdom';
 
-import { PageController, commandBackend } from '../controller.js';
+import { commandBackend } from '../bridge.js';
+import { PageController } from '../controller.js';
 import { MESSAGES } from '../texts.js';
-import { evidenceRecord, fakeLayout, matrixRecord, projectRecord } from './fixtures.js';
+import {
+  MemoryStorage,
+  deferred,
+  evidenceRecord,
+  fakeBridge as sharedFakeBridge,
+  mainPage,
+  matrixRecord,
+  projectRecord,
+  startController,
+  until,
+} from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -27,48 +37,6 @@ const SCORES = {
   disagreement: [false, false],
 };
 
-/** A controllable promise: the test decides when a native call answers. */
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((yes, no) => {
-    resolve = yes;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
-
-/**
- * The native bridge as the controller sees it. Answers come from `answers` by command
- * name: a value, or a function of the arguments that may throw or return a promise. A
- * command with no answer fails the way the host fails an unknown command.
- */
-function fakeBridge(answers = {}, { menuFails = false } = {}) {
-  const calls = [];
-  const bridge = {
-    calls,
-    deliver: null,
-    async onMenu(callback) {
-      if (menuFails) throw 'the native bridge is not available';
-      bridge.deliver = callback;
-      return () => {
-        bridge.deliver = null;
-      };
-    },
-    async invoke(command, args) {
-      calls.push([command, structuredClone(args)]);
-      const table = { ...DEFAULTS, ...answers };
-      if (!Object.hasOwn(table, command)) throw `unknown command \`${command}\``;
-      const answer = table[command];
-      return typeof answer === 'function' ? answer(args) : structuredClone(answer);
-    },
-    named(command) {
-      return calls.filter(([name]) => name === command).map(([, args]) => args);
-    },
-  };
-  return bridge;
-}
-
 const DEFAULTS = {
   take_pending_open: null,
   new_project: () => project('Matrix 1'),
@@ -82,49 +50,11 @@ const DEFAULTS = {
   carrying_rows: { thresholdDb: 3, all: [], rows: [], smallestMargin: null },
 };
 
-class MemoryStorage {
-  constructor(entries = {}) {
-    this.map = new Map(Object.entries(entries));
-  }
-  getItem(key) {
-    return this.map.has(key) ? this.map.get(key) : null;
-  }
-  setItem(key, value) {
-    this.map.set(key, String(value));
-  }
-}
-
-function page({ layout = false } = {}) {
-  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
-    pretendToBeVisual: true,
-  });
-  if (layout) fakeLayout(dom.window);
-  return dom.window.document;
-}
-
+// The shared fakes with this file's native answers.
+const fakeBridge = (answers, options) => sharedFakeBridge(answers, { defaults: DEFAULTS, ...options });
+const page = (options) => mainPage(options).document;
 /** A booted controller on a fresh page; `debounceMs` short so tests need not wait long. */
-async function start({ answers, storage = new MemoryStorage(), menuFails, debounceMs = 20, layout } = {}) {
-  const doc = page({ layout });
-  const bridge = fakeBridge(answers, { menuFails });
-  const controller = new PageController({
-    root: doc.getElementById('app'),
-    backend: commandBackend(bridge),
-    storage,
-    debounceMs,
-  });
-  await controller.ready;
-  await controller.tail;
-  return { doc, bridge, controller, state: controller.state, storage };
-}
-
-async function until(check, what) {
-  const deadline = Date.now() + 5000;
-  while (Date.now() < deadline) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 1));
-  }
-  assert.fail(`never happened: ${what}`);
-}
+const start = (options = {}) => startController({ defaults: DEFAULTS, ...options });
 
 /** Delivers a menu id as the host does and waits until its queue job has run. */
 async function menu(bridge, controller, id) {
@@ -277,7 +207,7 @@ test('scoring', async (t) => {
     controller.setCell(0, 0, 'unexpected');
     await until(() => answers.length === 3, 'the second request');
     answers[1].resolve({ ...SCORES, order: [0, 1] });
-    await until(() => controller.inflight.size === 1, 'the first answer');
+    await until(() => controller.scores.inflight.size === 1, 'the first answer');
     assert.equal(state.scoresStale, true, 'the late result must not count');
     answers[2].resolve(SCORES);
     await controller.settle();

@@ -4,10 +4,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { setImmediate as tick } from 'node:timers/promises';
-import { JSDOM } from 'jsdom';
 
-import { PageController, commandBackend } from '../controller.js';
-import { matrixRecord, projectRecord } from './fixtures.js';
+import { matrixRecord, projectRecord, startController } from './fixtures.js';
 
 function untitled(name) {
   return projectRecord([matrixRecord(name, ['H1', 'H2'], [])], { lastIndex: '0' });
@@ -23,52 +21,18 @@ const SCORES = {
   disagreement: [false, false],
 };
 
-/** The native side: answers by command name; a missing one fails like an unknown command. */
-function fakeBridge(answers) {
-  const calls = [];
-  const bridge = {
-    calls,
-    deliver: null,
-    async onMenu(callback) {
-      bridge.deliver = callback;
-      return () => {};
-    },
-    async invoke(command, args) {
-      calls.push([command, args]);
-      const table = {
-        take_pending_open: null,
-        new_project: () => untitled('Matrix 1'),
-        recent_files: ['/cases/border.achz'],
-        set_unsaved: null,
-        set_menu_state: null,
-        score_matrix: SCORES,
-        ...answers,
-      };
-      if (!Object.hasOwn(table, command)) throw `unknown command \`${command}\``;
-      const answer = table[command];
-      return typeof answer === 'function' ? answer(args) : answer;
-    },
-    named: (command) => calls.filter(([name]) => name === command).map(([, args]) => args),
-  };
-  return bridge;
-}
+// The native side this file's tests start from.
+const DEFAULTS = {
+  take_pending_open: null,
+  new_project: () => untitled('Matrix 1'),
+  recent_files: ['/cases/border.achz'],
+  set_unsaved: null,
+  set_menu_state: null,
+  score_matrix: SCORES,
+};
 
-async function start(answers = {}) {
-  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
-    pretendToBeVisual: true,
-  });
-  const doc = dom.window.document;
-  const bridge = fakeBridge(answers);
-  const storage = new Map();
-  const controller = new PageController({
-    root: doc.getElementById('app'),
-    backend: commandBackend(bridge),
-    storage: { getItem: (k) => storage.get(k) ?? null, setItem: (k, v) => storage.set(k, String(v)) },
-    debounceMs: 5,
-  });
-  await controller.ready;
-  await controller.tail;
-  return { window: dom.window, doc, bridge, controller, storage };
+function start(answers = {}) {
+  return startController({ answers, defaults: DEFAULTS, debounceMs: 5 });
 }
 
 async function settled(controller) {
@@ -104,9 +68,9 @@ test('the start-up checkbox stores its state for the next start', async () => {
   const { doc, storage } = await start();
   const box = doc.querySelector('[data-key="welcome-startup"]');
   box.click();
-  assert.equal(storage.get('ach.showWelcome'), 'false');
+  assert.equal(storage.getItem('ach.showWelcome'), 'false');
   box.click();
-  assert.equal(storage.get('ach.showWelcome'), 'true');
+  assert.equal(storage.getItem('ach.showWelcome'), 'true');
 });
 
 test('Escape in the leave dialog keeps Enter Evidence mode and its menu mark', async () => {

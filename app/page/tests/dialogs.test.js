@@ -1,6 +1,5 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 
 import {
   closeWelcomeDialog,
@@ -11,11 +10,11 @@ import {
   removeDialog,
 } from '../dialogs.js';
 import { ABOUT_TEXTS, LEAVE_EVIDENCE_TEXTS } from '../texts.js';
+import { mainPage } from './fixtures.js';
 
 function page() {
-  const dom = new JSDOM('<!doctype html><body><main id="app"></main></body>');
-  const root = dom.window.document.getElementById('app');
-  return { window: dom.window, document: dom.window.document, root };
+  const window = mainPage();
+  return { window, document: window.document, root: window.document.getElementById('app') };
 }
 
 /** Actions that record their calls; each action's promise is settled by the test. */

@@ -3,10 +3,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 
-import { PageController, commandBackend } from '../controller.js';
-import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
+import { MemoryStorage, evidenceRecord, matrixRecord, projectRecord, startController } from './fixtures.js';
 
 function row(number) {
   return evidenceRecord(number, { values: [null, null, null] });
@@ -19,9 +17,9 @@ function project() {
   });
 }
 
-function bridge() {
-  const unsaved = [];
-  const answers = {
+// The native side: the unsaved flags it was sent, in order, are in `unsaved`.
+function nativeAnswers(unsaved) {
+  return {
     take_pending_open: null,
     new_project: project,
     recent_files: [],
@@ -32,35 +30,15 @@ function bridge() {
     set_menu_state: null,
     score_matrix: { absolute: [0, 0, 0], relative: [0, 0, 0], legacy: [0, 0, 0], legacyWeighted: [0, 0, 0], diagnosticity: [0, 0, 0], order: [0, 1, 2], disagreement: [false, false, false] },
   };
-  return {
-    unsaved,
-    async onMenu() {
-      return () => {};
-    },
-    async invoke(command, args) {
-      if (!Object.hasOwn(answers, command)) throw `unknown command \`${command}\``;
-      const answer = answers[command];
-      return typeof answer === 'function' ? answer(args) : structuredClone(answer);
-    },
-  };
 }
 
 async function start() {
-  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
-    pretendToBeVisual: true,
-  });
-  const win = dom.window;
-  const doc = win.document;
-  const native = bridge();
-  const storage = { getItem: (key) => (key === 'ach.showWelcome' ? 'false' : null), setItem() {} };
-  const controller = new PageController({
-    root: doc.getElementById('app'),
-    backend: commandBackend(native),
-    storage,
+  const native = { unsaved: [] };
+  const { window: win, doc, controller } = await startController({
+    answers: nativeAnswers(native.unsaved),
+    storage: new MemoryStorage({ 'ach.showWelcome': 'false' }),
     debounceMs: 1,
   });
-  await controller.ready;
-  await controller.tail;
   const { state } = controller;
   return {
     win,

@@ -1,10 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 
 import { createEditor, clampPanel } from '../editor.js';
 import { PageState, applyProject, setCell, setEvidenceNotes } from '../state.js';
-import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
+import { evidenceRecord, mainPage, matrixRecord, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -29,8 +28,7 @@ const PANEL = { width: 300, height: 400 };
  * controller stand-in that edits the state as the real one does and logs every call.
  */
 function page({ width = 1000, height = 800 } = {}) {
-  const dom = new JSDOM('<!doctype html><body><div id="app"></div></body>');
-  const win = dom.window;
+  const win = mainPage();
   const screen = { width, height };
   Object.defineProperty(win, 'innerWidth', { get: () => screen.width });
   Object.defineProperty(win, 'innerHeight', { get: () => screen.height });

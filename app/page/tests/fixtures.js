@@ -1,4 +1,12 @@
-// Records in the JSON form the native side sends, shared by the page tests.
+// What the page tests share: records in the JSON form the native side sends, the fake
+// native bridge and page storage, and the builders of a page in jsdom and of a booted
+// controller on it.
+
+import assert from 'node:assert/strict';
+import { JSDOM } from 'jsdom';
+
+import { commandBackend } from '../bridge.js';
+import { PageController } from '../controller.js';
 
 /** An evidence row with every field at its default; `fields` overrides any of them. */
 export function evidenceRecord(number, fields = {}) {
@@ -63,4 +71,108 @@ export function fakeLayout(window, rowHeight = 27) {
       offsets.set(this, Math.max(0, Number(value) || 0));
     },
   });
+}
+
+// ---- Fakes and page builders ---------------------------------------------------------
+
+/** A controllable promise: the test decides when it settles. */
+export function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+/** Waits until `check()` holds, failing the test after five seconds with `what`. */
+export async function until(check, what) {
+  const deadline = Date.now() + 5000;
+  while (Date.now() < deadline) {
+    if (check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+  assert.fail(`never happened: ${what}`);
+}
+
+/** Page storage in memory, with the two methods the page uses; `map` shows what it holds. */
+export class MemoryStorage {
+  constructor(entries = {}) {
+    this.map = new Map(Object.entries(entries));
+  }
+  getItem(key) {
+    return this.map.has(key) ? this.map.get(key) : null;
+  }
+  setItem(key, value) {
+    this.map.set(key, String(value));
+  }
+}
+
+/**
+ * The native bridge as the controller sees it. Answers come from `answers` over
+ * `defaults` by command name: a value, or a function of the arguments that may throw or
+ * return a promise. A command with no answer fails the way the host fails an unknown
+ * command. `calls` records every call, `deliver(id)` sends a menu id, `named(command)`
+ * lists the arguments a command was called with.
+ */
+export function fakeBridge(answers = {}, { defaults = {}, menuFails = false } = {}) {
+  const calls = [];
+  const bridge = {
+    calls,
+    deliver: null,
+    async onMenu(callback) {
+      if (menuFails) throw 'the native bridge is not available';
+      bridge.deliver = callback;
+      return () => {
+        bridge.deliver = null;
+      };
+    },
+    async invoke(command, args) {
+      calls.push([command, structuredClone(args)]);
+      const table = { ...defaults, ...answers };
+      if (!Object.hasOwn(table, command)) throw `unknown command \`${command}\``;
+      const answer = table[command];
+      return typeof answer === 'function' ? answer(args) : structuredClone(answer);
+    },
+    named(command) {
+      return calls.filter(([name]) => name === command).map(([, args]) => args);
+    },
+  };
+  return bridge;
+}
+
+/** A main page in jsdom with its `#app` root; `layout` gives it fakeLayout's sizes. */
+export function mainPage({ layout = false } = {}) {
+  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
+    pretendToBeVisual: true,
+  });
+  if (layout) fakeLayout(dom.window);
+  return dom.window;
+}
+
+/**
+ * A PageController booted on a fresh main page over `fakeBridge(answers, {defaults,
+ * menuFails})`, with its work queue drained. `debounceMs` is short so tests need not wait.
+ */
+export async function startController({
+  answers,
+  defaults,
+  menuFails,
+  storage = new MemoryStorage(),
+  debounceMs = 20,
+  layout,
+} = {}) {
+  const window = mainPage({ layout });
+  const doc = window.document;
+  const bridge = fakeBridge(answers, { defaults, menuFails });
+  const controller = new PageController({
+    root: doc.getElementById('app'),
+    backend: commandBackend(bridge),
+    storage,
+    debounceMs,
+  });
+  await controller.ready;
+  await controller.tail;
+  return { window, doc, bridge, controller, state: controller.state, storage };
 }

@@ -1,10 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 
 import { attachKeyboard } from '../keyboard.js';
 import { PageState, applyProject } from '../state.js';
-import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
+import { evidenceRecord, mainPage, matrixRecord, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -25,8 +24,8 @@ function project() {
  * a select and a button in it, and a logging controller stand-in.
  */
 function matrix({ selection = { evidence: 0, hypothesis: 0 }, panelOpen = false, setup = () => {} } = {}) {
-  const dom = new JSDOM('<!doctype html><body><div id="app"></div></body>');
-  const doc = dom.window.document;
+  const win = mainPage();
+  const doc = win.document;
   const state = new PageState();
   applyProject(state, null, project());
   state.selection = selection;
@@ -65,7 +64,7 @@ function matrix({ selection = { evidence: 0, hypothesis: 0 }, panelOpen = false,
     },
   });
   const press = (target, key, init = {}) => {
-    const event = new dom.window.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
+    const event = new win.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
     target.dispatchEvent(event);
     return { calls: calls.splice(0), prevented: event.defaultPrevented };
   };

@@ -1,12 +1,11 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 
 import * as ops from '../state.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../state.js';
 import { OVERSCAN_ROWS, WINDOW_MIN_ROWS, bodyRuns, windowCovers, windowRange } from '../row-window.js';
 import { followScroll, renderView } from '../view.js';
-import { evidenceRecord, fakeLayout, matrixRecord, projectRecord } from './fixtures.js';
+import { evidenceRecord, fakeLayout, mainPage, matrixRecord, projectRecord } from './fixtures.js';
 
 const ROW = 27;
 const VIEW = { viewport: 270, rowHeight: ROW };
@@ -51,9 +50,9 @@ function project(rows) {
 }
 
 function page() {
-  const dom = new JSDOM('<!doctype html><html><body data-scheme="safe"><div id="app"></div></body></html>');
-  fakeLayout(dom.window, ROW);
-  return dom.window.document.getElementById('app');
+  const window = mainPage();
+  fakeLayout(window, ROW);
+  return window.document.getElementById('app');
 }
 
 function scrollTo(root, top) {

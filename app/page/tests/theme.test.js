@@ -4,17 +4,11 @@ import { readFileSync } from 'node:fs';
 import { JSDOM } from 'jsdom';
 
 import { applyTheme, initTheme, isTheme, readTheme, watchTheme, writeTheme } from '../theme.js';
+import { MemoryStorage } from './fixtures.js';
 
 const pageFile = (name) => readFileSync(new URL(`../${name}`, import.meta.url), 'utf8');
 
-function memoryStorage(entries = {}) {
-  const map = new Map(Object.entries(entries));
-  return {
-    getItem: (key) => (map.has(key) ? map.get(key) : null),
-    setItem: (key, value) => map.set(key, String(value)),
-    map,
-  };
-}
+const memoryStorage = (entries) => new MemoryStorage(entries);
 
 const throwing = {
   getItem() {

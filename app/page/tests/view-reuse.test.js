@@ -1,11 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 
 import * as ops from '../state.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../state.js';
 import { renderView } from '../view.js';
-import { evidenceRecord, matrixRecord, projectRecord } from './fixtures.js';
+import { evidenceRecord, mainPage, matrixRecord, projectRecord } from './fixtures.js';
 
 function row(number, values, fields = {}) {
   return evidenceRecord(number, { values, ...fields });
@@ -22,8 +21,7 @@ function project() {
 }
 
 function page() {
-  const dom = new JSDOM('<!doctype html><html><body data-scheme="safe"><main id="app"></main></body></html>');
-  return dom.window.document.getElementById('app');
+  return mainPage().document.getElementById('app');
 }
 
 // Everything a render decides: the markup, and the live values markup does not show.

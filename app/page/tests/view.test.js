@@ -1,11 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 
 import * as ops from '../state.js';
 import { PageState, applyProject, applyCarrying, applyScores, carryingTicket, scoreTicket } from '../state.js';
 import { commitFocusedField, renderView } from '../view.js';
-import { evidenceRecord, matrixRecord as matrix, projectRecord } from './fixtures.js';
+import { evidenceRecord, mainPage, matrixRecord as matrix, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -44,9 +43,9 @@ const SCORES = {
 };
 
 function page() {
-  const dom = new JSDOM('<!doctype html><html><body data-scheme="safe"><main id="app"></main></body></html>');
-  const doc = dom.window.document;
-  return { dom, doc, root: doc.getElementById('app') };
+  const window = mainPage();
+  const doc = window.document;
+  return { window, doc, root: doc.getElementById('app') };
 }
 
 // Handlers that do what the controller's do (state operation, then render) and record
@@ -84,14 +83,14 @@ function controller(root, state) {
 }
 
 function opened({ scores = null, enterEvidence = false } = {}) {
-  const { dom, doc, root } = page();
+  const { window, doc, root } = page();
   const state = new PageState();
   applyProject(state, null, project());
   state.enterEvidence = enterEvidence;
   if (scores) applyScores(state, scoreTicket(state), scores);
   const ctl = controller(root, state);
   ctl.render();
-  return { dom, doc, root, state, ...ctl };
+  return { window, doc, root, state, ...ctl };
 }
 
 const byKey = (root, key) => root.querySelector(`[data-key="${key}"]`);

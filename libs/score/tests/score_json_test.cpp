@@ -54,6 +54,25 @@ TEST(ScoreJson, CarryingRowsResultWithAndWithoutLeaderAndSmallestMargin) {
               R"({"thresholdDb":null,"all":[],"rows":[],"smallestMargin":null})");
 }
 
+TEST(ScoreJson, LeadRobustnessWithAndWithoutChanges) {
+    LeadRobustness result;
+    result.leader = 1;
+    result.challengers = {
+        {.hypothesis = 0,
+         .behindDb = 2.5,
+         .ratingsToOvertake = 2,
+         .changes = {{0, 1, Rating::expected, Rating::veryUnexpected},
+                     {3, 0, Rating::unexpected, Rating::veryExpected}}},
+        {.hypothesis = 2, .behindDb = 0.0, .ratingsToOvertake = std::nullopt, .changes = {}},
+    };
+    EXPECT_EQ(toJsonText(result),
+              R"({"leader":1,"challengers":[{"hypothesis":0,"behindDb":2.5,"ratingsToOvertake":2,)"
+              R"("changes":[{"evidence":0,"hypothesis":1,"from":"expected","to":"veryUnexpected"},)"
+              R"({"evidence":3,"hypothesis":0,"from":"unexpected","to":"veryExpected"}]},)"
+              R"({"hypothesis":2,"behindDb":0.0,"ratingsToOvertake":null,"changes":[]}]})");
+    EXPECT_EQ(toJsonText(LeadRobustness{}), R"({"leader":null,"challengers":[]})");
+}
+
 TEST(ScoreJson, WorkedExampleNumbersReadBackToTheSameDoubles) {
     const ScoreResult scores = computeScores(workedExample()).value();
     const auto json = nlohmann::json::parse(toJsonText(scores));

@@ -171,6 +171,12 @@ TEST_F(Cli, SavesLoadsAndScoresTheWorkedExample) {
     EXPECT_NE(carrying.out.find(R"("rows":[{"row":3,"leader":0,"margin":0.507)"), std::string::npos)
         << carrying.out;
     EXPECT_NE(carrying.out.find(R"("smallestMargin":[3,0.507)"), std::string::npos) << carrying.out;
+
+    CliRun robustness = run("call lead_robustness -", R"({"matrix":)" + matrix + "}");
+    ASSERT_EQ(robustness.status, 0) << robustness.err;
+    EXPECT_TRUE(robustness.out.starts_with(
+        R"({"leader":1,"challengers":[{"hypothesis":2,"behindDb":5.427)"))
+        << robustness.out;
 }
 
 TEST_F(Cli, LoadRefusesPipesDevicesAndOversizedFilesAtOnce) {

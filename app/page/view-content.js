@@ -1,0 +1,509 @@
+// The content builders: the whole page apart from the rating panel and the dialogs,
+// built from the state into a fragment. `Build` remembers, as they are created, the
+// elements the rebuild must find again (the focused key, the selected cell), and offers
+// each evidence row of the table on screen for reuse (view-reuse.js). A long matrix gets
+// only the rows of `range` drawn, with spacer rows standing for the others.
+
+import { GRADES, currentMatrix, columnIndex } from './state.js';
+import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
+import { bodyRuns } from './row-window.js';
+import { el } from './dom.js';
+import { KEY, cellKey, dataKey, rowOfKey } from './keys.js';
+import { keptRow, rememberRow } from './view-reuse.js';
+import {
+  RATING_LEVELS,
+  SCHEME_OPTIONS,
+  VIEW_TEXTS as T,
+  decisiveLines,
+  evidenceLabel,
+  fileNameTexts,
+  flagSymbol,
+  formatDb,
+  formatPlainNumber,
+  noDecisiveLine,
+  ratingLevel,
+} from './texts.js';
+
+export class Build {
+  constructor(doc, wantedKeys, oldRows, { drawn = null, keepAll = false } = {}) {
+    this.doc = doc;
+    this.wanted = wantedKeys;
+    this.found = new Map();
+    // Evidence rows of the table on screen, by evidence index, offered for reuse.
+    this.oldRows = oldRows;
+    // The evidence rows in their order, reused or new, with the spacers between them.
+    this.rows = [];
+    this.body = null;
+    // The positions of a long matrix to draw, `[first, end)`, or null for all; and the
+    // height of a row, which the spacers for the others take.
+    this.range = drawn?.range ?? null;
+    this.rowHeight = drawn?.rowHeight ?? 0;
+    // Moving the window over an unchanged state: rows on screen are kept as they are.
+    this.keepAll = keepAll;
+  }
+
+  // A row already on screen that shows `signature` apart from its rating cells, with its
+  // changed cells brought up to date, or null (view-reuse.js).
+  reusedRow(e, signature, fields, cells) {
+    return keptRow(this, e, signature, fields, cells);
+  }
+
+  keyed(node, key) {
+    node.setAttribute('data-key', key);
+    if (this.wanted.has(key)) this.found.set(key, node);
+    return node;
+  }
+
+  button(key, text, { label, title, className, disabled } = {}) {
+    const node = this.keyed(el(this.doc, 'button', className, text), key);
+    node.type = 'button';
+    if (label !== undefined) node.setAttribute('aria-label', label);
+    if (title !== undefined) node.title = title;
+    if (disabled) node.disabled = true;
+    return node;
+  }
+
+  textField(key, value, label) {
+    const node = this.keyed(el(this.doc, 'input'), key);
+    node.type = 'text';
+    node.value = value;
+    node.autocomplete = 'off';
+    // Right-to-left names read and align as such, whatever the page's direction.
+    node.dir = 'auto';
+    node.setAttribute('aria-label', label);
+    return node;
+  }
+
+  select(key, options, selected) {
+    const node = this.keyed(el(this.doc, 'select'), key);
+    for (const [value, text] of options) {
+      const option = el(this.doc, 'option', undefined, text);
+      option.value = value;
+      if (value === selected) option.selected = true;
+      node.append(option);
+    }
+    return node;
+  }
+}
+
+function errorBar(b, state) {
+  const bar = el(b.doc, 'div', 'error-bar');
+  bar.setAttribute('role', 'alert');
+  bar.append(el(b.doc, 'span', 'error-text', String(state.error)), b.button('error-dismiss', T.dismiss));
+  return bar;
+}
+
+function group(b, area, caption, ...controls) {
+  const node = el(b.doc, 'div', 'tb-group');
+  node.setAttribute('data-area', area);
+  node.setAttribute('role', 'group');
+  node.setAttribute('aria-label', caption);
+  const label = el(b.doc, 'span', 'tb-caption', caption);
+  label.setAttribute('aria-hidden', 'true');
+  node.append(label, ...controls);
+  return node;
+}
+
+function pressed(node, on) {
+  node.setAttribute('aria-pressed', on ? 'true' : 'false');
+  return node;
+}
+
+function toolbar(b, state, matrix) {
+  const { doc } = b;
+  const none = !matrix;
+  const matrices = Array.isArray(state.project?.matrices) ? state.project.matrices : [];
+
+  const matrixSelect = b.select(
+    'matrix-select',
+    matrices.map((m, i) => [String(i), m.name]),
+    String(state.activeMatrix),
+  );
+  matrixSelect.title = T.matrixSelectTooltip;
+  // A tooltip alone is no dependable name for assistive technology.
+  matrixSelect.setAttribute('aria-label', T.matrixSelectTooltip);
+  matrixSelect.disabled = matrices.length === 0;
+  const matrixName = b.textField(KEY.matrixName, matrix ? matrix.name : '', T.matrixNameLabel);
+  matrixName.disabled = none;
+
+  const fileName = fileNameTexts(state);
+  const file = el(doc, 'span', 'file-name', fileName.text);
+  file.title = fileName.tooltip;
+
+  const scoresOff = none || state.enterEvidence;
+  const sortLabel = el(doc, 'label', 'sort-label', T.sortLabel);
+  sortLabel.htmlFor = 'sort-select';
+  const sort = b.select(
+    'sort-select',
+    SORT_KEYS.map(({ key, label }) => [key, label]),
+    effectiveSort(state),
+  );
+  sort.id = 'sort-select';
+  sort.setAttribute('aria-label', T.sortLabel);
+  sort.disabled = scoresOff;
+  const carryingShown = Boolean(state.carrying) && !state.enterEvidence;
+
+  const scheme = b.select(
+    'scheme-select',
+    SCHEME_OPTIONS.map((name) => [name, name]),
+    state.scheme,
+  );
+  scheme.setAttribute('aria-label', T.schemeLabel);
+
+  const narrowBreak = el(doc, 'div', 'tb-break tb-break-narrow');
+  const bar = el(doc, 'div', 'toolbar');
+  bar.append(
+    group(
+      b,
+      'matrix',
+      T.groupMatrix,
+      matrixSelect,
+      matrixName,
+      b.button('duplicate-matrix', T.duplicate, { disabled: none }),
+    ),
+    group(
+      b,
+      'add',
+      T.groupAdd,
+      b.button('add-evidence', T.addEvidence, { label: T.addEvidenceLabel, disabled: none }),
+      b.button('add-hypothesis', T.addHypothesis, { label: T.addHypothesisLabel, disabled: none }),
+    ),
+    file,
+    el(doc, 'div', 'tb-break'),
+    group(
+      b,
+      'mode',
+      T.groupMode,
+      b.button('enter-evidence', state.enterEvidence ? T.showScores : T.enterEvidence),
+    ),
+    group(
+      b,
+      'scores',
+      T.groupScores,
+      sortLabel,
+      sort,
+      pressed(b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }), state.rankHypotheses),
+      pressed(b.button('carrying-btn', T.carrying, { disabled: scoresOff }), carryingShown),
+    ),
+    group(b, 'colours', T.groupColours, scheme),
+    narrowBreak,
+  );
+  return bar;
+}
+
+function notice(doc, className, text) {
+  const node = el(doc, 'div', className, text);
+  node.setAttribute('role', 'status');
+  return node;
+}
+
+function importBanner(b) {
+  const banner = notice(b.doc, 'import-banner');
+  banner.append(el(b.doc, 'span', 'banner-text', T.importBanner), b.button('mark-reviewed', T.markReviewed));
+  return banner;
+}
+
+function th(doc, text, className) {
+  const cell = el(doc, 'th', className, text);
+  cell.scope = 'col';
+  return cell;
+}
+
+function tableHead(b, matrix, columns) {
+  const { doc } = b;
+  const groupRow = el(doc, 'tr', 'group-row');
+  groupRow.append(el(doc, 'th'));
+  if (columns.length > 0) {
+    const hyps = th(doc, T.groupHypotheses);
+    hyps.scope = 'colgroup';
+    hyps.colSpan = columns.length;
+    groupRow.append(hyps);
+  }
+  const quality = th(doc, T.groupEvidenceQuality);
+  quality.scope = 'colgroup';
+  quality.colSpan = 3;
+  groupRow.append(quality, el(doc, 'th'));
+
+  const headRow = el(doc, 'tr', 'head-row');
+  headRow.append(th(doc, T.evidence));
+  for (const h of columns) {
+    const cell = th(doc);
+    cell.setAttribute('data-hypothesis', String(h));
+    const c = columnIndex(matrix, h);
+    const width = c === null ? '' : matrix.columns[c].width;
+    // Set through the style object, which takes a valid length or nothing at all.
+    if (typeof width === 'string' && width !== '') cell.style.width = `${width}px`;
+    const head = el(doc, 'div', 'hyp-head');
+    head.append(
+      b.textField(dataKey(KEY.hypothesisName, h), matrix.hypotheses[h].name, T.hypothesisNameLabel),
+      b.button(dataKey(KEY.removeHypothesis, h), T.remove, {
+        className: 'remove',
+        label: T.removeHypothesis,
+        title: T.removeHypothesis,
+      }),
+    );
+    const handle = el(doc, 'span', 'resize-handle');
+    handle.setAttribute('data-resize', String(h));
+    cell.append(head, handle);
+    headRow.append(cell);
+  }
+  headRow.append(th(doc, T.credibility), th(doc, T.relevance), th(doc, T.flag, 'flag'), el(doc, 'th'));
+
+  if (b.range !== null) {
+    groupRow.setAttribute('aria-rowindex', '1');
+    headRow.setAttribute('aria-rowindex', '2');
+  }
+  const head = el(doc, 'thead');
+  head.append(groupRow, headRow);
+  return head;
+}
+
+// Prototypes cloned for every row: a clone with its options is much cheaper than
+// building each grade select option by option.
+function gradeSelectPrototype(doc) {
+  const select = el(doc, 'select');
+  for (const grade of GRADES) {
+    const option = el(doc, 'option', undefined, grade);
+    option.value = grade;
+    select.append(option);
+  }
+  return select;
+}
+
+function gradeCell(b, prototype, key, grade) {
+  const select = b.keyed(prototype.cloneNode(true), key);
+  select.setAttribute('aria-label', key);
+  select.value = grade;
+  const cell = el(b.doc, 'td', 'grade');
+  cell.append(select);
+  return cell;
+}
+
+export function tableBody(b, state, matrix, rows, columns) {
+  const { doc } = b;
+  const body = el(doc, 'tbody');
+  const showFlips = !state.enterEvidence;
+  const unreviewed = matrix.ratingsQuestion === 'legacyConsistency' ? ' unreviewed' : '';
+  const selected = state.selection;
+  const gradePrototype = gradeSelectPrototype(doc);
+  // One finished cell per rating, cloned with its class, role, tab stop and symbol, so
+  // that each of the many cells needs only its indices.
+  const columnTexts = columns.map(String);
+  const cellPrototypes = new Map();
+  for (const level of RATING_LEVELS) {
+    const cell = el(doc, 'td', `cell ${level.className}${unreviewed}`, level.symbol);
+    cell.setAttribute('role', 'gridcell');
+    cell.tabIndex = -1;
+    cellPrototypes.set(level, cell);
+  }
+
+  const columnsText = columnTexts.join(',');
+  // The selected row and the row of the focused element are drawn wherever they are.
+  const pinnedRows = selected ? [selected.evidence] : [];
+  for (const key of b.wanted) pinnedRows.push(rowOfKey(key));
+  const pinned = pinnedRows.filter((e) => e !== null).map((e) => rows.indexOf(e));
+  for (const run of bodyRuns(rows.length, b.range, pinned)) {
+    if (run.skip !== undefined) {
+      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, columns.length));
+      continue;
+    }
+    const e = rows[run.position];
+    const rowIndex = b.range === null ? null : String(3 + run.position);
+    const row = matrix.evidence[e];
+    const flip = showFlips && state.flipRows.has(e);
+    const values = Array.isArray(row.values) ? row.values : [];
+    const cells = columns.map((h) => {
+      const level = ratingLevel(values[h]);
+      const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
+      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}`;
+      return { className, symbol: level.symbol, selected: on };
+    });
+    // Everything the row shows apart from its rating cells; a row on screen that shows
+    // the same is kept, with only its changed cells updated.
+    const signature = JSON.stringify([
+      columnsText,
+      flip,
+      row.number,
+      row.name,
+      row.notes,
+      row.flag,
+      row.credibility,
+      row.relevance,
+    ]);
+    const kept = b.reusedRow(e, signature, [row.name, row.credibility, row.relevance], cells);
+    if (kept) {
+      if (rowIndex === null) kept.removeAttribute('aria-rowindex');
+      else kept.setAttribute('aria-rowindex', rowIndex);
+      b.rows.push(kept);
+      continue;
+    }
+    const tr = el(doc, 'tr', flip ? 'flip' : undefined);
+    const es = String(e);
+    tr.setAttribute('data-evidence', es);
+    if (rowIndex !== null) tr.setAttribute('aria-rowindex', rowIndex);
+
+    const header = el(doc, 'th');
+    header.scope = 'row';
+    const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
+    name.title = row.notes;
+    header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
+    tr.append(header);
+
+    for (let i = 0; i < columns.length; i += 1) {
+      const h = columns[i];
+      const cell = cellPrototypes.get(ratingLevel(values[h])).cloneNode(true);
+      cell.setAttribute('data-evidence', es);
+      cell.setAttribute('data-hypothesis', columnTexts[i]);
+      b.keyed(cell, cellKey(es, columnTexts[i]));
+      if (selected !== null && selected.evidence === e && selected.hypothesis === h) {
+        cell.classList.add('selected');
+        cell.tabIndex = 0;
+      }
+      tr.append(cell);
+    }
+
+    const flag = el(doc, 'td', 'flag');
+    flag.append(b.button(dataKey(KEY.flag, e), flagSymbol(row.flag)));
+    const remove = el(doc, 'td');
+    remove.append(
+      b.button(dataKey(KEY.removeEvidence, e), T.remove, {
+        className: 'remove',
+        label: T.removeEvidence,
+        title: T.removeEvidence,
+      }),
+    );
+    const cred = gradeCell(b, gradePrototype, dataKey(KEY.credibility, e), row.credibility);
+    const rel = gradeCell(b, gradePrototype, dataKey(KEY.relevance, e), row.relevance);
+    tr.append(cred, rel, flag, remove);
+    rememberRow(tr, { signature, cells, name, cred: cred.firstChild, rel: rel.firstChild });
+    b.rows.push(tr);
+  }
+  // The rows go into this body, or into the one on screen when the table is patched.
+  b.body = body;
+  return body;
+}
+
+// Stands for `height` pixels of rows left out of a long matrix.
+function spacerRow(doc, height, columnCount) {
+  const tr = el(doc, 'tr', 'row-spacer');
+  tr.setAttribute('aria-hidden', 'true');
+  const cell = el(doc, 'td');
+  cell.colSpan = columnCount + 5;
+  cell.style.height = `${height}px`;
+  tr.append(cell);
+  return tr;
+}
+
+function tableFoot(doc, state, columns, firstRowIndex) {
+  const scores = state.scores;
+  const lines = [
+    ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
+    ['score-legacy', T.scoreLegacy, (h) => formatPlainNumber(scores.legacy?.[h])],
+  ];
+  if (state.showLegacyWeighted) {
+    lines.push([
+      'score-legacy-weighted',
+      T.scoreLegacyWeighted,
+      (h) => formatPlainNumber(scores.legacyWeighted?.[h]),
+    ]);
+  }
+  const foot = el(doc, 'tfoot');
+  for (const [className, label, text] of lines) {
+    const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
+    if (firstRowIndex !== null) tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
+    const header = el(doc, 'th', undefined, label);
+    header.scope = 'row';
+    tr.append(header);
+    for (const h of columns) {
+      const cell = el(doc, 'td', undefined, scores ? text(h) : '');
+      cell.setAttribute('data-hypothesis', String(h));
+      if (scores && scores.disagreement?.[h] === true) {
+        cell.className = 'disagree';
+        cell.title = T.disagree;
+      }
+      tr.append(cell);
+    }
+    for (let i = 0; i < 4; i += 1) tr.append(el(doc, 'td'));
+    foot.append(tr);
+  }
+  return foot;
+}
+
+function matrixTable(b, state, matrix) {
+  const columns = hypothesisOrder(state, matrix);
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const table = el(b.doc, 'table', 'matrix');
+  table.setAttribute('role', 'grid');
+  table.append(tableHead(b, matrix, columns), tableBody(b, state, matrix, rows, columns));
+  if (!state.enterEvidence) {
+    table.append(tableFoot(b.doc, state, columns, b.range === null ? null : 3 + rows.length));
+  }
+  // Assistive technology learns the whole size of a matrix drawn in part.
+  if (b.range !== null) {
+    const footRows = table.tFoot ? table.tFoot.rows.length : 0;
+    table.setAttribute('aria-rowcount', String(2 + rows.length + footRows));
+  }
+  const wrap = el(b.doc, 'div', 'matrix-wrap');
+  wrap.append(table);
+  return wrap;
+}
+
+function legend(doc) {
+  const list = el(doc, 'div', 'legend');
+  list.setAttribute('role', 'list');
+  list.setAttribute('aria-label', T.legendLabel);
+  for (const level of RATING_LEVELS) {
+    const item = el(doc, 'span', 'legend-item');
+    item.setAttribute('role', 'listitem');
+    item.append(el(doc, 'span', `swatch ${level.className}`), `${level.symbol}  ${level.label}`);
+    list.append(item);
+  }
+  return list;
+}
+
+function decisivePanel(doc, matrix, carrying) {
+  const panel = el(doc, 'aside', 'carrying');
+  panel.setAttribute('aria-label', T.carrying);
+  panel.append(el(doc, 'h2', undefined, T.carrying));
+  const lines = decisiveLines(matrix, carrying);
+  if (lines.length === 0) {
+    panel.append(el(doc, 'p', 'carrying-line', noDecisiveLine(matrix, carrying)));
+    return panel;
+  }
+  const list = el(doc, 'ul');
+  for (const line of lines) {
+    const item = el(doc, 'li', 'carrying-line', line.text);
+    item.title = line.tooltip;
+    list.append(item);
+  }
+  panel.append(list);
+  return panel;
+}
+
+function emptyState(doc) {
+  const node = el(doc, 'div', 'empty-state');
+  node.append(el(doc, 'p', 'no-matrix', T.noMatrix), el(doc, 'p', 'no-matrix-hint', T.noMatrixHint));
+  return node;
+}
+
+export function content(b, state) {
+  const { doc } = b;
+  const matrix = currentMatrix(state);
+  const fragment = doc.createDocumentFragment();
+  if (state.error !== null && state.error !== undefined && state.error !== '') {
+    fragment.append(errorBar(b, state));
+  }
+  fragment.append(toolbar(b, state, matrix));
+  if (state.enterEvidence) fragment.append(notice(doc, 'mode-strip', T.modeStrip));
+  if (!matrix) {
+    fragment.append(emptyState(doc));
+    return fragment;
+  }
+  if (matrix.ratingsQuestion === 'legacyConsistency') fragment.append(importBanner(b));
+  fragment.append(matrixTable(b, state, matrix), legend(doc));
+  if (!state.enterEvidence) {
+    fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
+    if (state.carrying) fragment.append(decisivePanel(doc, matrix, state.carrying));
+  }
+  return fragment;
+}

@@ -1,0 +1,133 @@
+// Reuse of what is on screen: the matrix table stays from one render to the next and
+// keeps every row, head, foot and page part that shows the same as before, so that an
+// edit in a large matrix costs the rows it changed, not a rebuild of tens of thousands of
+// cells. What each evidence row shows is remembered with it; a row whose only change is
+// in its rating cells has those cells updated in place. The result is the tree a full
+// rebuild would give.
+
+import { keySelector, rowOfKey } from './keys.js';
+
+// What each evidence row shows, so that the next render can keep it when nothing changed.
+const shownRows = new WeakMap();
+
+/** Remembers what a freshly built evidence row shows. */
+export function rememberRow(tr, shown) {
+  shownRows.set(tr, shown);
+}
+
+/**
+ * The row of evidence `e` on screen when it shows `signature` apart from its rating
+ * cells, else null. Cells whose rating or selection changed are brought up to date in
+ * place. The row's wanted keys are recorded in `build` as if it had just been built.
+ */
+export function keptRow(build, e, signature, fields, cells) {
+  const old = build.oldRows?.get(e);
+  if (old && build.keepAll) {
+    build.oldRows.delete(e);
+    return old.tr;
+  }
+  if (!old || old.signature !== signature) return null;
+  // A field can hold a value the state refused; a fresh row would show the state's.
+  const [name, credibility, relevance] = fields;
+  if (old.name.value !== name || old.cred.value !== credibility || old.rel.value !== relevance) {
+    return null;
+  }
+  build.oldRows.delete(e);
+  const shown = shownRows.get(old.tr);
+  for (let i = 0; i < cells.length; i += 1) {
+    if (shown.cells[i].className === cells[i].className) continue;
+    const cell = old.tr.cells[i + 1];
+    cell.className = cells[i].className;
+    cell.textContent = cells[i].symbol;
+    cell.tabIndex = cells[i].selected ? 0 : -1;
+  }
+  shown.cells = cells;
+  for (const key of build.wanted) {
+    if (rowOfKey(key) !== e) continue;
+    const node = old.tr.querySelector(keySelector(key));
+    if (node) build.found.set(key, node);
+  }
+  return old.tr;
+}
+
+/** The matrix table in the container, or null. */
+export function shownTable(ui) {
+  return ui.querySelector(':scope > .matrix-wrap > table.matrix');
+}
+
+/** The evidence rows of the table on screen, by evidence index, offered for reuse. */
+export function rowsOf(table) {
+  const rows = new Map();
+  const body = table.tBodies[0];
+  if (!body) return rows;
+  for (const tr of body.rows) {
+    const shown = shownRows.get(tr);
+    if (shown) rows.set(Number(tr.getAttribute('data-evidence')), { tr, ...shown });
+  }
+  return rows;
+}
+
+// Puts the new content in place around the matrix table on screen, which stays: its
+// unchanged rows keep their style and layout, which for a large matrix is most of the
+// cost of a render. The result is the same tree a full replacement would give.
+export function patchTable(ui, oldTable, fragment, newWrap, build) {
+  const newTable = newWrap.firstChild;
+  const rowCount = newTable.getAttribute('aria-rowcount');
+  if (rowCount === null) oldTable.removeAttribute('aria-rowcount');
+  else oldTable.setAttribute('aria-rowcount', rowCount);
+  const body = oldTable.tBodies[0];
+  arrange(oldTable, [
+    keptOr(build, oldTable.tHead, newTable.tHead),
+    body,
+    keptOr(build, oldTable.tFoot, newTable.tFoot),
+  ]);
+  arrange(body, build.rows);
+
+  const oldWrap = oldTable.parentNode;
+  const before = new Map();
+  for (const child of ui.children) {
+    if (child !== oldWrap) before.set(child.outerHTML, child);
+  }
+  const children = [...fragment.children].map((child) =>
+    child === newWrap ? oldWrap : keptOr(build, before.get(child.outerHTML), child),
+  );
+  arrange(ui, children);
+}
+
+// Makes `nodes` (nulls skipped) the children of `parent`, moving only what is out of place:
+// nodes that keep their order are not moved, so a focused one keeps its focus.
+export function arrange(parent, nodes) {
+  const wanted = new Set(nodes);
+  for (let child = parent.firstChild; child; ) {
+    const next = child.nextSibling;
+    if (!wanted.has(child)) child.remove();
+    child = next;
+  }
+  let at = parent.firstChild;
+  for (const node of nodes) {
+    if (!node) continue;
+    if (node === at) at = at.nextSibling;
+    else parent.insertBefore(node, at);
+  }
+  while (at) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+}
+
+function fieldValues(node) {
+  return [...node.querySelectorAll('input, select')].map((field) => field.value);
+}
+
+// The element on screen when it shows exactly what the fresh one does, else the fresh one.
+function keptOr(build, old, fresh) {
+  if (!old || !fresh || old.outerHTML !== fresh.outerHTML) return fresh;
+  const oldValues = fieldValues(old);
+  const freshValues = fieldValues(fresh);
+  if (oldValues.some((value, i) => value !== freshValues[i])) return fresh;
+  for (const [key, node] of build.found) {
+    if (fresh.contains(node)) build.found.set(key, old.querySelector(keySelector(key)));
+  }
+  return old;
+}
