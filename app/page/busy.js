@@ -4,6 +4,8 @@
 // answering meanwhile (the files are read and written off the main thread), hence the
 // progress cursor rather than the wait cursor.
 
+import { el } from './dom.js';
+
 /** How long work runs before the page says it is busy. */
 export const BUSY_DELAY_MS = 300;
 
@@ -69,9 +71,7 @@ export class BusyIndicator {
   // its text changes, not when it appears.
   statusLine() {
     if (this.line === null) {
-      this.line = this.root.ownerDocument.createElement('p');
-      this.line.className = 'busy-status';
-      this.line.setAttribute('role', 'status');
+      this.line = el(this.root.ownerDocument, 'p', 'busy-status', undefined, { role: 'status' });
       this.root.after(this.line);
     }
     return this.line;

@@ -8,6 +8,7 @@
 // applied, so an edit made while a command was running always wins.
 
 import { commandBackend } from './bridge.js';
+import { BusyIndicator } from './busy.js';
 import { createEditor } from './editor.js';
 import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from './export.js';
 import { attachKeyboard } from './keyboard.js';
@@ -29,7 +30,7 @@ import {
 import { ScoreScheduler } from './scoring.js';
 import * as edits from './state.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from './theme.js';
-import { baseName, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
+import { baseName, BUSY_TEXTS, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
 import { commitFocusedField, followScroll, renderView } from './view.js';
 
 const {
@@ -134,6 +135,8 @@ export class PageController {
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
     });
+    // Opens and saves that wait on the disk say so after a moment.
+    this.busy = new BusyIndicator(this.root, { delayMs: options.busyDelayMs });
     this.carryingInFlight = false;
     this.lastMenuState = null;
     this.lastUnsaved = null;
@@ -571,7 +574,9 @@ export class PageController {
     const ticket = beginLoad(this.state);
     let loaded;
     try {
-      loaded = await this.backend.loadProject(path);
+      loaded = await this.busy.during(BUSY_TEXTS.opening(baseName(path)), () =>
+        this.backend.loadProject(path),
+      );
     } catch (failure) {
       this.fail(failure);
       return null;
@@ -640,7 +645,9 @@ export class PageController {
     if (!state.project) return;
     const ticket = saveTicket(state);
     try {
-      await this.backend.saveProject(path, state.project);
+      await this.busy.during(BUSY_TEXTS.saving(baseName(path)), () =>
+        this.backend.saveProject(path, state.project),
+      );
     } catch (failure) {
       this.fail(failure);
       return;

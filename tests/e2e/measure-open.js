@@ -25,7 +25,11 @@ function matrix(name, rows, columns) {
     colorScheme: '',
     customColors: null,
     columns: [],
-    hypotheses: Array.from({ length: columns }, (_, h) => ({ attributes: [], name: `Hypothesis ${h + 1}`, extra: [] })),
+    hypotheses: Array.from({ length: columns }, (_, h) => ({
+      attributes: [],
+      name: `Hypothesis ${h + 1}`,
+      extra: [],
+    })),
     evidence: Array.from({ length: rows }, (_, e) => ({
       attributes: [],
       number: String(e + 1),
@@ -55,7 +59,9 @@ function project(title, rows, columns, matrices = 1) {
     classification: '',
     title,
     lastIndex: String(rows),
-    matrices: Array.from({ length: matrices }, (_, m) => matrix(`${title} ${m + 1}`, rows, columns)),
+    matrices: Array.from({ length: matrices }, (_, m) =>
+      matrix(`${title} ${m + 1}`, rows, columns),
+    ),
     extra: [],
   };
 }
@@ -133,7 +139,11 @@ try {
       const files = [];
       for (const name of ['a', 'b']) {
         const file = path.join(dir, `${name}-${rows}x${columns}.ach`);
-        const saved = await session.invoke('save_project', { path: file, project: project(name, rows, columns, 2), emitMarker: true });
+        const saved = await session.invoke('save_project', {
+          path: file,
+          project: project(name, rows, columns, 2),
+          emitMarker: true,
+        });
         if (!saved.ok) throw new Error(saved.error);
         files.push(file);
       }

@@ -24,11 +24,21 @@ const RUNS = Number(process.env.RUNS ?? 5);
 // The worked example as a file, written by the command-line tool.
 const dir = mkdtempSync(path.join(tmpdir(), 'veradin-measure-'));
 const example = path.join(dir, 'worked-example.ach');
-const cli = (command, args) => execFileSync(process.env.VERADIN_CLI, ['call', command, '-'], { input: JSON.stringify(args) });
-cli('save_project', { path: example, project: JSON.parse(cli('example_project', {})), emitMarker: true });
+const cli = (command, args) =>
+  execFileSync(process.env.VERADIN_CLI, ['call', command, '-'], { input: JSON.stringify(args) });
+cli('save_project', {
+  path: example,
+  project: JSON.parse(cli('example_project', {})),
+  emitMarker: true,
+});
 
 const programs = [
-  { name: 'veradin', binary: process.env.VERADIN_APP, args: [example], ready: 'ACH: frontend ready' },
+  {
+    name: 'veradin',
+    binary: process.env.VERADIN_APP,
+    args: [example],
+    ready: 'ACH: frontend ready',
+  },
   { name: 'floor', binary: process.env.VERADIN_FLOOR, ready: 'floor ready' },
   { name: 'floor+js', binary: process.env.VERADIN_FLOOR, args: ['--script'], ready: 'floor ready' },
   {

@@ -38,9 +38,13 @@ async function hasRenderNode() {
 
 /** How many colours the area shows and the share of the most frequent one. */
 async function colourVariety(file, area) {
-  const { stdout } = await run('convert', [file, '-crop', area, '+repage', '-format', '%c', 'histogram:info:-'], {
-    maxBuffer: 64 * 1024 * 1024,
-  });
+  const { stdout } = await run(
+    'convert',
+    [file, '-crop', area, '+repage', '-format', '%c', 'histogram:info:-'],
+    {
+      maxBuffer: 64 * 1024 * 1024,
+    },
+  );
   const counts = stdout
     .trim()
     .split('\n')
@@ -61,9 +65,15 @@ test('without a renderer variable the application picks its path, says why, and 
   try {
     const [line] = app.diagnostics().filter((l) => l.startsWith('ACH: renderer: '));
     if (await hasRenderNode()) {
-      assert.match(line, /^ACH: renderer: (WebKit's default \(DMA-BUF\), as \/dev\/dri\/renderD\d+ is a GPU|shared memory, as there is no GPU render node)/);
+      assert.match(
+        line,
+        /^ACH: renderer: (WebKit's default \(DMA-BUF\), as \/dev\/dri\/renderD\d+ is a GPU|shared memory, as there is no GPU render node)/,
+      );
     } else {
-      assert.equal(line, 'ACH: renderer: shared memory, as there is no GPU render node in /dev/dri');
+      assert.equal(
+        line,
+        'ACH: renderer: shared memory, as there is no GPU render node in /dev/dri',
+      );
     }
 
     await new Promise((resolve) => setTimeout(resolve, 1500)); // let the first frames reach X
@@ -74,7 +84,10 @@ test('without a renderer variable the application picks its path, says why, and 
     // that never reached the display is one flat colour there.
     const page = await colourVariety(file, '1360x800+0+60');
     assert.ok(page.colours >= 32, `the page area shows only ${page.colours} colours`);
-    assert.ok(page.topShare < 0.97, `one colour covers ${(page.topShare * 100).toFixed(1)}% of the page area`);
+    assert.ok(
+      page.topShare < 0.97,
+      `one colour covers ${(page.topShare * 100).toFixed(1)}% of the page area`,
+    );
   } finally {
     await app.stop();
   }
@@ -87,7 +100,10 @@ test("a user's own renderer setting wins and is named", async () => {
   ]) {
     const app = await startedApp(environmentWithout(RENDERER_VARIABLES, { [name]: value }));
     try {
-      assert.ok(app.diagnostics().includes(`ACH: renderer: as the user set it (${name}=${value})`), app.stderr);
+      assert.ok(
+        app.diagnostics().includes(`ACH: renderer: as the user set it (${name}=${value})`),
+        app.stderr,
+      );
     } finally {
       await app.stop();
     }

@@ -8,22 +8,39 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { readFile } from 'node:fs/promises';
+
 import { BOOTED, SLOW_DISK_APP, withApp } from './app.js';
+import { shot } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
+
+const AXE = await readFile(
+  new URL('../../node_modules/axe-core/axe.min.js', import.meta.url),
+  'utf8',
+);
 
 const LOAD_RACED = 'The project changed while loading; try again.';
 
 async function saveExample(session, file, title) {
   const example = (await session.invoke('example_project')).value;
-  const saved = await session.invoke('save_project', { path: file, project: { ...example, title }, emitMarker: true });
+  const saved = await session.invoke('save_project', {
+    path: file,
+    project: { ...example, title },
+    emitMarker: true,
+  });
   assert.equal(saved.ok, true, saved.error);
 }
 
-const PAGE = `return import('./main.js').then(({ controller: c }) =>
-  ({ path: c.state.path, title: c.state.project?.title, error: c.state.error, projectOp: c.state.projectOp }));`;
+const PAGE = `return import('./main.js').then(({ controller: c }) => ({
+  path: c.state.path, title: c.state.project?.title, error: c.state.error, projectOp: c.state.projectOp,
+  busy: document.documentElement.classList.contains('busy'),
+  status: document.querySelector('.busy-status[role="status"]')?.textContent ?? null,
+}));`;
 
 function page(session) {
-  return session.executeAsync(`const done = arguments[0]; (function () { ${PAGE} })().then(done, (e) => done({ failed: String(e) }));`);
+  return session.executeAsync(
+    `const done = arguments[0]; (function () { ${PAGE} })().then(done, (e) => done({ failed: String(e) }));`,
+  );
 }
 
 test('while a document read stalls the window answers, and file work keeps its order and guard', async (t) => {
@@ -39,8 +56,12 @@ test('while a document read stalls the window answers, and file work keeps its o
 
       // Open from the menu; the read now waits on the disk.
       const before = await page(session);
-      await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [`open-path:${first}`]);
-      await waitFor(async () => (await page(session)).projectOp > before.projectOp, { what: 'the read to begin' });
+      await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [
+        `open-path:${first}`,
+      ]);
+      await waitFor(async () => (await page(session)).projectOp > before.projectOp, {
+        what: 'the read to begin',
+      });
 
       // The window answers scripts meanwhile, and the document is still the old one.
       const roundTrips = [];
@@ -50,13 +71,34 @@ test('while a document read stalls the window answers, and file work keeps its o
         roundTrips.push(performance.now() - start);
         assert.equal(now.path, null, 'the script was answered only after the read');
       }
-      t.diagnostic(`script round trips during the read: ${roundTrips.map((ms) => ms.toFixed(0)).join(', ')} ms`);
+      t.diagnostic(
+        `script round trips during the read: ${roundTrips.map((ms) => ms.toFixed(0)).join(', ')} ms`,
+      );
+
+      // After a moment the page says what it waits for.
+      const busy = await waitFor(
+        async () => {
+          const now = await page(session);
+          return now.busy && now;
+        },
+        { what: 'the busy page' },
+      );
+      assert.equal(busy.status, 'Opening first.ach…');
+      assert.equal(busy.path, null);
 
       // A second open from the menu waits for the first, then replaces it: menu work keeps
       // its order.
-      await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [`open-path:${second}`]);
-      await waitFor(async () => (await page(session)).path === first, { what: 'the first document', timeout: 10000 });
-      await waitFor(async () => (await page(session)).path === second, { what: 'the second document', timeout: 10000 });
+      await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [
+        `open-path:${second}`,
+      ]);
+      await waitFor(async () => (await page(session)).path === first, {
+        what: 'the first document',
+        timeout: 10000,
+      });
+      await waitFor(async () => (await page(session)).path === second, {
+        what: 'the second document',
+        timeout: 10000,
+      });
       assert.equal((await page(session)).title, 'Second');
 
       // A load begun beside a stalled one (as a document handed over by the system is):
@@ -73,7 +115,24 @@ test('while a document read stalls the window answers, and file work keeps its o
         [first, second],
       );
       assert.equal(outcome.failed, undefined, outcome.failed);
-      assert.deepEqual(outcome, { refused: { applied: false, error: LOAD_RACED }, later: true, path: second });
+      assert.deepEqual(outcome, {
+        refused: { applied: false, error: LOAD_RACED },
+        later: true,
+        path: second,
+      });
+
+      // A save that waits on the disk: the status line as the display shows it, audited.
+      await session.execute(`window.__veradinEvent('menu', { id: 'save' });`);
+      await waitFor(async () => (await page(session)).busy, { what: 'the busy page while saving' });
+      await shot(session, 'slow-disk-saving');
+      await session.execute(AXE);
+      const audit = await session.executeAsync(`const done = arguments[0];
+        axe.run({ include: [['.busy-status']] }, { resultTypes: ['violations'] }).then(
+          (r) => done(r.violations.map((v) => v.impact + ' ' + v.id)), (e) => done(['failed ' + e]));`);
+      assert.deepEqual(audit, []);
+      assert.equal((await page(session)).status, 'Saving second.ach…');
+      await waitFor(async () => !(await page(session)).busy, { what: 'the save to end' });
+      assert.equal((await page(session)).status, '');
     },
     { program: SLOW_DISK_APP },
   );

@@ -64,7 +64,12 @@ test('work that outlasts the delay shows the cursor and the status line until it
   p.timers.advance(BUSY_DELAY_MS - 1);
   assert.deepEqual(seen(p), IDLE, 'nothing shows before the delay');
   p.timers.advance(1);
-  assert.deepEqual(seen(p), { cursor: true, ariaBusy: 'true', line: 'Opening case.ach…', lineAfterRoot: true });
+  assert.deepEqual(seen(p), {
+    cursor: true,
+    ariaBusy: 'true',
+    line: 'Opening case.ach…',
+    lineAfterRoot: true,
+  });
   assert.equal(p.busy.busy, true);
   work.resolve('loaded');
   assert.equal(await result, 'loaded');
@@ -97,7 +102,12 @@ test('overlapping work keeps the page busy until the last ends and names the lat
   assert.equal(seen(p).line, 'Saving b.ach…');
   save.resolve();
   await second;
-  assert.deepEqual(seen(p), { cursor: true, ariaBusy: 'true', line: 'Opening a.ach…', lineAfterRoot: true });
+  assert.deepEqual(seen(p), {
+    cursor: true,
+    ariaBusy: 'true',
+    line: 'Opening a.ach…',
+    lineAfterRoot: true,
+  });
   open.resolve();
   await first;
   assert.deepEqual(seen(p), IDLE);

@@ -161,6 +161,7 @@ export async function startController({
   menuFails,
   storage = new MemoryStorage(),
   debounceMs = 20,
+  busyDelayMs,
   layout,
 } = {}) {
   const window = mainPage({ layout });
@@ -171,6 +172,7 @@ export async function startController({
     backend: commandBackend(bridge),
     storage,
     debounceMs,
+    busyDelayMs,
   });
   await controller.ready;
   await controller.tail;
