@@ -12,58 +12,34 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { evidenceRecord, matrixRecord, projectRecord } from '../../app/page/tests/fixtures.js';
 import { BOOTED, withApp } from './app.js';
 
 const RUNS = Number(process.env.RUNS ?? 11);
 const RATINGS = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
 
 function matrix(name, rows, columns) {
-  return {
-    attributes: [],
-    name,
-    sort: '',
-    colorScheme: '',
-    customColors: null,
-    columns: [],
-    hypotheses: Array.from({ length: columns }, (_, h) => ({
-      attributes: [],
-      name: `Hypothesis ${h + 1}`,
-      extra: [],
-    })),
-    evidence: Array.from({ length: rows }, (_, e) => ({
-      attributes: [],
-      number: String(e + 1),
+  const hypotheses = Array.from({ length: columns }, (_, h) => `Hypothesis ${h + 1}`);
+  const evidence = Array.from({ length: rows }, (_, e) =>
+    evidenceRecord(String(e + 1), {
       code: `C${e % 17}`,
       name: `Evidence item ${e + 1}`,
-      date: '',
-      time: '',
-      link: '',
       notes: `Notes of row ${e + 1}`,
       type: 'OBSERVATION',
       credibility: ['low', 'medium', 'high'][e % 3],
       relevance: ['low', 'medium', 'high'][(e * 7) % 3],
       flag: ['none', 'red', 'blue'][e % 3],
       values: Array.from({ length: columns }, (_, h) => RATINGS[(e * 31 + h * 17) % 6]),
-      extra: [],
-    })),
-    ratingsQuestion: 'expectedness',
-    veradinAttributes: [],
-    veradinExtra: [],
-    extra: [],
-  };
+    }),
+  );
+  return matrixRecord(name, hypotheses, evidence);
 }
 
 function project(title, rows, columns, matrices = 1) {
-  return {
-    attributes: [],
-    classification: '',
-    title,
-    lastIndex: String(rows),
-    matrices: Array.from({ length: matrices }, (_, m) =>
-      matrix(`${title} ${m + 1}`, rows, columns),
-    ),
-    extra: [],
-  };
+  const list = Array.from({ length: matrices }, (_, m) =>
+    matrix(`${title} ${m + 1}`, rows, columns),
+  );
+  return projectRecord(list, { title, lastIndex: String(rows) });
 }
 
 // Runs `act` in the page and times it to the new table in the page and to the paint.

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 
 import { BUSY_DELAY_MS, BusyIndicator } from '../busy.js';
+import { deferred } from './fixtures.js';
 
 /** Timers that run only when the test moves the clock. */
 function manualTimers() {
@@ -26,16 +27,6 @@ function manualTimers() {
       }
     },
   };
-}
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 function page() {
