@@ -1,6 +1,7 @@
 #include "application.hpp"
 
 #include "app_config.hpp"
+#include "command_line.hpp"
 #include "commands/open_with.hpp"
 #include "commands/recent.hpp"
 #include "host.hpp"
@@ -8,6 +9,8 @@
 #include "renderer_choice.hpp"
 #include "shell/gtk/gtk_quit_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+
+#include <fmt/core.h>
 
 #include <cstdlib>
 #include <string>
@@ -33,20 +36,33 @@ namespace veradin {
 
 int runApplication(int argc, char** argv,
                    const std::function<void(CommandTable&)>& adjustCommands) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto line = parseCommandLine(arguments);
+    if (!line) {
+        fmt::print(stderr, "{}\n{}\n", line.error(), kTryHelp);
+        return 2;
+    }
+    switch (line.value().action) {
+    case CommandLine::Action::Help:
+        fmt::print("{}", helpText(kProductVersion));
+        return 0;
+    case CommandLine::Action::Version:
+        fmt::print("{}", versionText(kProductVersion));
+        return 0;
+    case CommandLine::Action::Run:
+        break;
+    }
+    const bool automation = line.value().automation;
+
     // 0. How WebKit will paint, decided while this is the only thread and before WebKit
     // starts; said once the window is built, so a launch that only hands over a document
     // stays quiet.
     const RendererChoice renderer = chooseRenderer(readRendererInputs());
     applyRendererChoice(renderer);
 
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    bool automation = false;
-    for (const auto& argument : arguments) {
-        automation = automation || argument == "--automation";
-    }
-
     // 1. The document named on the command line waits for the page.
-    std::optional<std::string> pending = pendingFromArguments(arguments, currentDirectory());
+    std::optional<std::string> pending =
+        pendingFromArguments(line.value().operands, currentDirectory());
 
     // 2. The shell.
     GtkShell shell(GtkShell::Options{

@@ -4,10 +4,12 @@
 // shell, the shared state and the command bridge, the main window on the page, then the run
 // loop.
 //
-//     veradin [--automation] [DOCUMENT.ach|DOCUMENT.achz]...
+//     veradin [--automation] [--] [DOCUMENT.ach|DOCUMENT.achz]...
+//     veradin --help | --version
 //
 // --automation lets WebKitWebDriver drive the main window (the end-to-end tests); it is
-// never on unless given.
+// never on unless given. --help and --version answer before any display is opened, so they
+// work over ssh and in package checks.
 
 #include "command_table.hpp"
 

@@ -104,6 +104,7 @@ Result<std::monostate, std::string> buildMenu(CommandContext& context) {
     handles.schemeRedGreen = menu.check(scheme, "Red / Green", "colour-scheme:red-green", false);
     handles.legacyWeighted =
         menu.check(view, "Show legacy weighted score", "toggle-legacy-weighted", false);
+    handles.showDetails = menu.check(view, "Show Evidence Details", "show-details", false);
 
     const MenuHandle matrix = menu.submenu(kMenuBar, "Matrix");
     handles.addHypothesis =

@@ -16,6 +16,7 @@ struct MenuHandles {
     MenuHandle appearanceLight{};
     MenuHandle appearanceDark{};
     MenuHandle legacyWeighted{};
+    MenuHandle showDetails{};
     MenuHandle enterEvidence{};
     MenuHandle addHypothesis{};
     MenuHandle addEvidence{};

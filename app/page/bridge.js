@@ -110,6 +110,7 @@ export function commandBackend(bridge = nativeBackend) {
     setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),
     printPage: () => call('print_page'),
     showHelp: () => call('show_help'),
+    openLink: (link) => call('open_link', { link }),
     exitApp: () => call('exit_app'),
     recentFiles: () => call('recent_files'),
     rememberRecent: (path) => call('remember_recent', { path }),

@@ -58,9 +58,9 @@ const EDIT_HANDLERS = {
   removeHypothesis: [edits.removeHypothesis, { scores: true, closeEditor: true }],
   removeEvidence: [edits.removeEvidence, { scores: true, closeEditor: true }],
   setGrade: [edits.setGrade, { scores: true }],
-  setSort: [edits.setSort],
   setColumnWidth: [edits.setColumnWidth],
   setEvidenceNotes: [edits.setEvidenceNotes],
+  setEvidenceDetail: [edits.setEvidenceDetail],
   cycleFlag: [edits.cycleFlag],
   markReviewed: [edits.markReviewed],
 };
@@ -101,6 +101,7 @@ const MENU_ACTIONS = {
     openAboutDialog(c.root);
   },
   'toggle-legacy-weighted': (c) => c.toggleLegacyWeighted(),
+  'show-details': (c) => c.toggleShowDetails(),
   print: (c) => c.print(),
   'export-csv': (c) => c.exportMatrix('csv'),
   'export-html': (c) => c.exportMatrix('html'),
@@ -150,6 +151,8 @@ export class PageController {
     this.editor = createEditor(this.root, {
       choose: (e, h, rating) => this.setCell(e, h, rating),
       commitNotes: (e, text) => this.edit(edits.setEvidenceNotes, [e, text]),
+      commitDetail: (e, field, text) => this.edit(edits.setEvidenceDetail, [e, field, text]),
+      openLink: (link) => this.openLink(link),
       focusCell: (e, h) => this.focusKey(cellKey(e, h)),
       position: () => this.editorPosition,
       setPosition: (left, top) => {
@@ -265,6 +268,12 @@ export class PageController {
         this.edit(edits.duplicateMatrix, [], { scores: true });
         this.focusNewName(KEY.matrixName);
       },
+      setSort: (key) => {
+        // A sort by a detail shows the detail columns, and that choice is remembered.
+        const shown = state.showDetails;
+        this.edit(edits.setSort, [key]);
+        if (state.showDetails !== shown) this.rememberShowDetails();
+      },
       setScheme: (name) => {
         edits.setScheme(state, name);
         writeStored(this.storage, STORAGE_KEYS.scheme, name);
@@ -360,7 +369,7 @@ export class PageController {
   }
 
   hasUnsavedChanges() {
-    return this.state.dirty || this.editor.notesDiffer(this.state);
+    return this.state.dirty || this.editor.textsDiffer(this.state);
   }
 
   /** Sends the unsaved flag when it differs from the last one sent; reports stay in order. */
@@ -393,6 +402,7 @@ export class PageController {
       enterEvidence: state.enterEvidence,
       hasMatrix: currentMatrix(state) !== null,
       theme: state.theme,
+      showDetails: state.showDetails,
     };
   }
 
@@ -478,6 +488,16 @@ export class PageController {
     this.render();
   }
 
+  toggleShowDetails() {
+    edits.toggleShowDetails(this.state);
+    this.rememberShowDetails();
+    this.render();
+  }
+
+  rememberShowDetails() {
+    writeStored(this.storage, STORAGE_KEYS.showDetails, String(this.state.showDetails));
+  }
+
   chooseScheme(name) {
     if (SCHEME_OPTIONS.includes(name)) this.handlers.setScheme(name);
     this.sendMenuStateAgain();
@@ -510,6 +530,15 @@ export class PageController {
 
   async showHelp() {
     await this.backend.showHelp();
+  }
+
+  /** Asks the host to open a source link outside the page; its refusal shows as an error. */
+  async openLink(link) {
+    try {
+      await this.backend.openLink(link);
+    } catch (failure) {
+      this.fail(failure);
+    }
   }
 
   // ---- Files --------------------------------------------------------------------

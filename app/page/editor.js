@@ -1,10 +1,13 @@
 // The rating panel: a small floating dialog that answers the selected cell, with one
-// button per answer and the row's notes. It never edits the page state itself; every
-// change goes through the controller's callbacks.
+// button per answer, the row's notes and its details (code, date, time, type, source
+// link). It never edits the page state itself; every change goes through the
+// controller's callbacks.
 //
 //   const editor = createEditor(root, {
 //     choose(e, h, rating),      // set the cell (rating, or null for not applicable)
 //     commitNotes(e, text),      // store the row's notes, then render
+//     commitDetail(e, field, text), // store one of the row's details, then render
+//     openLink(link),            // ask the host to open a source link
 //     focusCell(e, h),           // focus the rating cell `cell:{e}:{h}` if it exists
 //     position(),                // the remembered {left, top}, or null
 //     setPosition(left, top),    // remember where the panel stands
@@ -15,7 +18,7 @@
 //                                focuses its cell; returns whether a panel was open
 //   editor.place()               re-places an open panel (the window was resized)
 //   editor.isOpen()
-//   editor.notesDiffer(state)    the notes field holds text the document does not
+//   editor.textsDiffer(state)    the notes or a detail field holds text the document does not
 //   editor.dispose()             ends a drag and stops watching; the panel stays
 //
 //   placeEditor(panel, deps)     where the panel stands: the remembered place, clamped
@@ -24,9 +27,13 @@
 //                                returns the {left, top} it was given
 
 import { currentMatrix, RATINGS } from './state.js';
-import { el } from './dom.js';
-import { KEY, dataKey, keyKind, keyRest, keySelector } from './keys.js';
-import { DIGIT_RATINGS, EDITOR_TEXTS, RATING_LEVELS } from './texts.js';
+import { el, isTextField } from './dom.js';
+import { KEY, PANEL_DETAIL_KINDS, dataKey, keyKind, keyRest, keySelector } from './keys.js';
+import { isOpenableLink } from './links.js';
+import { DETAIL_TEXTS, DIGIT_RATINGS, EDITOR_TEXTS, RATING_LEVELS } from './texts.js';
+
+// The panel's text fields, by the row's field each edits; each field's id is its key kind.
+const TEXT_FIELDS = Object.freeze({ notes: KEY.notes, ...PANEL_DETAIL_KINDS });
 
 // Presses on these, inside the panel, belong to the control and never start a drag.
 const NO_DRAG = 'button, textarea, input, select, label';
@@ -77,8 +84,46 @@ function buildPanel(doc, matrix, e, h) {
     'aria-label': EDITOR_TEXTS.notes,
   });
   notes.value = row.notes;
-  panel.append(close, question, head, ...answers, label, notes);
+  panel.append(close, question, head, ...answers, label, notes, detailsSection(doc, row, e));
   return panel;
+}
+
+// The link the Open button would hand to the host, or null when the host would refuse it.
+// Spaces around a pasted link are not part of it.
+function openableLink(text) {
+  const link = text.trim();
+  return isOpenableLink(link) ? link : null;
+}
+
+function detailsSection(doc, row, e) {
+  const section = el(doc, 'fieldset', 'editor-details');
+  const grid = el(doc, 'div', 'editor-details-grid');
+  section.append(el(doc, 'legend', undefined, DETAIL_TEXTS.section), grid);
+  for (const [field, kind] of Object.entries(PANEL_DETAIL_KINDS)) {
+    const input = el(doc, 'input', undefined, undefined, {
+      type: 'text',
+      id: kind,
+      'data-key': dataKey(kind, e),
+      autocomplete: 'off',
+      dir: 'auto',
+    });
+    input.value = typeof row[field] === 'string' ? row[field] : '';
+    // Free text: the hint shows the form that sorts by date, and nothing is refused.
+    if (field === 'date') input.placeholder = DETAIL_TEXTS.dateHint;
+    let control = input;
+    if (field === 'link') {
+      const open = el(doc, 'button', undefined, DETAIL_TEXTS.open, {
+        type: 'button',
+        'data-key': dataKey(KEY.openLink, e),
+        title: DETAIL_TEXTS.openTooltip,
+      });
+      open.disabled = openableLink(input.value) === null;
+      control = el(doc, 'div', 'editor-link');
+      control.append(input, open);
+    }
+    grid.append(el(doc, 'label', undefined, DETAIL_TEXTS.labels[field], { for: kind }), control);
+  }
+  return section;
 }
 
 function viewport(doc) {
@@ -136,9 +181,9 @@ export function createEditor(root, deps) {
   let panel = null;
   let observer = null;
   let drag = null;
-  // The notes text the row holds as far as this panel knows: what it opened with or
-  // last committed.
-  let committedNotes = '';
+  // The text of each field the row holds as far as this panel knows: what it opened
+  // with or last committed, by the row's field.
+  let committed = {};
 
   function cellOf(node) {
     return { e: Number(node.dataset.evidence), h: Number(node.dataset.hypothesis) };
@@ -205,6 +250,11 @@ export function createEditor(root, deps) {
     const key = button.dataset.key;
     if (key === 'editor-close') close({ focus: true });
     else if (keyKind(key) === KEY.answer) answer(answerOfKey(key));
+    else if (keyKind(key) === KEY.openLink) {
+      const link = openableLink(panel.querySelector(`#${PANEL_DETAIL_KINDS.link}`).value);
+      // The page never follows a link itself: the host opens it outside, or refuses.
+      if (link !== null) deps.openLink(link);
+    }
   }
 
   function onKeyDown(event) {
@@ -213,17 +263,35 @@ export function createEditor(root, deps) {
       close({ focus: true });
       return;
     }
-    if (event.target.tagName === 'TEXTAREA' || hasModifier(event)) return;
+    if (isTextField(event.target) || hasModifier(event)) return;
     const rating = ratingForKey(event.key);
     if (rating === undefined) return;
     event.preventDefault();
     answer(rating);
   }
 
-  function onNotesChange(event) {
-    if (!panel) return;
-    committedNotes = event.target.value;
-    deps.commitNotes(cellOf(panel).e, committedNotes);
+  function commitField(e, field, text) {
+    committed[field] = text;
+    if (field === 'notes') deps.commitNotes(e, text);
+    else deps.commitDetail(e, field, text);
+  }
+
+  // The row's field a text field of the panel edits, or null.
+  function fieldOf(node) {
+    const id = node?.id;
+    return Object.keys(TEXT_FIELDS).find((field) => TEXT_FIELDS[field] === id) ?? null;
+  }
+
+  function onTextChange(event) {
+    const field = fieldOf(event.target);
+    if (!panel || field === null) return;
+    commitField(cellOf(panel).e, field, event.target.value);
+  }
+
+  function onTextInput(event) {
+    if (!panel || event.target.id !== PANEL_DETAIL_KINDS.link) return;
+    const open = panel.querySelector(`[data-key^="${KEY.openLink}:"]`);
+    open.disabled = openableLink(event.target.value) === null;
   }
 
   function place() {
@@ -234,10 +302,15 @@ export function createEditor(root, deps) {
     if (!panel) return false;
     const closing = panel;
     const { e, h } = cellOf(closing);
-    const notes = closing.querySelector('#editor-notes');
-    // Take the notes before the panel goes: its text area's change event may never come.
-    closing.removeEventListener('change', onNotesChange);
-    if (!skipUnchangedNotes || notes.value !== committedNotes) deps.commitNotes(e, notes.value);
+    // Take the texts before the panel goes: their change events may never come.
+    closing.removeEventListener('change', onTextChange);
+    for (const [field, id] of Object.entries(TEXT_FIELDS)) {
+      const text = closing.querySelector(`#${id}`).value;
+      // The notes are stored on every close, as they always were; a detail only when
+      // typed here, so an edit of the same detail in the table is not undone.
+      const always = field === 'notes' && !skipUnchangedNotes;
+      if (always || text !== committed[field]) commitField(e, field, text);
+    }
     endDrag({ keep: false });
     observer?.disconnect();
     observer = null;
@@ -256,10 +329,12 @@ export function createEditor(root, deps) {
     close({ focus: false });
 
     panel = buildPanel(doc, matrix, e, h);
-    committedNotes = matrix.evidence[e].notes;
+    committed = {};
+    for (const [field, id] of Object.entries(TEXT_FIELDS)) committed[field] = panel.querySelector(`#${id}`).value;
     panel.addEventListener('click', onClick);
     panel.addEventListener('keydown', onKeyDown);
-    panel.addEventListener('change', onNotesChange);
+    panel.addEventListener('change', onTextChange);
+    panel.addEventListener('input', onTextInput);
     panel.addEventListener('mousedown', onMouseDown);
     root.append(panel);
     place();
@@ -272,11 +347,12 @@ export function createEditor(root, deps) {
     return true;
   }
 
-  function notesDiffer(state) {
+  function textsDiffer(state) {
     if (!panel) return false;
     const { e } = cellOf(panel);
     const row = currentMatrix(state)?.evidence[e];
-    return !row || row.notes !== panel.querySelector('#editor-notes').value;
+    if (!row) return true;
+    return Object.entries(TEXT_FIELDS).some(([field, id]) => row[field] !== panel.querySelector(`#${id}`).value);
   }
 
   function dispose() {
@@ -285,5 +361,5 @@ export function createEditor(root, deps) {
     observer = null;
   }
 
-  return { open, close, place, isOpen: () => panel !== null, notesDiffer, dispose };
+  return { open, close, place, isOpen: () => panel !== null, textsDiffer, dispose };
 }

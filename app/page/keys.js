@@ -16,6 +16,18 @@ export const KEY = Object.freeze({
   matrixName: 'matrix-name',
   notes: 'editor-notes',
   answer: 'editor-level',
+  openLink: 'editor-link-open',
+});
+
+// The kinds of the detail fields: the table's three columns and the rating panel's five
+// fields, by the row's field each edits.
+export const TABLE_DETAIL_KINDS = Object.freeze({ code: 'ev-code', date: 'ev-date', type: 'ev-type' });
+export const PANEL_DETAIL_KINDS = Object.freeze({
+  code: 'editor-code',
+  date: 'editor-date',
+  time: 'editor-time',
+  type: 'editor-type',
+  link: 'editor-link',
 });
 
 // The kinds whose first index is an evidence row of the matrix table.
@@ -26,6 +38,7 @@ const ROW_KINDS = new Set([
   KEY.relevance,
   KEY.flag,
   KEY.removeEvidence,
+  ...Object.values(TABLE_DETAIL_KINDS),
 ]);
 
 const WHOLE = /^(0|[1-9][0-9]*)$/;

@@ -9,6 +9,7 @@ export const STORAGE_KEYS = Object.freeze({
   legacyWeighted: 'ach.legacyWeighted',
   rankHypotheses: 'ach.rankHypotheses',
   showWelcome: 'ach.showWelcome',
+  showDetails: 'ach.showDetails',
   theme: 'ach.theme',
 });
 
@@ -46,6 +47,7 @@ export function readPreferences(storage) {
     scheme: SCHEME_OPTIONS.includes(scheme) ? scheme : 'safe',
     showLegacyWeighted: readStored(storage, STORAGE_KEYS.legacyWeighted) === 'true',
     rankHypotheses: readStored(storage, STORAGE_KEYS.rankHypotheses) === 'true',
+    showDetails: readStored(storage, STORAGE_KEYS.showDetails) === 'true',
   };
 }
 

@@ -21,6 +21,10 @@ export const RATINGS = Object.freeze([
 ]);
 export const GRADES = Object.freeze(['low', 'medium', 'high']);
 export const GRADE_FIELDS = Object.freeze(['credibility', 'relevance']);
+/** A row's details: free text, kept exactly as typed. */
+export const DETAIL_FIELDS = Object.freeze(['code', 'date', 'time', 'type', 'link']);
+/** The sort keys that order rows by a detail; choosing one shows the detail columns. */
+export const DETAIL_SORT_KEYS = Object.freeze(['type', 'date', 'code']);
 
 /** Width given to every hypothesis column when a matrix first gets column records. */
 export const DEFAULT_COLUMN_WIDTH = '80';
@@ -44,6 +48,7 @@ export class PageState {
     this.scheme = 'safe';
     this.theme = 'system';
     this.showLegacyWeighted = false;
+    this.showDetails = false;
     this.enterEvidence = false;
     this.rankHypotheses = false;
     this.sort = 'order';
@@ -160,6 +165,12 @@ export function setEvidenceName(state, e, text) {
 export function setEvidenceNotes(state, e, text) {
   const row = rowAt(state, e);
   if (row) setText(state, row, 'notes', text);
+}
+
+/** Sets one of the row's DETAIL_FIELDS; marks the document changed only if the text differs. */
+export function setEvidenceDetail(state, e, field, text) {
+  const row = rowAt(state, e);
+  if (row && DETAIL_FIELDS.includes(field) && typeof text === 'string') setText(state, row, field, text);
 }
 
 const NEXT_FLAG = Object.freeze({ none: 'red', red: 'blue', blue: 'none' });
@@ -311,6 +322,8 @@ export function duplicateMatrix(state) {
 
 export function setSort(state, key) {
   state.sort = key;
+  // Rows are never ordered by something the table does not show.
+  if (DETAIL_SORT_KEYS.includes(key)) state.showDetails = true;
 }
 
 export function setScheme(state, scheme) {
@@ -319,6 +332,10 @@ export function setScheme(state, scheme) {
 
 export function toggleLegacyWeighted(state) {
   state.showLegacyWeighted = !state.showLegacyWeighted;
+}
+
+export function toggleShowDetails(state) {
+  state.showDetails = !state.showDetails;
 }
 
 export function toggleRankHypotheses(state) {

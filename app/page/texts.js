@@ -244,6 +244,34 @@ export const EDITOR_TEXTS = Object.freeze({
   notes: 'Notes',
 });
 
+// ---- Evidence details ----------------------------------------------------------
+
+export const DETAIL_TEXTS = Object.freeze({
+  section: 'Details',
+  labels: Object.freeze({ code: 'Code', date: 'Date', time: 'Time', type: 'Type', link: 'Source link' }),
+  // The form that sorts correctly under the plain-text date order; a hint, not a rule.
+  dateHint: 'YYYY-MM-DD',
+  open: 'Open',
+  openTooltip: "Open the source link with the desktop's default application",
+  // The table's fields, named for assistive technology apart from the row's name.
+  columnLabels: Object.freeze({ code: 'Evidence code', date: 'Evidence date', type: 'Evidence type' }),
+});
+
+/** The row's date, time, type and code, the filled ones, on one line ("" when none is). */
+export function detailsLine(row) {
+  return [row.date, row.time, row.type, row.code]
+    .filter((text) => typeof text === 'string' && text.trim() !== '')
+    .join(' · ');
+}
+
+/** The tooltip of a row's header: its details line above its notes. */
+export function evidenceTooltip(row) {
+  const notes = typeof row.notes === 'string' ? row.notes : '';
+  const line = detailsLine(row);
+  if (line === '') return notes;
+  return notes === '' ? line : `${line}\n${notes}`;
+}
+
 // ---- Dialogs -------------------------------------------------------------------
 
 export const DIALOG_CLOSE = 'Close';

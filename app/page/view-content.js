@@ -8,14 +8,16 @@ import { GRADES, currentMatrix, columnIndex } from './state.js';
 import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
 import { bodyRuns } from './row-window.js';
 import { el } from './dom.js';
-import { KEY, cellKey, dataKey, rowOfKey } from './keys.js';
+import { KEY, TABLE_DETAIL_KINDS, cellKey, dataKey, rowOfKey } from './keys.js';
 import { keptRow, rememberRow } from './view-reuse.js';
 import {
+  DETAIL_TEXTS,
   RATING_LEVELS,
   SCHEME_OPTIONS,
   VIEW_TEXTS as T,
   decisiveLines,
   evidenceLabel,
+  evidenceTooltip,
   fileNameTexts,
   flagSymbol,
   formatDb,
@@ -209,7 +211,14 @@ function th(doc, text, className) {
   return cell;
 }
 
-function tableHead(b, matrix, columns) {
+// The detail columns the table shows before Credibility, or none while they are hidden.
+function detailColumns(state) {
+  return state.showDetails ? TABLE_DETAIL_FIELDS : [];
+}
+
+const TABLE_DETAIL_FIELDS = Object.freeze(Object.keys(TABLE_DETAIL_KINDS));
+
+function tableHead(b, matrix, columns, details) {
   const { doc } = b;
   const groupRow = el(doc, 'tr', 'group-row');
   groupRow.append(el(doc, 'th'));
@@ -218,6 +227,12 @@ function tableHead(b, matrix, columns) {
     hyps.scope = 'colgroup';
     hyps.colSpan = columns.length;
     groupRow.append(hyps);
+  }
+  if (details.length > 0) {
+    const group = th(doc, DETAIL_TEXTS.section);
+    group.scope = 'colgroup';
+    group.colSpan = details.length;
+    groupRow.append(group);
   }
   const quality = th(doc, T.groupEvidenceQuality);
   quality.scope = 'colgroup';
@@ -247,6 +262,7 @@ function tableHead(b, matrix, columns) {
     cell.append(head, handle);
     headRow.append(cell);
   }
+  for (const field of details) headRow.append(th(doc, DETAIL_TEXTS.labels[field]));
   headRow.append(th(doc, T.credibility), th(doc, T.relevance), th(doc, T.flag, 'flag'), el(doc, 'th'));
 
   if (b.range !== null) {
@@ -297,14 +313,16 @@ export function tableBody(b, state, matrix, rows, columns) {
     cellPrototypes.set(level, cell);
   }
 
-  const columnsText = columnTexts.join(',');
+  const details = detailColumns(state);
+  // The table's columns apart from the ratings: a change of either draws every row anew.
+  const columnsText = `${columnTexts.join(',')}|${details.join(',')}`;
   // The selected row and the row of the focused element are drawn wherever they are.
   const pinnedRows = selected ? [selected.evidence] : [];
   for (const key of b.wanted) pinnedRows.push(rowOfKey(key));
   const pinned = pinnedRows.filter((e) => e !== null).map((e) => rows.indexOf(e));
   for (const run of bodyRuns(rows.length, b.range, pinned)) {
     if (run.skip !== undefined) {
-      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, columns.length));
+      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, columns.length + details.length));
       continue;
     }
     const e = rows[run.position];
@@ -329,8 +347,13 @@ export function tableBody(b, state, matrix, rows, columns) {
       row.flag,
       row.credibility,
       row.relevance,
+      row.code,
+      row.date,
+      row.time,
+      row.type,
     ]);
-    const kept = b.reusedRow(e, signature, [row.name, row.credibility, row.relevance], cells);
+    const fieldValues = [row.name, ...details.map((field) => row[field]), row.credibility, row.relevance];
+    const kept = b.reusedRow(e, signature, fieldValues, cells);
     if (kept) {
       if (rowIndex === null) kept.removeAttribute('aria-rowindex');
       else kept.setAttribute('aria-rowindex', rowIndex);
@@ -345,7 +368,7 @@ export function tableBody(b, state, matrix, rows, columns) {
     const header = el(doc, 'th');
     header.scope = 'row';
     const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
-    name.title = row.notes;
+    name.title = evidenceTooltip(row);
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
     tr.append(header);
 
@@ -372,10 +395,17 @@ export function tableBody(b, state, matrix, rows, columns) {
         title: T.removeEvidence,
       }),
     );
+    const detailFields = details.map((field) => {
+      const cell = el(doc, 'td', 'detail', undefined, { 'data-detail': field });
+      const input = b.textField(dataKey(TABLE_DETAIL_KINDS[field], e), row[field], DETAIL_TEXTS.columnLabels[field]);
+      cell.append(input);
+      tr.append(cell);
+      return input;
+    });
     const cred = gradeCell(b, gradePrototype, dataKey(KEY.credibility, e), row.credibility);
     const rel = gradeCell(b, gradePrototype, dataKey(KEY.relevance, e), row.relevance);
     tr.append(cred, rel, flag, remove);
-    rememberRow(tr, { signature, cells, name, cred: cred.firstChild, rel: rel.firstChild });
+    rememberRow(tr, { signature, cells, fields: [name, ...detailFields, cred.firstChild, rel.firstChild] });
     b.rows.push(tr);
   }
   // The rows go into this body, or into the one on screen when the table is patched.
@@ -394,7 +424,7 @@ function spacerRow(doc, height, columnCount) {
   return tr;
 }
 
-function tableFoot(doc, state, columns, firstRowIndex) {
+function tableFoot(doc, state, columns, details, firstRowIndex) {
   const scores = state.scores;
   const lines = [
     ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
@@ -423,7 +453,8 @@ function tableFoot(doc, state, columns, firstRowIndex) {
       }
       tr.append(cell);
     }
-    for (let i = 0; i < 4; i += 1) tr.append(el(doc, 'td'));
+    // Empty under the details, Credibility, Relevance, Flag and the remove column.
+    for (let i = 0; i < details.length + 4; i += 1) tr.append(el(doc, 'td'));
     foot.append(tr);
   }
   return foot;
@@ -434,9 +465,10 @@ function matrixTable(b, state, matrix) {
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
   const table = el(b.doc, 'table', 'matrix');
   table.setAttribute('role', 'grid');
-  table.append(tableHead(b, matrix, columns), tableBody(b, state, matrix, rows, columns));
+  const details = detailColumns(state);
+  table.append(tableHead(b, matrix, columns, details), tableBody(b, state, matrix, rows, columns));
   if (!state.enterEvidence) {
-    table.append(tableFoot(b.doc, state, columns, b.range === null ? null : 3 + rows.length));
+    table.append(tableFoot(b.doc, state, columns, details, b.range === null ? null : 3 + rows.length));
   }
   // Assistive technology learns the whole size of a matrix drawn in part.
   if (b.range !== null) {

@@ -9,7 +9,7 @@
 
 import { currentMatrix } from './state.js';
 import { isTextField } from './dom.js';
-import { KEY, indexOfKey, isWhole, keyKind } from './keys.js';
+import { KEY, PANEL_DETAIL_KINDS, TABLE_DETAIL_KINDS, indexOfKey, isWhole, keyKind } from './keys.js';
 import { followScrollIn } from './view-window.js';
 
 /** Column widths never go below this while dragging, in pixels. */
@@ -36,12 +36,17 @@ export function bindingOf(ui) {
 // ---- Commit of the focused field -------------------------------------------------
 
 // The text fields of the matrix and the panel by key kind: the list of the matrix the
-// index names, the field the text goes to, and the handler that stores it.
+// index names, the field the text goes to, and how the handlers store it.
 const TEXT_FIELDS = {
-  [KEY.hypothesisName]: ['hypotheses', 'name', 'setHypothesisName'],
-  [KEY.evidenceName]: ['evidence', 'name', 'setEvidenceName'],
-  [KEY.notes]: ['evidence', 'notes', 'setEvidenceNotes'],
+  [KEY.hypothesisName]: ['hypotheses', 'name', (hd, i, text) => hd.setHypothesisName?.(i, text)],
+  [KEY.evidenceName]: ['evidence', 'name', (hd, i, text) => hd.setEvidenceName?.(i, text)],
+  [KEY.notes]: ['evidence', 'notes', (hd, i, text) => hd.setEvidenceNotes?.(i, text)],
 };
+for (const kinds of [TABLE_DETAIL_KINDS, PANEL_DETAIL_KINDS]) {
+  for (const [field, kind] of Object.entries(kinds)) {
+    TEXT_FIELDS[kind] = ['evidence', field, (hd, i, text) => hd.setEvidenceDetail?.(i, field, text)];
+  }
+}
 
 function commitValue(state, handlers, key, value) {
   const matrix = currentMatrix(state);
@@ -52,10 +57,10 @@ function commitValue(state, handlers, key, value) {
   }
   const kind = keyKind(key);
   if (!Object.hasOwn(TEXT_FIELDS, kind)) return;
-  const [listName, field, handler] = TEXT_FIELDS[kind];
+  const [listName, field, store] = TEXT_FIELDS[kind];
   const list = matrix[listName];
   const i = indexOfKey(key, kind);
-  if (i !== null && i < list.length && list[i][field] !== value) handlers[handler]?.(i, value);
+  if (i !== null && i < list.length && list[i][field] !== value) store(handlers, i, value);
 }
 
 /** Commits the focused field of `doc` unless a commit runs or the page shows an older state. */

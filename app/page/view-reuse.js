@@ -10,14 +10,17 @@ import { keySelector, rowOfKey } from './keys.js';
 // What each evidence row shows, so that the next render can keep it when nothing changed.
 const shownRows = new WeakMap();
 
-/** Remembers what a freshly built evidence row shows. */
+/**
+ * Remembers what a freshly built evidence row shows: its signature, its rating cells and
+ * its fields (the elements whose values the row's texts and grades fill), in one order.
+ */
 export function rememberRow(tr, shown) {
   shownRows.set(tr, shown);
 }
 
 /**
  * The row of evidence `e` on screen when it shows `signature` apart from its rating
- * cells, else null. Cells whose rating or selection changed are brought up to date in
+ * cells and its fields hold `fields` (values in the order they were remembered), else null. Cells whose rating or selection changed are brought up to date in
  * place. The row's wanted keys are recorded in `build` as if it had just been built.
  */
 export function keptRow(build, e, signature, fields, cells) {
@@ -28,8 +31,7 @@ export function keptRow(build, e, signature, fields, cells) {
   }
   if (!old || old.signature !== signature) return null;
   // A field can hold a value the state refused; a fresh row would show the state's.
-  const [name, credibility, relevance] = fields;
-  if (old.name.value !== name || old.cred.value !== credibility || old.rel.value !== relevance) {
+  if (old.fields.length !== fields.length || old.fields.some((node, i) => node.value !== fields[i])) {
     return null;
   }
   build.oldRows.delete(e);

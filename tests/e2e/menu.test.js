@@ -72,7 +72,10 @@ const LISTEN = `const done = arguments[arguments.length - 1];
 const heard = (session) => session.execute('return window.__heard');
 
 function menuState(overrides = {}) {
-  return { scheme: 'safe', legacyWeighted: false, enterEvidence: false, hasMatrix: true, theme: 'system', ...overrides };
+  return {
+    scheme: 'safe', legacyWeighted: false, enterEvidence: false, hasMatrix: true, theme: 'system', showDetails: false,
+    ...overrides,
+  };
 }
 
 test('each accelerator reaches the page as its id while the focus is in a text field', async () => {
@@ -157,7 +160,7 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
       const dependent = ['Add hypothesis', 'Add evidence', 'Duplicate matrix', 'Enter Evidence mode',
         'Which evidence is decisive?', 'Print', 'Export CSV\u2026', 'Export HTML\u2026'];
       const groups = ['Colour-blind safe', 'Blue / Yellow', 'Red / Green', 'System', 'Light', 'Dark',
-        'Show legacy weighted score', 'Enter Evidence mode'];
+        'Show legacy weighted score', 'Show Evidence Details', 'Enter Evidence mode'];
       const cases = [
         {
           state: menuState({ scheme: 'red-green', theme: 'dark', legacyWeighted: true, enterEvidence: true }),
@@ -170,6 +173,7 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
           disabled: dependent,
         },
         { state: menuState({ scheme: 'nonsense', theme: 'light' }), checked: ['Light'], disabled: [] },
+        { state: menuState({ showDetails: true }), checked: ['Colour-blind safe', 'System', 'Show Evidence Details'], disabled: [] },
       ];
       let items;
       await waitFor(

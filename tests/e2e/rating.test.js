@@ -178,9 +178,10 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
     await click(session, '[data-key="cell:1:1"]');
     await waitFor(() => panelRect(session), { what: 'the panel' });
     const start = await panelRect(session);
-    await drag(session, [start.left + 6, start.top + 10], [start.left + 6 - 400, start.top + 10 - 300]);
+    // Up by less than the room above the panel, which its details section makes tall.
+    await drag(session, [start.left + 6, start.top + 10], [start.left + 6 - 400, start.top + 10 - 150]);
     const dragged = await panelRect(session);
-    assert.deepEqual([dragged.left, dragged.top], [start.left - 400, start.top - 300]);
+    assert.deepEqual([dragged.left, dragged.top], [start.left - 400, start.top - 150]);
     await screenshot(path.join(OUTPUT, 'rating-panel.png'));
 
     // Closed and opened on another cell, it comes back where it was dragged.

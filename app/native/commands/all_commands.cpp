@@ -4,6 +4,7 @@
 #include "commands/export.hpp"
 #include "commands/menu_state.hpp"
 #include "commands/new_project.hpp"
+#include "commands/open_link.hpp"
 #include "commands/open_with.hpp"
 #include "commands/project.hpp"
 #include "commands/recent.hpp"
@@ -18,6 +19,7 @@ void addAllCommands(CommandTable& table) {
     addScoringCommands(table);
     addOpenWithCommands(table);
     addWindowCommands(table);
+    addOpenLinkCommand(table);
     addDialogCommands(table);
     addMenuStateCommand(table);
     addExportCommands(table);

@@ -53,6 +53,7 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         checked(h.appearanceDark, appearance == "appearance:dark"),
         checked(h.legacyWeighted, state.legacyWeighted),
         checked(h.enterEvidence, state.enterEvidence),
+        state.showDetails ? checked(h.showDetails, *state.showDetails) : Update{},
         enabled(h.addHypothesis, state.hasMatrix),
         enabled(h.addEvidence, state.hasMatrix),
         enabled(h.duplicateMatrix, state.hasMatrix),
@@ -63,6 +64,9 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         enabled(h.exportHtml, state.hasMatrix),
     };
     for (const auto& update : updates) {
+        if (!update) {
+            continue;
+        }
         if (auto done = update(); !done) {
             return Failure{done.error()};
         }
@@ -74,19 +78,20 @@ namespace {
 
 Result<JsonNull, Failure> setMenuState(CommandContext& context, const std::string& scheme,
                                        bool legacyWeighted, bool enterEvidence, bool hasMatrix,
-                                       const std::string& theme) {
-    return applyMenuState(context,
-                          MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme});
+                                       const std::string& theme, std::optional<bool> showDetails) {
+    return applyMenuState(
+        context, MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme, showDetails});
 }
 
 } // namespace
 
 void addMenuStateCommand(CommandTable& table) {
-    table.add(defineCommand("set_menu_state", CommandThread::main,
-                            args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
-                                 arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
-                                 arg<std::string>("theme")),
-                            setMenuState));
+    table.add(
+        defineCommand("set_menu_state", CommandThread::main,
+                      args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
+                           arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
+                           arg<std::string>("theme"), arg<std::optional<bool>>("showDetails")),
+                      setMenuState));
 }
 
 } // namespace veradin

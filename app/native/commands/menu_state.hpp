@@ -1,11 +1,13 @@
 #pragma once
 
 // set_menu_state: the page reports its scheme, legacy switch, Enter Evidence mode, whether a
-// matrix exists and its theme; the window appearance, check marks and enabled items follow.
+// matrix exists, its theme and whether the evidence details are shown; the window appearance, check
+// marks and enabled items follow.
 
 #include "command_result.hpp"
 #include "command_table.hpp"
 
+#include <optional>
 #include <string>
 
 namespace veradin {
@@ -16,6 +18,9 @@ struct MenuState {
     bool enterEvidence = false;
     bool hasMatrix = false;
     std::string theme;
+    // The evidence details columns; left out by a page that does not report them, and then
+    // the mark stays as it stands.
+    std::optional<bool> showDetails;
 };
 
 // Applies the appearance first (even without a menu), then the marks and enabled states in a

@@ -173,6 +173,11 @@ class Shell {
     virtual void showMessageDialog(const MessageDialog& dialog,
                                    std::function<void(DialogAnswer)> answer) = 0;
 
+    // --- the desktop ------------------------------------------------------------------------
+    // Opens a web or file link with the desktop's default handler, on the main thread. The
+    // caller has checked the link. Fails with a text that names the link.
+    virtual Result<std::monostate, std::string> openLink(std::string_view link) = 0;
+
     // --- pages ---------------------------------------------------------------------------
     // Delivers a named event with a JSON payload to every listener in every page. Delivery
     // failures are dropped: a page that is gone cannot hear it anyway.

@@ -20,13 +20,13 @@ struct MenuFixture : HostFixture {
     const MenuHandles& handles() { return *host->state().find<MenuHandles>(); }
     HeadlessShell::MenuRecord item(MenuHandle handle) { return *shell.menuItem(handle); }
 
-    // label -> checked, for the eight check items.
+    // label -> checked, for the nine check items.
     std::map<std::string, bool> marks() {
         const auto& h = handles();
         std::map<std::string, bool> out;
-        for (MenuHandle handle :
-             {h.schemeSafe, h.schemeBlueYellow, h.schemeRedGreen, h.appearanceSystem,
-              h.appearanceLight, h.appearanceDark, h.legacyWeighted, h.enterEvidence}) {
+        for (MenuHandle handle : {h.schemeSafe, h.schemeBlueYellow, h.schemeRedGreen,
+                                  h.appearanceSystem, h.appearanceLight, h.appearanceDark,
+                                  h.legacyWeighted, h.showDetails, h.enterEvidence}) {
             out[item(handle).item.label] = item(handle).item.checked;
         }
         return out;
@@ -81,10 +81,10 @@ TEST(BuildMenu, LaysTheBarOutInOrderWithLabelsIdsAndAccelerators) {
               (std::vector<std::string>{"standard 0", "standard 1", "-", "standard 2", "standard 3",
                                         "standard 4", "standard 5"}));
     const auto view = menu.item(top[3]).children;
-    EXPECT_EQ(
-        menu.outline(top[3]),
-        (std::vector<std::string>{"Appearance||", "Colour scheme||",
-                                  "Show legacy weighted score|toggle-legacy-weighted||check"}));
+    EXPECT_EQ(menu.outline(top[3]),
+              (std::vector<std::string>{"Appearance||", "Colour scheme||",
+                                        "Show legacy weighted score|toggle-legacy-weighted||check",
+                                        "Show Evidence Details|show-details||check"}));
     EXPECT_EQ(menu.outline(view[0]), (std::vector<std::string>{"System|appearance:system||check",
                                                                "Light|appearance:light||check",
                                                                "Dark|appearance:dark||check"}));
@@ -113,6 +113,7 @@ TEST(BuildMenu, StartsWithSafeAndSystemCheckedEverythingEnabledAndNoRecentFiles)
                                                          {"Light", false},
                                                          {"Dark", false},
                                                          {"Show legacy weighted score", false},
+                                                         {"Show Evidence Details", false},
                                                          {"Enter Evidence mode", false}}));
     for (const auto& [label, on] : menu.enabled()) {
         EXPECT_TRUE(on) << label;
@@ -201,6 +202,7 @@ TEST(SetMenuState, MarksAndEnabledItemsFollowThePage) {
                                                       {"Light", false},
                                                       {"Dark", true},
                                                       {"Show legacy weighted score", true},
+                                                      {"Show Evidence Details", false},
                                                       {"Enter Evidence mode", true}};
     const std::map<std::string, bool> noneChecked =
         with(redGreenDark, {{"Red / Green", false},
@@ -220,6 +222,9 @@ TEST(SetMenuState, MarksAndEnabledItemsFollowThePage) {
         {"light",
          R"({"scheme":"blue-yellow","legacyWeighted":false,"enterEvidence":false,"hasMatrix":true,"theme":"light"})",
          with(noneChecked, {{"Blue / Yellow", true}, {"Light", true}}), allEnabled, Theme::light},
+        {"details shown",
+         R"({"scheme":"Safe","legacyWeighted":false,"enterEvidence":false,"hasMatrix":true,"theme":"sepia","showDetails":true})",
+         with(noneChecked, {{"Show Evidence Details", true}}), allEnabled, Theme::none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +236,23 @@ TEST(SetMenuState, MarksAndEnabledItemsFollowThePage) {
         EXPECT_EQ(menu.host->state().find<NativeTheme>()->get(), c.appearance);
         EXPECT_TRUE(menu.shell.events().empty()); // setting a mark is not a choice
     }
+}
+
+TEST(SetMenuState, TheDetailsMarkFollowsThePageOnlyWhenReported) {
+    MenuFixture menu;
+    const std::string base =
+        R"({"scheme":"safe","legacyWeighted":false,"enterEvidence":false,"hasMatrix":true,)"
+        R"("theme":"system")";
+    auto shown = [&menu] { return menu.item(menu.handles().showDetails).item.checked; };
+    menu.shell.chooseMenuItem(menu.handles().showDetails);
+    EXPECT_TRUE(shown()); // the item turns its own mark over
+    EXPECT_EQ(menu.shell.events().back().payload, R"({"id":"show-details"})");
+    EXPECT_EQ(menu.result("set_menu_state", base + "}"), "null");
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(menu.result("set_menu_state", base + R"(,"showDetails":false})"), "null");
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(menu.result("set_menu_state", base + R"(,"showDetails":true})"), "null");
+    EXPECT_TRUE(shown());
 }
 
 TEST(SetMenuState, TheFirstFailingUpdateEndsItAndEarlierOnesStay) {

@@ -487,6 +487,7 @@ test('menu state', async (t) => {
       enterEvidence: true,
       hasMatrix: true,
       theme: 'system',
+      showDetails: false,
     });
     const count = sent().length;
     controller.render();
@@ -514,6 +515,44 @@ test('menu state', async (t) => {
     await menu(bridge, controller, 'toggle-legacy-weighted');
     assert.equal(sent().at(-1).legacyWeighted, true);
     assert.equal(storage.getItem('ach.legacyWeighted'), 'true');
+
+    await menu(bridge, controller, 'show-details');
+    assert.equal(sent().at(-1).showDetails, true);
+    assert.equal(storage.getItem('ach.showDetails'), 'true');
+    assert.ok(doc.querySelector('[data-key="ev-date:0"]'));
+    await menu(bridge, controller, 'show-details');
+    assert.equal(sent().at(-1).showDetails, false);
+    assert.equal(storage.getItem('ach.showDetails'), 'false');
+    assert.equal(doc.querySelector('[data-key="ev-date:0"]'), null);
+  });
+
+  await t.test('Show Evidence Details is read from storage: only "true" shows them', async () => {
+    for (const [stored, shown] of [[null, false], ['true', true], ['TRUE', false], ['1', false], ['false', false]]) {
+      const storage = new MemoryStorage(stored === null ? {} : { 'ach.showDetails': stored });
+      const { bridge, doc, state } = await start({ storage });
+      assert.equal(state.showDetails, shown, String(stored));
+      assert.equal(bridge.named('set_menu_state').at(-1).showDetails, shown, String(stored));
+      assert.equal(doc.querySelector('[data-key="ev-code:0"]') !== null, shown, String(stored));
+    }
+  });
+
+  await t.test('choosing a sort by a detail shows the details and remembers that', async () => {
+    const storage = new MemoryStorage();
+    const { doc, bridge, controller, state } = await start({ storage });
+    controller.leaveEnterEvidence();
+    const select = doc.querySelector('[data-key="sort-select"]');
+    select.value = 'flag';
+    select.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    assert.equal(state.showDetails, false);
+    assert.equal(storage.getItem('ach.showDetails'), null);
+    const sortBy = doc.querySelector('[data-key="sort-select"]');
+    sortBy.value = 'date';
+    sortBy.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    assert.equal(state.sort, 'date');
+    assert.equal(state.showDetails, true);
+    assert.equal(storage.getItem('ach.showDetails'), 'true');
+    assert.equal(bridge.named('set_menu_state').at(-1).showDetails, true);
+    assert.ok(doc.querySelector('[data-key="ev-date:1"]'));
   });
 
   await t.test('preferences are read at start; unknown stored values fall back to the defaults', async () => {

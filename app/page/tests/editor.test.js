@@ -2,19 +2,21 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { createEditor, clampPanel } from '../editor.js';
-import { PageState, applyProject, setCell, setEvidenceNotes } from '../state.js';
+import { PageState, applyProject, setCell, setEvidenceDetail, setEvidenceNotes } from '../state.js';
 import { evidenceRecord, mainPage, matrixRecord, projectRecord } from './fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
-function row(number, values, notes = '') {
-  return evidenceRecord(number, { notes, values });
+function row(number, values, notes = '', details = {}) {
+  return evidenceRecord(number, { notes, values, ...details });
 }
+
+const E1_DETAILS = { code: 'E1', date: '2024-03-01', time: '08:00', type: 'OBSERVATION', link: '' };
 
 function project() {
   return projectRecord([
     matrixRecord('M', ['Spy', 'Accident'], [
-      row('1', ['expected', null], 'first notes'),
+      row('1', ['expected', null], 'first notes', E1_DETAILS),
       row('2', ['veryUnexpected', 'noBearing']),
     ]),
   ]);
@@ -51,6 +53,13 @@ function page({ width = 1000, height = 800 } = {}) {
     commitNotes(e, text) {
       calls.push(['commitNotes', e, text]);
       setEvidenceNotes(state, e, text);
+    },
+    commitDetail(e, field, text) {
+      calls.push(['commitDetail', e, field, text]);
+      setEvidenceDetail(state, e, field, text);
+    },
+    openLink(link) {
+      calls.push(['openLink', link]);
     },
     focusCell(e, h) {
       calls.push(['focusCell', e, h]);
@@ -118,6 +127,7 @@ test('the panel shows the cell question, the cell, six answers and the row notes
       'editor-level:na',
       'label.',
       'editor-notes:0',
+      'fieldset.editor-details',
     ],
   );
   const close = panel.querySelector('.editor-close');
@@ -230,6 +240,8 @@ test('keys in the panel answer outside the notes and type inside them', () => {
     ['textarea', '4', undefined, true],
     ['textarea', 'n', undefined, true],
     ['.editor-close', 'Delete', undefined, true],
+    ['#editor-date', '4', undefined, true],
+    ['#editor-code', 'n', undefined, true],
     ['.editor-close', 'Backspace', undefined, true],
     ['.editor-close', '6', undefined, true],
   ];
@@ -289,16 +301,94 @@ test('closing by the controller commits the notes and does not move focus', () =
   assert.deepEqual(p.calls, [['commitNotes', 0, 'half typed']]);
 });
 
-test('notesDiffer tells whether the notes field holds uncommitted text', () => {
+test('textsDiffer tells whether the notes or a detail field holds uncommitted text', () => {
   const p = page();
-  assert.equal(p.editor.notesDiffer(p.state), false);
+  assert.equal(p.editor.textsDiffer(p.state), false);
   p.openOn(0, 0);
-  assert.equal(p.editor.notesDiffer(p.state), false);
+  assert.equal(p.editor.textsDiffer(p.state), false);
   p.panel().querySelector('textarea').value = 'changed';
-  assert.equal(p.editor.notesDiffer(p.state), true);
+  assert.equal(p.editor.textsDiffer(p.state), true);
   p.panel().querySelector('textarea').value = 'first notes';
+  p.panel().querySelector('#editor-type').value = 'REPORT';
+  assert.equal(p.editor.textsDiffer(p.state), true, 'a detail');
+  p.panel().querySelector('#editor-type').value = 'OBSERVATION';
+  assert.equal(p.editor.textsDiffer(p.state), false);
   p.state.project.matrices[0].evidence.splice(0, 2);
-  assert.equal(p.editor.notesDiffer(p.state), true, 'its row is gone');
+  assert.equal(p.editor.textsDiffer(p.state), true, 'its row is gone');
+});
+
+// ---- Details ----------------------------------------------------------------------------
+
+const FIELDS = ['code', 'date', 'time', 'type', 'link'];
+
+test('the Details section holds five labelled fields with the row\'s texts', () => {
+  const p = page();
+  p.openOn(0, 1);
+  const section = p.panel().querySelector('fieldset.editor-details');
+  assert.equal(section.querySelector('legend').textContent, 'Details');
+  const labels = [...section.querySelectorAll('label')];
+  assert.deepEqual(labels.map((label) => label.textContent), ['Code', 'Date', 'Time', 'Type', 'Source link']);
+  for (const [i, field] of FIELDS.entries()) {
+    const input = section.querySelector(`[data-key="editor-${field}:0"]`);
+    assert.equal(labels[i].htmlFor, input.id, field);
+    assert.equal(input.value, E1_DETAILS[field], field);
+    assert.equal(input.type, 'text', field);
+  }
+  assert.equal(section.querySelector('#editor-date').placeholder, 'YYYY-MM-DD');
+});
+
+test('a detail is committed when its field changes, and on close only when typed in the panel', () => {
+  const p = page();
+  p.openOn(0, 0);
+  const date = p.panel().querySelector('#editor-date');
+  // Any text is kept as typed: the hint is no rule.
+  date.value = 'early March';
+  date.dispatchEvent(new p.win.Event('change', { bubbles: true }));
+  assert.deepEqual(p.calls, [['commitDetail', 0, 'date', 'early March']]);
+  assert.equal(p.state.project.matrices[0].evidence[0].date, 'early March');
+  assert.equal(p.state.dirty, true);
+
+  // The type was edited elsewhere (the table) while the panel was open; closing keeps it.
+  setEvidenceDetail(p.state, 0, 'type', 'REPORT');
+  p.panel().querySelector('#editor-time').value = '09:30';
+  p.editor.close();
+  assert.deepEqual(p.calls.slice(1), [
+    ['commitNotes', 0, 'first notes'],
+    ['commitDetail', 0, 'time', '09:30'],
+  ]);
+  const e1 = p.state.project.matrices[0].evidence[0];
+  assert.deepEqual([e1.date, e1.time, e1.type], ['early March', '09:30', 'REPORT']);
+});
+
+test('Open is enabled only for web and file links and hands the link to the host', () => {
+  const cases = [
+    ['', false],
+    ['https://example.org/a', true],
+    ['  HTTP://example.org/a  ', true],
+    ['file:///home/a.pdf', true],
+    ['javascript:alert(1)', false],
+    ['data:text/html,x', false],
+    ['example.org/a', false],
+    ['https://example.org/a b', false],
+  ];
+  for (const [link, enabled] of cases) {
+    const p = page();
+    p.openOn(0, 0);
+    const field = p.panel().querySelector('#editor-link');
+    const open = p.panel().querySelector('[data-key="editor-link-open:0"]');
+    assert.equal(open.textContent, 'Open');
+    assert.equal(open.disabled, true, 'an empty link');
+    field.value = link;
+    field.dispatchEvent(new p.win.Event('input', { bubbles: true }));
+    assert.equal(open.disabled, !enabled, link);
+    open.click();
+    assert.deepEqual(p.calls.filter((call) => call[0] === 'openLink'), enabled ? [['openLink', link.trim()]] : [], link);
+    assert.ok(p.panel(), 'the panel stays open');
+  }
+  const p = page();
+  p.state.project.matrices[0].evidence[1].link = 'https://example.org/kept';
+  p.openOn(1, 0);
+  assert.equal(p.panel().querySelector('[data-key="editor-link-open:1"]').disabled, false, 'a stored link');
 });
 
 // ---- Placement and dragging -----------------------------------------------------------

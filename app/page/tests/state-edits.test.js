@@ -17,6 +17,7 @@ import {
   scoreTicket,
   setCell,
   setColumnWidth,
+  setEvidenceDetail,
   setEvidenceName,
   setEvidenceNotes,
   setGrade,
@@ -28,6 +29,7 @@ import {
   toggleEnterEvidence,
   toggleLegacyWeighted,
   toggleRankHypotheses,
+  toggleShowDetails,
 } from '../state.js';
 import { evidenceRecord } from './fixtures.js';
 
@@ -182,6 +184,33 @@ const cases = [
     check: (m) => assert.equal(m.evidence[0].notes, 'seen twice'),
   },
   { name: 'setEvidenceNotes to the same text', run: (s) => setEvidenceNotes(s, 0, ''), expected: NOTHING },
+  ...['code', 'date', 'time', 'type', 'link'].map((field) => ({
+    name: `setEvidenceDetail ${field} keeps the text exactly as typed`,
+    run: (s) => setEvidenceDetail(s, 1, field, ' 1/3/24, or so '),
+    expected: TEXT,
+    check: (m) => {
+      assert.equal(m.evidence[1][field], ' 1/3/24, or so ');
+      assert.equal(m.evidence[0][field], '');
+    },
+  })),
+  {
+    name: 'setEvidenceDetail to the same text',
+    setup: (s) => {
+      current(s).evidence[0].date = '2024-03-01';
+    },
+    run: (s) => setEvidenceDetail(s, 0, 'date', '2024-03-01'),
+    expected: NOTHING,
+  },
+  {
+    name: 'setEvidenceDetail of a field that is no detail',
+    run: (s) => {
+      setEvidenceDetail(s, 0, 'name', 'x');
+      setEvidenceDetail(s, 0, 'credibility', 'high');
+    },
+    expected: NOTHING,
+    check: (m) => assert.equal(m.evidence[0].credibility, 'medium'),
+  },
+  { name: 'setEvidenceDetail on a missing row', run: (s) => setEvidenceDetail(s, 2, 'code', 'x'), expected: NOTHING },
   {
     name: 'cycleFlag',
     run: (s) => cycleFlag(s, 0),
@@ -288,6 +317,12 @@ const cases = [
     check: (_, s) => assert.equal(s.showLegacyWeighted, true),
   },
   {
+    name: 'toggleShowDetails',
+    run: (s) => toggleShowDetails(s),
+    expected: NOTHING,
+    check: (_, s) => assert.equal(s.showDetails, true),
+  },
+  {
     name: 'toggleRankHypotheses',
     run: (s) => toggleRankHypotheses(s),
     expected: NOTHING,
@@ -350,6 +385,23 @@ test('view settings work without a project', () => {
     [state.enterEvidence, state.rankHypotheses, state.showLegacyWeighted, state.sort, state.scheme],
     [true, true, true, 'flag', 'blue-yellow'],
   );
+});
+
+test('choosing a sort key by a detail shows the details; other keys leave them as they are', () => {
+  const state = new PageState();
+  for (const key of ['order', 'weight', 'diagnosticity', 'flag']) {
+    setSort(state, key);
+    assert.equal(state.showDetails, false, key);
+  }
+  for (const key of ['type', 'date', 'code']) {
+    state.showDetails = false;
+    setSort(state, key);
+    assert.equal(state.showDetails, true, key);
+  }
+  setSort(state, 'order');
+  assert.equal(state.showDetails, true, 'leaving the key does not hide them again');
+  applyProject(state, null, project([matrix()]));
+  assert.equal(state.showDetails, true, 'a preference carries over a load');
 });
 
 // ---- Flags -----------------------------------------------------------------------

@@ -88,6 +88,7 @@ test('a fresh PageState holds nothing and starts every counter', () => {
     scheme: 'safe',
     theme: 'system',
     showLegacyWeighted: false,
+    showDetails: false,
     enterEvidence: false,
     rankHypotheses: false,
     sort: 'order',

@@ -63,6 +63,7 @@ function controller(root, state) {
     setEvidenceName: edit('setEvidenceName', (e, t) => ops.setEvidenceName(state, e, t)),
     setMatrixName: edit('setMatrixName', (t) => ops.setMatrixName(state, t)),
     setEvidenceNotes: edit('setEvidenceNotes', (e, t) => ops.setEvidenceNotes(state, e, t)),
+    setEvidenceDetail: edit('setEvidenceDetail', (e, f, t) => ops.setEvidenceDetail(state, e, f, t)),
     removeHypothesis: edit('removeHypothesis', (h) => ops.removeHypothesis(state, h)),
     switchMatrix: edit('switchMatrix', (i) => ops.switchMatrix(state, i)),
     setCell: edit('setCell', (e, h, r) => ops.setCell(state, e, h, r)),
@@ -438,6 +439,10 @@ test('commitFocusedField commits each kind of field only when its text differs',
     ['ev-name:2', 'Row 7b', [['setEvidenceName', 2, 'Row 7b']]],
     ['editor-notes:0', 'new note', [['setEvidenceNotes', 0, 'new note']]],
     ['editor-notes:0', 'check the date', []],
+    ['ev-date:1', '2024-03-02', [['setEvidenceDetail', 1, 'date', '2024-03-02']]],
+    ['ev-code:1', '', []],
+    ['editor-link:2', 'https://example.org', [['setEvidenceDetail', 2, 'link', 'https://example.org']]],
+    ['editor-time:0', '', []],
     ['sort-select', 'weight', []],
   ];
   for (const [key, value, expected] of cases) {
@@ -450,6 +455,74 @@ test('commitFocusedField commits each kind of field only when its text differs',
     commitFocusedField(state, handlers, doc);
     assert.deepEqual(calls, expected, `${key} = ${value}`);
   }
+});
+
+test('Show Evidence Details adds Code, Date and Type before Credibility; hidden, the table is as before', () => {
+  const { root, state, render } = opened({ scores: SCORES });
+  const before = root.querySelector('table.matrix thead').outerHTML;
+  ops.setEvidenceDetail(state, 0, 'code', 'E1');
+  ops.setEvidenceDetail(state, 0, 'date', '2024-03-01');
+  ops.setEvidenceDetail(state, 0, 'type', 'OBSERVATION');
+  render();
+  assert.equal(root.querySelector('table.matrix thead').outerHTML, before, 'hidden: the head is unchanged');
+  assert.equal(root.querySelector('td.detail'), null);
+
+  state.showDetails = true;
+  render();
+  assert.deepEqual(
+    [...root.querySelectorAll('.group-row th')].map((th) => [th.textContent, th.colSpan]),
+    [['', 1], ['Hypotheses', 3], ['Details', 3], ['Evidence quality', 3], ['', 1]],
+  );
+  assert.deepEqual(texts(root.querySelectorAll('.head-row th:not([data-hypothesis])')), [
+    'Evidence', 'Code', 'Date', 'Type', 'Credibility', 'Relevance', 'Flag', '',
+  ]);
+  const first = root.querySelector('tbody tr[data-evidence="0"]');
+  assert.deepEqual(
+    [...first.children].slice(4).map((td) => td.className),
+    ['detail', 'detail', 'detail', 'grade', 'grade', 'flag', ''],
+  );
+  assert.deepEqual(
+    ['ev-code:0', 'ev-date:0', 'ev-type:0'].map((key) => [byKey(root, key).value, byKey(root, key).getAttribute('aria-label')]),
+    [['E1', 'Evidence code'], ['2024-03-01', 'Evidence date'], ['OBSERVATION', 'Evidence type']],
+  );
+  assert.equal(byKey(root, 'ev-date:1').value, '');
+  // The score foot keeps one empty cell under each detail column.
+  assert.equal(root.querySelector('tfoot tr').children.length, 1 + 3 + 3 + 4);
+});
+
+test('the row header tooltip puts the filled details on one line above the notes', () => {
+  const { root, state, render } = opened();
+  const cases = [
+    [{}, 'check the date'],
+    [{ date: '2024-03-01', time: '08:00', type: 'OBSERVATION', code: 'E1' }, '2024-03-01 · 08:00 · OBSERVATION · E1\ncheck the date'],
+    [{ date: '', time: '', type: 'STATEMENT', code: 'X-7' }, 'STATEMENT · X-7\ncheck the date'],
+    [{ date: '2024-03-01', time: '', type: '', code: '', notes: '' }, '2024-03-01'],
+  ];
+  for (const [fields, tooltip] of cases) {
+    Object.assign(state.project.matrices[0].evidence[0], fields);
+    render();
+    assert.equal(byKey(root, 'ev-name:0').title, tooltip, JSON.stringify(fields));
+  }
+});
+
+test('a detail field in the table commits on change, and a kept row shows the new text', () => {
+  const { doc, root, state, calls, render } = opened();
+  state.showDetails = true;
+  render();
+  const row = root.querySelector('tbody tr[data-evidence="2"]');
+  const field = byKey(root, 'ev-date:2');
+  type(doc, field, '2024-02-27', 10);
+  field.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+  assert.deepEqual(calls, [['setEvidenceDetail', 2, 'date', '2024-02-27']]);
+  assert.equal(state.project.matrices[0].evidence[2].date, '2024-02-27');
+  assert.equal(state.dirty, true);
+  assert.equal(byKey(root, 'ev-date:2').value, '2024-02-27');
+  assert.equal(byKey(root, 'ev-name:2').title, '2024-02-27');
+  // Changed elsewhere (the rating panel): the row on screen is not kept with the old text.
+  ops.setEvidenceDetail(state, 2, 'type', 'REPORT');
+  render();
+  assert.equal(byKey(root, 'ev-type:2').value, 'REPORT');
+  assert.notEqual(root.querySelector('tbody tr[data-evidence="2"]'), row);
 });
 
 // ---- Events ---------------------------------------------------------------------------

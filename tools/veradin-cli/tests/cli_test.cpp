@@ -234,6 +234,9 @@ TEST_F(Cli, AnswersWindowBoundCommandsWithOneLine) {
         {R"(call confirm_discard '{"message":"Discard unsaved changes?"}')", noWindows},
         {"call show_help", noWindows},
         {"call print_page", "no main window to print\n"},
+        {R"(call open_link '{"link":"https://example.org/"}')", noWindows},
+        {R"x(call open_link '{"link":"javascript:alert(1)"}')x",
+         "javascript:alert(1): only web and file links can be opened\n"},
         {R"(call set_menu_state '{"scheme":"safe","legacyWeighted":false,"enterEvidence":false,)"
          R"("hasMatrix":true,"theme":"dark"}')",
          "the menu was never built\n"},

@@ -62,6 +62,7 @@ class GtkShell : public Shell {
     void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showMessageDialog(const MessageDialog& dialog,
                            std::function<void(DialogAnswer)> answer) override;
+    Result<std::monostate, std::string> openLink(std::string_view link) override;
     void emitEvent(std::string_view event, std::string_view payloadJson) override;
     bool requestExit(std::optional<int> code) override;
     [[noreturn]] void exitProcess(int status) override;

@@ -209,6 +209,14 @@ void HeadlessShell::showMessageDialog(const MessageDialog& dialog,
     answer(confirmed);
 }
 
+Result<std::monostate, std::string> HeadlessShell::openLink(std::string_view link) {
+    if (!options_.noWindows.empty()) {
+        return options_.noWindows;
+    }
+    openedLinks_.emplace_back(link);
+    return std::monostate{};
+}
+
 void HeadlessShell::emitEvent(std::string_view event, std::string_view payloadJson) {
     std::lock_guard lock(mutex_);
     events_.push_back(Event{std::string(event), std::string(payloadJson)});

@@ -46,6 +46,7 @@ class HeadlessShell : public Shell {
     void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showMessageDialog(const MessageDialog& dialog,
                            std::function<void(DialogAnswer)> answer) override;
+    Result<std::monostate, std::string> openLink(std::string_view link) override;
     void emitEvent(std::string_view event, std::string_view payloadJson) override;
     bool requestExit(std::optional<int> code) override;
     [[noreturn]] void exitProcess(int status) override;
@@ -67,6 +68,8 @@ class HeadlessShell : public Shell {
     std::vector<std::string> broughtForward() const { return broughtForward_; }
     // Labels of the windows whose pages were printed, in order.
     std::vector<std::string> printed() const { return printed_; }
+    // The links handed to the desktop, in order.
+    std::vector<std::string> openedLinks() const { return openedLinks_; }
     Theme appearance() const { return appearance_; }
     // The code of the exit that went through, once one has.
     std::optional<int> exitCode() const { return exitCode_; }
@@ -118,6 +121,7 @@ class HeadlessShell : public Shell {
     std::optional<int> exitCode_;
     std::vector<std::string> broughtForward_;
     std::vector<std::string> printed_;
+    std::vector<std::string> openedLinks_;
     Theme appearance_ = Theme::none;
     std::vector<MenuRecord> menu_; // handle n is menu_[n - 1]
     std::vector<MenuHandle> bar_;
