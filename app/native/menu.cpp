@@ -17,11 +17,12 @@ class MenuBuilder {
         return add(parent, MenuItem{.kind = kind, .label = std::move(label)});
     }
     MenuHandle action(MenuHandle parent, std::string label, std::string id,
-                      std::string accelerator = {}) {
+                      std::string accelerator = {}, bool enabled = true) {
         return add(parent, MenuItem{.kind = MenuItemKind::action,
                                     .label = std::move(label),
                                     .id = std::move(id),
-                                    .accelerator = std::move(accelerator)});
+                                    .accelerator = std::move(accelerator),
+                                    .enabled = enabled});
     }
     MenuHandle check(MenuHandle parent, std::string label, std::string id, bool checked,
                      std::string accelerator = {}) {
@@ -84,8 +85,10 @@ Result<std::monostate, std::string> buildMenu(CommandContext& context) {
     menu.action(file, "Quit Veradin", "quit", "CmdOrCtrl+Q");
 
     const MenuHandle edit = menu.submenu(kMenuBar, "Edit");
-    menu.edit(edit, StandardEditItem::undo);
-    menu.edit(edit, StandardEditItem::redo);
+    // Undo and Redo go to the page, which undoes the typing in a focused text field or else a
+    // step of the document's history; they start disabled, as nothing can be undone yet.
+    handles.undo = menu.action(edit, "Undo", "undo", "CmdOrCtrl+Z", false);
+    handles.redo = menu.action(edit, "Redo", "redo", "CmdOrCtrl+Shift+Z", false);
     menu.separator(edit);
     menu.edit(edit, StandardEditItem::cut);
     menu.edit(edit, StandardEditItem::copy);

@@ -26,6 +26,8 @@ struct MenuHandles {
     MenuHandle exportCsv{};
     MenuHandle exportHtml{};
     MenuHandle openRecent{};
+    MenuHandle undo{};
+    MenuHandle redo{};
 };
 
 } // namespace veradin

@@ -19,7 +19,10 @@ import {
   openWelcomeDialog,
 } from './dialogs.js';
 import { isTextField } from './dom.js';
+import { redoEdit, runEdit, undoEdit } from './edits.js';
+import { History } from './history.js';
 import { KEY, cellKey, dataKey, keySelector } from './keys.js';
+import { LeaderNotice } from './leader-notice.js';
 import {
   STORAGE_KEYS,
   pageStorage,
@@ -31,6 +34,7 @@ import { ScoreScheduler } from './scoring.js';
 import * as edits from './state.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from './theme.js';
 import { baseName, BUSY_TEXTS, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
+import { historyKey } from './undo-keys.js';
 import { commitFocusedField, followScroll, renderView } from './view.js';
 
 const {
@@ -39,46 +43,77 @@ const {
   applyCarrying,
   applyProject,
   applySaved,
+  applyRobustness,
   beginLoad,
   carryingTicket,
   clearCarrying,
+  clearRobustness,
   loadAccepted,
   normaliseSelection,
+  robustnessTicket,
   saveTicket,
 } = edits;
 
 /** The lead below which a row counts as decisive, in decibans. */
 const DECISIVE_THRESHOLD_DB = 3;
 
-// The handlers that apply one state operation and redraw: the operation, whether it
-// changes what the scores are computed from, and whether the rating panel closes first
-// (the row or column it shows may go).
+// The analyses the Scores group asks for on request: what the state holds of each, how it
+// is asked for, and how its result is taken, or dropped when the matrix changed meanwhile.
+const ANALYSES = {
+  carrying: {
+    held: (state) => state.carrying,
+    clear: clearCarrying,
+    ticket: carryingTicket,
+    ask: (backend, matrix) => backend.carryingRows(matrix, DECISIVE_THRESHOLD_DB),
+    apply: applyCarrying,
+  },
+  robustness: {
+    held: (state) => state.robustness,
+    clear: clearRobustness,
+    ticket: robustnessTicket,
+    ask: (backend, matrix) => backend.leadRobustness(matrix),
+    apply: applyRobustness,
+  },
+};
+
+// The handlers of document edits (edits.js names them) and whether the rating panel closes
+// first (the row or column it shows may go).
 const EDIT_HANDLERS = {
+  removeHypothesis: { closeEditor: true },
+  removeEvidence: { closeEditor: true },
+  setGrade: {},
+  setColumnWidth: {},
+  setEvidenceNotes: {},
+  setEvidenceDetail: {},
+  cycleFlag: {},
+  markReviewed: {},
+};
+
+// The handlers that change only the view: the operation, whether the shown matrix needs
+// scores, and whether the rating panel closes first.
+const VIEW_HANDLERS = {
   switchMatrix: [edits.switchMatrix, { scores: true, closeEditor: true }],
-  removeHypothesis: [edits.removeHypothesis, { scores: true, closeEditor: true }],
-  removeEvidence: [edits.removeEvidence, { scores: true, closeEditor: true }],
-  setGrade: [edits.setGrade, { scores: true }],
-  setColumnWidth: [edits.setColumnWidth],
-  setEvidenceNotes: [edits.setEvidenceNotes],
-  setEvidenceDetail: [edits.setEvidenceDetail],
-  cycleFlag: [edits.cycleFlag],
-  markReviewed: [edits.markReviewed],
 };
 
-// The name handlers: the operation and the name it would replace; an unchanged name
-// changes nothing and draws nothing.
+// The name handlers: the name each would replace; an unchanged name changes nothing and
+// draws nothing.
 const NAME_HANDLERS = {
-  setMatrixName: [edits.setMatrixName, (matrix) => matrix.name],
-  setHypothesisName: [edits.setHypothesisName, (matrix, h) => matrix.hypotheses[h]?.name],
-  setEvidenceName: [edits.setEvidenceName, (matrix, e) => matrix.evidence[e]?.name],
+  setMatrixName: (matrix) => matrix.name,
+  setHypothesisName: (matrix, h) => matrix.hypotheses[h]?.name,
+  setEvidenceName: (matrix, e) => matrix.evidence[e]?.name,
 };
 
-// The handlers that add a row or column: the operation, the list it grows, and the key
-// of the new item's name field, which takes the focus.
+// The handlers that add a row or column: the list it grows, and the key of the new item's
+// name field, which takes the focus.
 const ADD_HANDLERS = {
-  addEvidence: [edits.addEvidence, 'evidence', KEY.evidenceName],
-  addHypothesis: [edits.addHypothesis, 'hypotheses', KEY.hypothesisName],
+  addEvidence: ['evidence', KEY.evidenceName],
+  addHypothesis: ['hypotheses', KEY.hypothesisName],
 };
+
+// Menu ids that act at once rather than on the work queue: like the keys they stand for,
+// they belong to where the focus is now, and the state's counters drop whatever result a
+// queued job is still waiting for.
+const HISTORY_IDS = new Set(['undo', 'redo']);
 
 // What each menu id does; every id runs as a job on the work queue.
 const MENU_ACTIONS = {
@@ -129,16 +164,24 @@ export class PageController {
     this.backend = options.backend ?? commandBackend();
     this.storage = 'storage' in options ? (options.storage ?? null) : pageStorage();
     this.state = new PageState();
+    this.history = new History();
+    this.history.reset(null);
+    this.lastUndoState = null;
     this.scores = new ScoreScheduler({
       state: this.state,
       score: (matrix) => this.backend.scoreMatrix(matrix),
-      scored: () => this.render(),
+      scored: () => {
+        this.render();
+        this.leaderNotice.scored(this.state);
+      },
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
     });
     // Opens and saves that wait on the disk say so after a moment.
     this.busy = new BusyIndicator(this.root, { delayMs: options.busyDelayMs });
-    this.carryingInFlight = false;
+    this.leaderNotice = new LeaderNotice(this.root);
+    // The analyses with a request under way; each runs one at a time.
+    this.analysesInFlight = new Set();
     this.lastMenuState = null;
     this.lastUnsaved = null;
     this.unsavedTail = Promise.resolve();
@@ -150,8 +193,8 @@ export class PageController {
     this.handlers = this.buildHandlers();
     this.editor = createEditor(this.root, {
       choose: (e, h, rating) => this.setCell(e, h, rating),
-      commitNotes: (e, text) => this.edit(edits.setEvidenceNotes, [e, text]),
-      commitDetail: (e, field, text) => this.edit(edits.setEvidenceDetail, [e, field, text]),
+      commitNotes: (e, text) => this.edit('setEvidenceNotes', [e, text]),
+      commitDetail: (e, field, text) => this.edit('setEvidenceDetail', [e, field, text]),
       openLink: (link) => this.openLink(link),
       focusCell: (e, h) => this.focusKey(cellKey(e, h)),
       position: () => this.editorPosition,
@@ -172,7 +215,8 @@ export class PageController {
     // 2. The menu listener: every id goes on the work queue.
     const registration = Promise.resolve().then(() =>
       this.backend.onMenu((id) => {
-        this.queue(() => this.handleMenu(id));
+        if (HISTORY_IDS.has(id)) this.historyCommand(id);
+        else this.queue(() => this.handleMenu(id));
       }),
     );
     this.menu = {
@@ -187,12 +231,15 @@ export class PageController {
     this.menu.ready.catch(() => {}); // reported by the boot sequence
 
     // 3. Boot; the queue starts behind it.
-    this.ready = options.boot === false ? Promise.resolve() : this.boot().catch((e) => this.fail(e));
+    this.ready =
+      options.boot === false ? Promise.resolve() : this.boot().catch((e) => this.fail(e));
     this.tail = this.ready;
 
     // 4. Text activity and window size.
     this.onTextActivity = (event) => {
-      if (isTextField(event.target)) this.reportUnsaved(true);
+      if (!isTextField(event.target)) return;
+      this.reportUnsaved(true);
+      this.syncUndoState();
     };
     this.onTextLeave = (event) => {
       if (!isTextField(event.target)) return;
@@ -201,7 +248,16 @@ export class PageController {
         const active = this.root.ownerDocument.activeElement;
         if (isTextField(active) && this.root.contains(active)) return;
         this.reportUnsaved(this.hasUnsavedChanges());
+        this.syncUndoState();
       }, 0);
+    };
+    // The history's keys when no text field has the focus. While Edit's items are enabled
+    // the native menu takes these keys first and sends its ids; this covers the rest.
+    this.onHistoryKey = (event) => {
+      const action = historyKey(event);
+      if (!action || isTextField(event.target) || event.defaultPrevented) return;
+      event.preventDefault();
+      this.historyCommand(action);
     };
     this.onResize = () => {
       this.editor.place();
@@ -210,6 +266,7 @@ export class PageController {
     this.root.addEventListener('input', this.onTextActivity, true);
     this.root.addEventListener('focusin', this.onTextActivity, true);
     this.root.addEventListener('focusout', this.onTextLeave, true);
+    this.root.ownerDocument.addEventListener('keydown', this.onHistoryKey);
     this.window?.addEventListener('resize', this.onResize);
 
     // 5. The empty state, drawn in this same turn right after the boot's first native call
@@ -240,38 +297,42 @@ export class PageController {
     const closeEditor = () => this.editor.close({ focus: false });
     const commit = () => this.commitFocusedField();
     const handlers = {};
-    for (const [name, [operation, options]] of Object.entries(EDIT_HANDLERS)) {
-      handlers[name] = (...args) => this.edit(operation, args, options);
+    for (const [name, options] of Object.entries(EDIT_HANDLERS)) {
+      handlers[name] = (...args) => this.edit(name, args, options);
     }
-    for (const [name, [operation, current]] of Object.entries(NAME_HANDLERS)) {
+    for (const [name, [operation, options]] of Object.entries(VIEW_HANDLERS)) {
+      handlers[name] = (...args) => this.changeView(operation, args, options);
+    }
+    for (const [name, current] of Object.entries(NAME_HANDLERS)) {
       handlers[name] = (...args) => {
         const matrix = currentMatrix(state);
         const text = args.at(-1);
         if (!matrix || current(matrix, ...args) === text) return;
-        this.edit(operation, args);
+        this.edit(name, args);
       };
     }
-    for (const [name, [operation, list, kind]] of Object.entries(ADD_HANDLERS)) {
+    for (const [name, [list, kind]] of Object.entries(ADD_HANDLERS)) {
       handlers[name] = () => {
-        this.edit(operation, [], { scores: true });
+        this.edit(name, []);
         const count = currentMatrix(state)?.[list].length ?? 0;
         if (count > 0) this.focusNewName(dataKey(kind, count - 1));
       };
     }
     return Object.assign(handlers, {
       requestCarrying: () => this.requestCarrying(),
+      requestRobustness: () => this.requestRobustness(),
       toggleEnterEvidence: () => this.toggleEnterEvidence(),
       duplicateMatrix: () => {
         closeEditor();
         commit();
         if (!currentMatrix(state)) return;
-        this.edit(edits.duplicateMatrix, [], { scores: true });
+        this.edit('duplicateMatrix', []);
         this.focusNewName(KEY.matrixName);
       },
       setSort: (key) => {
         // A sort by a detail shows the detail columns, and that choice is remembered.
         const shown = state.showDetails;
-        this.edit(edits.setSort, [key]);
+        this.changeView(edits.setSort, [key]);
         if (state.showDetails !== shown) this.rememberShowDetails();
       },
       setScheme: (name) => {
@@ -304,8 +365,18 @@ export class PageController {
     });
   }
 
-  /** Applies one state operation, schedules scoring when it changed a score input, redraws. */
-  edit(operation, args, { scores = false, closeEditor = false } = {}) {
+  /**
+   * The one path of every document change: the edit named `name` (edits.js) is applied and
+   * recorded as an undo step, the unsaved flag follows the history, scoring is scheduled
+   * when the scores' inputs or the shown matrix changed, and the page redraws.
+   */
+  edit(name, args, { closeEditor = false, focusSelection = false } = {}) {
+    if (closeEditor) this.editor.close({ focus: false });
+    this.afterChange(() => runEdit(this.state, this.history, name, ...args), { focusSelection });
+  }
+
+  /** Applies one view operation (no document change), scores a newly shown matrix, redraws. */
+  changeView(operation, args, { scores = false, closeEditor = false } = {}) {
     if (closeEditor) this.editor.close({ focus: false });
     operation(this.state, ...args);
     if (scores) this.scores.request();
@@ -314,9 +385,45 @@ export class PageController {
 
   /** Rates a cell for the keyboard and the rating panel. */
   setCell(e, h, rating) {
-    edits.setCell(this.state, e, h, rating);
-    this.scores.request();
-    this.render({ focusSelection: true });
+    this.edit('setCell', [e, h, rating], { focusSelection: true });
+  }
+
+  /** Undoes the last document change, showing and selecting where it happened. */
+  undo() {
+    this.moveInHistory(undoEdit);
+  }
+
+  /** Redoes the last undone document change, showing and selecting where it happened. */
+  redo() {
+    this.moveInHistory(redoEdit);
+  }
+
+  moveInHistory(move) {
+    // The panel's notes are committed first: they are the latest change.
+    this.editor.close({ focus: false });
+    this.afterChange(() => move(this.state, this.history), { focusSelection: true });
+  }
+
+  afterChange(change, { focusSelection }) {
+    const { generation, revision } = this.state;
+    change();
+    const { state } = this;
+    if (state.generation !== generation || state.revision !== revision) this.scores.request();
+    this.render({ focusSelection });
+  }
+
+  /**
+   * Edit → Undo and Redo, and their keys: in a text field they act on its typing, as the web
+   * view's own editing commands; elsewhere on the document's history.
+   */
+  historyCommand(action) {
+    const doc = this.root.ownerDocument;
+    if (isTextField(doc.activeElement)) {
+      doc.execCommand(action);
+      return;
+    }
+    if (action === 'undo') this.undo();
+    else this.redo();
   }
 
   commitFocusedField() {
@@ -365,6 +472,7 @@ export class PageController {
     const table = this.root.querySelector('table.matrix');
     this.detachKeyboard = table ? attachKeyboard(table, this.keyboardDeps) : null;
     this.syncMenuState();
+    this.syncUndoState();
     this.reportUnsaved(this.hasUnsavedChanges());
   }
 
@@ -414,6 +522,27 @@ export class PageController {
     // Not awaited, and a failure is not shown: the menu marks are a convenience.
     try {
       Promise.resolve(this.backend.setMenuState(next)).catch(() => {});
+    } catch {
+      // as above
+    }
+  }
+
+  /**
+   * Tells the native side whether Edit's Undo and Redo have anything to act on, when that
+   * changed: in a text field they always do (its typing), elsewhere the history says.
+   */
+  syncUndoState() {
+    const typing = isTextField(this.root.ownerDocument.activeElement);
+    const next = {
+      canUndo: typing || this.history.canUndo,
+      canRedo: typing || this.history.canRedo,
+    };
+    const last = this.lastUndoState;
+    if (last && last.canUndo === next.canUndo && last.canRedo === next.canRedo) return;
+    this.lastUndoState = next;
+    // Not awaited, and a failure is not shown, as for the menu state.
+    try {
+      Promise.resolve(this.backend.setUndoState(next)).catch(() => {});
     } catch {
       // as above
     }
@@ -621,8 +750,7 @@ export class PageController {
       this.fail(MESSAGES.loadRaced);
       return false;
     }
-    this.editor.close({ focus: false });
-    applyProject(this.state, path, project);
+    this.putProject(path, project);
     closeWelcomeDialog(this.root);
     this.scores.request();
     this.render();
@@ -631,10 +759,16 @@ export class PageController {
 
   /** Puts a project into the state directly, without the load guard. */
   load(project, path = null) {
-    this.editor.close({ focus: false });
-    applyProject(this.state, path, project);
+    this.putProject(path, project);
     this.scores.request();
     this.render();
+  }
+
+  // Every project put into the state starts an empty history, saved as it came.
+  putProject(path, project) {
+    this.editor.close({ focus: false });
+    applyProject(this.state, path, project);
+    this.history.reset(project);
   }
 
   async refreshRecent() {
@@ -673,6 +807,7 @@ export class PageController {
     const { state } = this;
     if (!state.project) return;
     const ticket = saveTicket(state);
+    const mark = this.history.mark();
     try {
       await this.busy.during(BUSY_TEXTS.saving(baseName(path)), () =>
         this.backend.saveProject(path, state.project),
@@ -682,7 +817,12 @@ export class PageController {
       return;
     }
     // The file is written either way; an edit made meanwhile keeps the document changed.
-    applySaved(state, ticket, path);
+    // The file holds the document as it was when the save began, so that point of the
+    // history is the saved one: undoing an edit made meanwhile does not make it unchanged.
+    // A refused save to another file leaves no state of the history saved.
+    if (applySaved(state, ticket, path) || path === state.path) this.history.markSaved(mark);
+    else this.history.forgetSaved();
+    state.dirty = this.history.dirty;
     this.render();
     await this.rememberRecent(path);
   }
@@ -739,26 +879,37 @@ export class PageController {
   }
 
   /** "Which evidence is decisive?": asks for the rows, or turns the panel off when it is on. */
-  async requestCarrying() {
+  requestCarrying() {
+    return this.requestAnalysis('carrying');
+  }
+
+  /** "How solid is the lead?": asks for the ratings, or turns the panel off when it is on. */
+  requestRobustness() {
+    return this.requestAnalysis('robustness');
+  }
+
+  // One analysis of ANALYSES: asks for it, or turns its panel off when it is on.
+  async requestAnalysis(name) {
+    const analysis = ANALYSES[name];
     const { state } = this;
-    if (this.carryingInFlight) return;
-    if (state.carrying) {
-      clearCarrying(state);
+    if (this.analysesInFlight.has(name)) return;
+    if (analysis.held(state)) {
+      analysis.clear(state);
       this.render();
       return;
     }
     this.commitFocusedField();
     const matrix = currentMatrix(state);
     if (!matrix) return;
-    const ticket = carryingTicket(state);
-    this.carryingInFlight = true;
+    const ticket = analysis.ticket(state);
+    this.analysesInFlight.add(name);
     try {
-      const result = await this.backend.carryingRows(matrix, DECISIVE_THRESHOLD_DB);
-      if (applyCarrying(state, ticket, result)) this.render();
+      const result = await analysis.ask(this.backend, matrix);
+      if (analysis.apply(state, ticket, result)) this.render();
     } catch (failure) {
       this.fail(failure);
     } finally {
-      this.carryingInFlight = false;
+      this.analysesInFlight.delete(name);
     }
   }
 
@@ -795,6 +946,7 @@ export class PageController {
     this.root.removeEventListener('input', this.onTextActivity, true);
     this.root.removeEventListener('focusin', this.onTextActivity, true);
     this.root.removeEventListener('focusout', this.onTextLeave, true);
+    this.root.ownerDocument.removeEventListener('keydown', this.onHistoryKey);
     this.window?.removeEventListener('resize', this.onResize);
     this.detachKeyboard?.();
     this.detachKeyboard = null;

@@ -53,12 +53,17 @@ export const HELP_PARAGRAPHS = Object.freeze({
     HELP_QUOTES.carrying,
     'Nothing is edited. Read the list and decide whether each decisive item deserves the credibility it was given.',
   ],
+  robustness: [
+    'Where “Which evidence is decisive?” asks which rows the lead needs, this button asks which ratings it needs. For every other hypothesis it finds the fewest cells that would have to be rated differently for that hypothesis to lead. Only two columns change: a cell of the leader may become very unexpected, a cell of the other hypothesis very expected. Not applicable cells stay as they are.',
+    'The first line gives the smallest such number. Below it, each other hypothesis has a line with its number of ratings and how far behind it is, followed by the changes that would put it ahead, largest first, in the symbols of the matrix. The cells of the first hypothesis’s changes are outlined in the matrix. In the worked example one rating is enough: were the troops at the border very unexpected under H2 Bluff, either other hypothesis would lead.',
+    'Nothing is edited. A lead that rests on one or two ratings is only as firm as those ratings, so look at them again, or ask a colleague how they would rate them. Any change to the matrix closes the panel; click the button again for a fresh answer.',
+  ],
   flags: [
     'The last column holds a flag for each evidence row: none (·), red (R) or blue (B); its button cycles through the three. A flag is a mark for you alone: it is saved in the file, printed and exported, and it changes no score and no sort.',
     'The two colours mean whatever you need them to, for example red for an item whose credibility is still to be checked and blue for one to raise with colleagues.',
   ],
   'enter-evidence': [
-    'The program starts in Enter Evidence mode, and every new or opened file starts in it. While the mode is on, both score rows and the decisive-evidence panel are hidden and the rows stay in entry order, so the numbers cannot pull your ratings toward the leading hypothesis. Rate every cell first.',
+    'The program starts in Enter Evidence mode, and every new or opened file starts in it. While the mode is on, both score rows and the decisive-evidence and robustness panels are hidden and the rows stay in entry order, so the numbers cannot pull your ratings toward the leading hypothesis. Rate every cell first.',
     'Turning the mode off asks for confirmation; after that the scores stay visible until you turn the mode on again.',
   ],
   not: [

@@ -45,6 +45,9 @@ export class PageState {
     this.viewCols = [];
     this.carrying = null;
     this.flipRows = new Set();
+    this.robustness = null;
+    // The cells the robustness panel outlines, as "e:h".
+    this.leadRestsOn = new Set();
     this.scheme = 'safe';
     this.theme = 'system';
     this.showLegacyWeighted = false;
@@ -88,6 +91,17 @@ export function clearCarrying(state) {
   state.flipRows = new Set();
 }
 
+export function clearRobustness(state) {
+  state.robustness = null;
+  state.leadRestsOn = new Set();
+}
+
+// Both analyses describe the matrix as it was; any change to it, or another matrix, ends them.
+function clearAnalyses(state) {
+  clearCarrying(state);
+  clearRobustness(state);
+}
+
 /**
  * The `columns` entry that holds the width of hypothesis `h`, or null. With one
  * record per hypothesis it is `h`; with one more, entry 0 belongs to the label
@@ -111,7 +125,7 @@ function scoreInputChanged(state) {
   markDirty(state);
   state.revision += 1;
   markStale(state);
-  clearCarrying(state);
+  clearAnalyses(state);
 }
 
 // The rows or columns changed in number.
@@ -120,7 +134,7 @@ function shapeChanged(state, { columns }) {
   state.revision += 1;
   if (columns) resetScores(state);
   else markStale(state);
-  clearCarrying(state);
+  clearAnalyses(state);
   normaliseSelection(state);
 }
 
@@ -301,7 +315,7 @@ export function switchMatrix(state, index) {
   state.activeMatrix = index;
   state.generation += 1;
   resetScores(state);
-  clearCarrying(state);
+  clearAnalyses(state);
   state.selection = null;
   normaliseSelection(state);
 }
@@ -396,7 +410,7 @@ export function applyProject(state, path, project) {
   state.dirty = false;
   state.enterEvidence = true;
   resetScores(state);
-  clearCarrying(state);
+  clearAnalyses(state);
   state.selection = null;
   state.error = null;
   normaliseSelection(state);
@@ -404,15 +418,19 @@ export function applyProject(state, path, project) {
 
 // ---- Guards against late results -----------------------------------------------
 
-/** Taken when a score request starts. */
-export function scoreTicket(state) {
+// The matrix on screen and the inputs of scoring, for a result computed from them.
+function inputsTicket(state) {
   return Object.freeze({ generation: state.generation, revision: state.revision });
 }
 
+/** Taken when a score request starts. */
+export const scoreTicket = inputsTicket;
+
 /** Taken when a decisive-evidence request starts. */
-export function carryingTicket(state) {
-  return Object.freeze({ generation: state.generation, revision: state.revision });
-}
+export const carryingTicket = inputsTicket;
+
+/** Taken when a robustness request starts. */
+export const robustnessTicket = inputsTicket;
 
 /** Taken when a save starts. */
 export function saveTicket(state) {
@@ -444,6 +462,19 @@ export function applyCarrying(state, ticket, result) {
   state.carrying = result;
   const all = Array.isArray(result?.all) ? result.all : [];
   state.flipRows = new Set(all.filter((entry) => entry?.flips === true).map((entry) => entry.row));
+  return true;
+}
+
+/**
+ * Accepts a `lead_robustness` result only for the matrix and inputs it was computed from.
+ * The cells of the first challenger's changes are the ones the panel outlines.
+ */
+export function applyRobustness(state, ticket, result) {
+  if (!sameMatrixAndInputs(state, ticket)) return false;
+  state.robustness = result;
+  const first = Array.isArray(result?.challengers) ? result.challengers[0] : undefined;
+  const changes = Array.isArray(first?.changes) ? first.changes : [];
+  state.leadRestsOn = new Set(changes.map((change) => `${change?.evidence}:${change?.hypothesis}`));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Every fixed text the user reads on the main page and the help page, the few
 // formatting rules that turn numbers and paths into display text, and the texts the view
-// and the exports both derive from the state (the decisive lines, the file name). Pure:
+// and the exports both derive from the state (the decisive and robustness lines, the file
+// name). Pure:
 // no DOM, so both pages, the exports and the tests can load it anywhere.
 
 import { isIndex } from './state.js';
@@ -90,6 +91,7 @@ export const VIEW_TEXTS = Object.freeze({
   sortLabel: 'Sort evidence by',
   rankHypotheses: 'Rank hypotheses by weight',
   carrying: 'Which evidence is decisive?',
+  robustness: 'How solid is the lead?',
   schemeLabel: 'Colour scheme',
   modeStrip: 'Enter Evidence mode: scores are hidden and rows are in entry order while you rate.',
   importBanner:
@@ -115,6 +117,7 @@ export const VIEW_TEXTS = Object.freeze({
   explanation:
     'Decibans: 3 dB behind is odds of 2 to 1 against, 10 dB is 10 to 1, 20 dB is 100 to 1; under 1 dB is a tie. Help explains the unit.',
   noDecisive: 'No single row changes the leading hypothesis.',
+  noOtherHypothesis: 'There is no other hypothesis to compare.',
   noMatrix: 'This project has no matrix.',
   noMatrixHint: 'Use File → New to start one, or File → Open to load an .ach or .achz file.',
 });
@@ -133,6 +136,63 @@ export function decisiveLineText(number, leader, margin, flips) {
 /** The panel's line when no row is decisive but a smallest margin is known. */
 export function smallestMarginText(number, margin) {
   return `${VIEW_TEXTS.noDecisive} Smallest margin after removing ${evidenceLabel(number)}: ${formatDecibans(margin)} dB.`;
+}
+
+// ---- Accessible names ---------------------------------------------------------
+// What assistive technology says for the matrix's cells, headers and controls, whose
+// visible text (a symbol, a field, a mark) says little when spoken.
+
+/** Names a hypothesis whose name is empty or blank. */
+export const UNNAMED_HYPOTHESIS = 'Unnamed hypothesis';
+
+function isBlank(text) {
+  return typeof text !== 'string' || text.trim() === '';
+}
+
+/** A hypothesis column header: the hypothesis name. */
+export function hypothesisHeaderName(name) {
+  return isBlank(name) ? UNNAMED_HYPOTHESIS : name;
+}
+
+/** An evidence row header: "E4 No forward fuel stockpiles seen" (or "E4" without a name). */
+export function evidenceHeaderName(number, name) {
+  const label = evidenceLabel(number);
+  return isBlank(name) ? label : `${label} ${name}`;
+}
+
+const GRADE_NAMES = Object.freeze({ credibility: 'Credibility', relevance: 'Relevance' });
+
+/** A grade select: "Credibility of E4", "Relevance of E4". */
+export function gradeSelectName(field, number) {
+  return `${GRADE_NAMES[field]} of ${evidenceLabel(number)}`;
+}
+
+/** The flag button, named after the flag its symbol shows: "Flag: red". */
+export function flagButtonName(flag) {
+  return `Flag: ${Object.hasOwn(FLAG_SYMBOLS, flag) ? flag : 'none'}`;
+}
+
+/** "Remove hypothesis H1 Attack"; the bare tooltip text for a hypothesis without a name. */
+export function removeHypothesisName(name) {
+  return isBlank(name) ? VIEW_TEXTS.removeHypothesis : `${VIEW_TEXTS.removeHypothesis} ${name}`;
+}
+
+/** "Remove evidence E4". */
+export function removeEvidenceName(number) {
+  return `${VIEW_TEXTS.removeEvidence} ${evidenceLabel(number)}`;
+}
+
+/**
+ * A score as spoken: the shown text with a leading hyphen written as the minus sign
+ * (U+2212), which speech reads as "minus" rather than as a dash.
+ */
+export function spokenScore(text) {
+  return text.startsWith('-') ? `\u2212${text.slice(1)}` : text;
+}
+
+/** Announced when a change of the ratings gives the lead to another hypothesis. */
+export function leaderNotice(name) {
+  return `${hypothesisHeaderName(name)} now leads.`;
 }
 
 // ---- Texts derived from the state (the view and the exports) -------------------
@@ -164,6 +224,71 @@ export function noDecisiveLine(matrix, carrying) {
   const smallest = carrying?.smallestMargin;
   if (!Array.isArray(smallest) || smallest.length !== 2) return VIEW_TEXTS.noDecisive;
   return smallestMarginText(rowNumber(matrix, smallest[0]), smallest[1]);
+}
+
+/** "{n} rating(s)". */
+function ratingCount(n) {
+  return `${n} rating(s)`;
+}
+
+/** The robustness panel's first line. `fewest` is null when no challenger can be put ahead. */
+export function robustnessHeadline(leader, fewest) {
+  if (fewest === null) {
+    return `${leader} leads; no change of ratings alone would put another hypothesis ahead.`;
+  }
+  return `${leader} leads; ${ratingCount(fewest)} would have to be different for another hypothesis to lead.`;
+}
+
+/** One challenger's line: how many ratings would put it ahead, and how far behind it is. */
+export function challengerLineText(name, ratings, behindDb) {
+  const behind = `${formatDb(behindDb)} behind`;
+  return ratings === null
+    ? `${name}: no change of ratings alone, ${behind}`
+    : `${name}: ${ratingCount(ratings)}, ${behind}`;
+}
+
+/** One rating change under a challenger's line. */
+export function ratingChangeText(evidence, hypothesis, from, to) {
+  return `${evidence} under ${hypothesis}: ${ratingSymbol(from)} → ${ratingSymbol(to)}`;
+}
+
+// The name of the item at `i` of `list`, or an empty name when there is none.
+function nameAt(list, i) {
+  return isIndex(i, list.length) ? list[i].name : '';
+}
+
+// A count from the result, or null.
+function countOrNull(value) {
+  return Number.isInteger(value) ? value : null;
+}
+
+/**
+ * The robustness panel's texts for a `lead_robustness` result: the headline, then one line
+ * per challenger in the result's order with the texts of its changes.
+ */
+export function robustnessLines(matrix, robustness) {
+  const challengers = Array.isArray(robustness?.challengers) ? robustness.challengers : [];
+  if (challengers.length === 0) return { headline: VIEW_TEXTS.noOtherHypothesis, challengers: [] };
+  const counts = challengers.map((c) => countOrNull(c?.ratingsToOvertake)).filter((n) => n !== null);
+  const fewest = counts.length > 0 ? Math.min(...counts) : null;
+  return {
+    headline: robustnessHeadline(nameAt(matrix.hypotheses, robustness.leader), fewest),
+    challengers: challengers.map((c) => ({
+      text: challengerLineText(
+        nameAt(matrix.hypotheses, c?.hypothesis),
+        countOrNull(c?.ratingsToOvertake),
+        c?.behindDb,
+      ),
+      changes: (Array.isArray(c?.changes) ? c.changes : []).map((change) =>
+        ratingChangeText(
+          nameAt(matrix.evidence, change?.evidence),
+          nameAt(matrix.hypotheses, change?.hypothesis),
+          change?.from,
+          change?.to,
+        ),
+      ),
+    })),
+  };
 }
 
 /** The toolbar's file name and its tooltip. */
@@ -253,9 +378,12 @@ export const DETAIL_TEXTS = Object.freeze({
   dateHint: 'YYYY-MM-DD',
   open: 'Open',
   openTooltip: "Open the source link with the desktop's default application",
-  // The table's fields, named for assistive technology apart from the row's name.
-  columnLabels: Object.freeze({ code: 'Evidence code', date: 'Evidence date', type: 'Evidence type' }),
 });
+
+/** A detail field in the table, named with its row as the grade selects are: "Date of E4". */
+export function detailFieldName(field, number) {
+  return `${DETAIL_TEXTS.labels[field]} of ${evidenceLabel(number)}`;
+}
 
 /** The row's date, time, type and code, the filled ones, on one line ("" when none is). */
 export function detailsLine(row) {
@@ -332,6 +460,7 @@ export const HELP_SECTIONS = Object.freeze(
     { id: 'reading', heading: 'Reading the numbers' },
     { id: 'legacy', heading: 'Why the Inconsistency Score is still shown' },
     { id: 'carrying', heading: 'Which evidence is decisive?' },
+    { id: 'robustness', heading: 'How solid is the lead?' },
     { id: 'flags', heading: 'Flags' },
     { id: 'enter-evidence', heading: 'Enter Evidence mode' },
     { id: 'not', heading: 'What this program is not' },

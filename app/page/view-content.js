@@ -16,14 +16,23 @@ import {
   SCHEME_OPTIONS,
   VIEW_TEXTS as T,
   decisiveLines,
+  evidenceHeaderName,
   evidenceLabel,
   evidenceTooltip,
   fileNameTexts,
+  flagButtonName,
   flagSymbol,
   formatDb,
   formatPlainNumber,
+  detailFieldName,
+  gradeSelectName,
+  hypothesisHeaderName,
   noDecisiveLine,
   ratingLevel,
+  removeEvidenceName,
+  removeHypothesisName,
+  robustnessLines,
+  spokenScore,
 } from './texts.js';
 
 export class Build {
@@ -144,6 +153,7 @@ function toolbar(b, state, matrix) {
   sort.setAttribute('aria-label', T.sortLabel);
   sort.disabled = scoresOff;
   const carryingShown = Boolean(state.carrying) && !state.enterEvidence;
+  const robustnessShown = Boolean(state.robustness) && !state.enterEvidence;
 
   const scheme = b.select(
     'scheme-select',
@@ -186,6 +196,7 @@ function toolbar(b, state, matrix) {
       sort,
       pressed(b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }), state.rankHypotheses),
       pressed(b.button('carrying-btn', T.carrying, { disabled: scoresOff }), carryingShown),
+      pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
     ),
     group(b, 'colours', T.groupColours, scheme),
     narrowBreak,
@@ -205,9 +216,12 @@ function importBanner(b) {
   return banner;
 }
 
-function th(doc, text, className) {
+// A header cell with a caption is named by it: the desktop's accessibility tree gives a
+// header cell no name from its text, and readers announce cells with their headers' names.
+function th(doc, text, className, scope = 'col') {
   const cell = el(doc, 'th', className, text);
-  cell.scope = 'col';
+  cell.scope = scope;
+  if (text) cell.setAttribute('aria-label', text);
   return cell;
 }
 
@@ -242,18 +256,21 @@ function tableHead(b, matrix, columns, details) {
   const headRow = el(doc, 'tr', 'head-row');
   headRow.append(th(doc, T.evidence));
   for (const h of columns) {
+    const name = matrix.hypotheses[h].name;
     const cell = th(doc);
     cell.setAttribute('data-hypothesis', String(h));
+    // Named by the hypothesis, so that every cell below is read with its column.
+    cell.setAttribute('aria-label', hypothesisHeaderName(name));
     const c = columnIndex(matrix, h);
     const width = c === null ? '' : matrix.columns[c].width;
     // Set through the style object, which takes a valid length or nothing at all.
     if (typeof width === 'string' && width !== '') cell.style.width = `${width}px`;
     const head = el(doc, 'div', 'hyp-head');
     head.append(
-      b.textField(dataKey(KEY.hypothesisName, h), matrix.hypotheses[h].name, T.hypothesisNameLabel),
+      b.textField(dataKey(KEY.hypothesisName, h), name, T.hypothesisNameLabel),
       b.button(dataKey(KEY.removeHypothesis, h), T.remove, {
         className: 'remove',
-        label: T.removeHypothesis,
+        label: removeHypothesisName(name),
         title: T.removeHypothesis,
       }),
     );
@@ -286,9 +303,9 @@ function gradeSelectPrototype(doc) {
   return select;
 }
 
-function gradeCell(b, prototype, key, grade) {
+function gradeCell(b, prototype, key, grade, label) {
   const select = b.keyed(prototype.cloneNode(true), key);
-  select.setAttribute('aria-label', key);
+  select.setAttribute('aria-label', label);
   select.value = grade;
   const cell = el(b.doc, 'td', 'grade');
   cell.append(select);
@@ -309,6 +326,8 @@ export function tableBody(b, state, matrix, rows, columns) {
   for (const level of RATING_LEVELS) {
     const cell = el(doc, 'td', `cell ${level.className}${unreviewed}`, level.symbol);
     cell.setAttribute('role', 'gridcell');
+    // The symbol is for the eye; a reader says the rating's label.
+    cell.setAttribute('aria-label', level.label);
     cell.tabIndex = -1;
     cellPrototypes.set(level, cell);
   }
@@ -330,11 +349,14 @@ export function tableBody(b, state, matrix, rows, columns) {
     const row = matrix.evidence[e];
     const flip = showFlips && state.flipRows.has(e);
     const values = Array.isArray(row.values) ? row.values : [];
+    const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
     const cells = columns.map((h) => {
       const level = ratingLevel(values[h]);
       const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
-      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}`;
-      return { className, symbol: level.symbol, selected: on };
+      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
+        outlined(h) ? ' lead-rests-on' : ''
+      }`;
+      return { className, symbol: level.symbol, label: level.label, selected: on };
     });
     // Everything the row shows apart from its rating cells; a row on screen that shows
     // the same is kept, with only its changed cells updated.
@@ -367,6 +389,7 @@ export function tableBody(b, state, matrix, rows, columns) {
 
     const header = el(doc, 'th');
     header.scope = 'row';
+    header.setAttribute('aria-label', evidenceHeaderName(row.number, row.name));
     const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
     name.title = evidenceTooltip(row);
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
@@ -382,28 +405,41 @@ export function tableBody(b, state, matrix, rows, columns) {
         cell.classList.add('selected');
         cell.tabIndex = 0;
       }
+      if (outlined(h)) cell.classList.add('lead-rests-on');
       tr.append(cell);
     }
 
     const flag = el(doc, 'td', 'flag');
-    flag.append(b.button(dataKey(KEY.flag, e), flagSymbol(row.flag)));
+    flag.append(b.button(dataKey(KEY.flag, e), flagSymbol(row.flag), { label: flagButtonName(row.flag) }));
     const remove = el(doc, 'td');
     remove.append(
       b.button(dataKey(KEY.removeEvidence, e), T.remove, {
         className: 'remove',
-        label: T.removeEvidence,
+        label: removeEvidenceName(row.number),
         title: T.removeEvidence,
       }),
     );
     const detailFields = details.map((field) => {
       const cell = el(doc, 'td', 'detail', undefined, { 'data-detail': field });
-      const input = b.textField(dataKey(TABLE_DETAIL_KINDS[field], e), row[field], DETAIL_TEXTS.columnLabels[field]);
+      const input = b.textField(dataKey(TABLE_DETAIL_KINDS[field], e), row[field], detailFieldName(field, row.number));
       cell.append(input);
       tr.append(cell);
       return input;
     });
-    const cred = gradeCell(b, gradePrototype, dataKey(KEY.credibility, e), row.credibility);
-    const rel = gradeCell(b, gradePrototype, dataKey(KEY.relevance, e), row.relevance);
+    const cred = gradeCell(
+      b,
+      gradePrototype,
+      dataKey(KEY.credibility, e),
+      row.credibility,
+      gradeSelectName('credibility', row.number),
+    );
+    const rel = gradeCell(
+      b,
+      gradePrototype,
+      dataKey(KEY.relevance, e),
+      row.relevance,
+      gradeSelectName('relevance', row.number),
+    );
     tr.append(cred, rel, flag, remove);
     rememberRow(tr, { signature, cells, fields: [name, ...detailFields, cred.firstChild, rel.firstChild] });
     b.rows.push(tr);
@@ -441,12 +477,13 @@ function tableFoot(doc, state, columns, details, firstRowIndex) {
   for (const [className, label, text] of lines) {
     const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
     if (firstRowIndex !== null) tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
-    const header = el(doc, 'th', undefined, label);
-    header.scope = 'row';
-    tr.append(header);
+    tr.append(th(doc, label, undefined, 'row'));
     for (const h of columns) {
-      const cell = el(doc, 'td', undefined, scores ? text(h) : '');
+      const shown = scores ? text(h) : '';
+      const cell = el(doc, 'td', undefined, shown);
       cell.setAttribute('data-hypothesis', String(h));
+      // A cell's text is not its name; named, it is read wherever the reader lands.
+      if (shown !== '') cell.setAttribute('aria-label', spokenScore(shown));
       if (scores && scores.disagreement?.[h] === true) {
         cell.className = 'disagree';
         cell.title = T.disagree;
@@ -512,6 +549,28 @@ function decisivePanel(doc, matrix, carrying) {
   return panel;
 }
 
+// "How solid is the lead?": the headline, then each challenger with the changes that would
+// put it ahead.
+function robustnessPanel(doc, matrix, robustness) {
+  const panel = el(doc, 'aside', 'robustness-panel');
+  panel.setAttribute('aria-label', T.robustness);
+  const lines = robustnessLines(matrix, robustness);
+  panel.append(el(doc, 'h2', undefined, T.robustness), el(doc, 'p', 'robustness-line', lines.headline));
+  if (lines.challengers.length === 0) return panel;
+  const list = el(doc, 'ul');
+  for (const challenger of lines.challengers) {
+    const item = el(doc, 'li', 'robustness-line', challenger.text);
+    if (challenger.changes.length > 0) {
+      const changes = el(doc, 'ul');
+      for (const change of challenger.changes) changes.append(el(doc, 'li', 'robustness-change', change));
+      item.append(changes);
+    }
+    list.append(item);
+  }
+  panel.append(list);
+  return panel;
+}
+
 function emptyState(doc) {
   const node = el(doc, 'div', 'empty-state');
   node.append(el(doc, 'p', 'no-matrix', T.noMatrix), el(doc, 'p', 'no-matrix-hint', T.noMatrixHint));
@@ -536,6 +595,7 @@ export function content(b, state) {
   if (!state.enterEvidence) {
     fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
     if (state.carrying) fragment.append(decisivePanel(doc, matrix, state.carrying));
+    if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
   }
   return fragment;
 }

@@ -95,6 +95,7 @@ const CLICKS = {
   'enter-evidence': (hd) => hd.toggleEnterEvidence?.(),
   'rank-hypotheses': (hd) => hd.toggleRankHypotheses?.(),
   'carrying-btn': (hd) => hd.requestCarrying?.(),
+  'robustness-btn': (hd) => hd.requestRobustness?.(),
   'mark-reviewed': (hd) => hd.markReviewed?.(),
 };
 
@@ -198,6 +199,20 @@ function onMouseDown(ui, event) {
   }
 }
 
+// A rating cell that takes the focus other than by the matrix keys (a screen reader moving
+// it there, the rating panel handing it back after the keys moved on) becomes the
+// selection: the keys then act on the cell the reader has just spoken, and the outline
+// shows where the focus is.
+function onFocusIn(ui, event) {
+  const node = keyedTarget(event, ui);
+  const binding = bindings.get(ui);
+  if (!node || !binding || keyKind(node.getAttribute('data-key')) !== KEY.cell) return;
+  const [e, h] = cellIndices(node);
+  const selection = binding.state.selection;
+  if (selection && selection.evidence === e && selection.hypothesis === h) return;
+  binding.handlers.selectCell?.(e, h);
+}
+
 function startResize(ui, event, handle) {
   event.preventDefault();
   const h = Number(handle.getAttribute('data-resize'));
@@ -206,13 +221,15 @@ function startResize(ui, event, handle) {
   const startWidth = measured > 0 ? measured : FALLBACK_COLUMN_WIDTH;
   const startX = event.clientX;
   const doc = ui.ownerDocument;
+  // The widths one drag passes through share this token, so the drag is one undo step.
+  const gesture = {};
   const move = (e) => {
     if ((e.buttons & 1) === 0) {
       stop();
       return;
     }
     const width = Math.max(MIN_COLUMN_WIDTH, startWidth + (e.clientX - startX));
-    bindings.get(ui)?.handlers.setColumnWidth?.(h, width);
+    bindings.get(ui)?.handlers.setColumnWidth?.(h, width, gesture);
   };
   const stop = () => {
     doc.removeEventListener('mousemove', move, true);
@@ -235,4 +252,5 @@ export function listen(ui) {
   ui.addEventListener('mousedown', (event) => onMouseDown(ui, event));
   ui.addEventListener('click', (event) => onClick(ui, event));
   ui.addEventListener('change', (event) => onChange(ui, event));
+  ui.addEventListener('focusin', (event) => onFocusIn(ui, event));
 }

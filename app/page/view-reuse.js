@@ -41,6 +41,7 @@ export function keptRow(build, e, signature, fields, cells) {
     const cell = old.tr.cells[i + 1];
     cell.className = cells[i].className;
     cell.textContent = cells[i].symbol;
+    cell.setAttribute('aria-label', cells[i].label);
     cell.tabIndex = cells[i].selected ? 0 : -1;
   }
   shown.cells = cells;

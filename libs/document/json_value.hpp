@@ -55,6 +55,8 @@ class JsonValue {
     std::string describe() const;
 
     const Storage& storage() const { return storage_; }
+    // For moving a large part out of a parsed text rather than copying it.
+    Storage& storage() { return storage_; }
 
   private:
     Storage storage_;

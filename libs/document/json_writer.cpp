@@ -59,8 +59,17 @@ void JsonWriter::string(std::string_view text) {
     separate();
     static constexpr char hex[] = "0123456789abcdef";
     out_.push_back('"');
-    for (const char ch : text) {
+    // Most text needs no escape: copy each run of it whole, a byte at a time is slow for
+    // the megabytes of a large project.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && ch != '"' && ch != '\\') {
+            continue;
+        }
+        out_.append(text.substr(plain, i - plain));
+        plain = i + 1;
         switch (ch) {
         case '"':
             out_ += "\\\"";
@@ -84,15 +93,12 @@ void JsonWriter::string(std::string_view text) {
             out_ += "\\f";
             break;
         default:
-            if (byte < 0x20) {
-                out_ += "\\u00";
-                out_.push_back(hex[byte >> 4]);
-                out_.push_back(hex[byte & 0xf]);
-            } else {
-                out_.push_back(ch);
-            }
+            out_ += "\\u00";
+            out_.push_back(hex[byte >> 4]);
+            out_.push_back(hex[byte & 0xf]);
         }
     }
+    out_.append(text.substr(plain));
     out_.push_back('"');
 }
 

@@ -82,6 +82,19 @@ export async function visibleWindows(...criteria) {
   }
 }
 
+/** The X window of the main window (titled "Veradin"), once it is shown. */
+export async function mainWindow() {
+  let id;
+  await waitFor(
+    async () => {
+      [id] = await visibleWindows('--name', '^Veradin$');
+      return Boolean(id);
+    },
+    { what: 'the main window' },
+  );
+  return id;
+}
+
 /** Presses `keys` in X window `id`; without a window manager the focus must be set first. */
 export async function pressInWindow(id, ...keys) {
   await run('xdotool', ['windowfocus', '--sync', id]);

@@ -1,5 +1,6 @@
 // Accessibility audit with axe-core injected into the real web view: the main page with
-// the welcome open, with the rating panel open, and the help page. Violations of impact
+// the welcome open, with the rating panel open, with the scores and both analysis panels
+// shown, and the help page. Violations of impact
 // "serious" or "critical" fail; every violation found is listed in the test output.
 
 import test from 'node:test';
@@ -28,6 +29,15 @@ async function audit(t, session, what) {
   assert.deepEqual(grave, [], `${what}: serious or critical violations`);
 }
 
+/** The worked example, opened from the welcome as a user opens it. */
+async function openWorkedExample(session) {
+  await welcomeShown(session);
+  await click(session, '[data-key="welcome-example"]');
+  await waitFor(() => session.execute(`return !document.querySelector('dialog') && !!document.querySelector('[data-key="cell:0:0"]')`), {
+    what: 'the worked example',
+  });
+}
+
 /** Audits in the light palette, then again in the dark one (contrast differs). */
 async function auditBothThemes(t, session, what) {
   await audit(t, session, `${what}, light`);
@@ -44,14 +54,24 @@ test('the main page with the welcome open has no serious accessibility violation
 
 test('the main page with the rating panel open has no serious accessibility violation', async (t) => {
   await withAppIn(await freshHome(), async (session) => {
-    await welcomeShown(session);
-    await click(session, '[data-key="welcome-example"]');
-    await waitFor(() => session.execute(`return !document.querySelector('dialog') && !!document.querySelector('[data-key="cell:0:0"]')`), {
-      what: 'the worked example',
-    });
+    await openWorkedExample(session);
     await click(session, '[data-key="cell:0:0"]');
     await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), { what: 'the rating panel' });
     await auditBothThemes(t, session, 'rating panel');
+  });
+});
+
+test('the worked example with its scores and both analysis panels has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await openWorkedExample(session);
+    await click(session, '[data-key="enter-evidence"]');
+    await click(session, '[data-key="leave-evidence-confirm"]');
+    await click(session, '[data-key="carrying-btn"]');
+    await click(session, '[data-key="robustness-btn"]');
+    await waitFor(() => session.execute(`return !!document.querySelector('aside.carrying') && !!document.querySelector('td.lead-rests-on')`), {
+      what: 'both panels',
+    });
+    await auditBothThemes(t, session, 'analysis panels');
   });
 });
 

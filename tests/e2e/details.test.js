@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { OUTPUT, pageState, pressInWindow, typeKeys, visibleWindows } from './app.js';
+import { OUTPUT, mainWindow, pageState, pressInWindow, typeKeys, visibleWindows } from './app.js';
 import { click, freshHome, menu, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
@@ -47,18 +47,6 @@ async function retype(session, key, text, leave = TAB) {
   await click(session, `[data-key="${key}"]`);
   await session.execute('document.activeElement.select()');
   await typeKeys(session, text + leave);
-}
-
-async function mainWindow() {
-  let id;
-  await waitFor(
-    async () => {
-      [id] = await visibleWindows('--name', '^Veradin$');
-      return Boolean(id);
-    },
-    { what: 'the main window' },
-  );
-  return id;
 }
 
 async function audit(session, what) {

@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { BOOTED, OUTPUT, screenshot, withApp } from './app.js';
+import { HELP_SECTIONS } from '../../app/page/texts.js';
 import { waitFor } from './webdriver.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -55,7 +56,7 @@ export function menu(session, id) {
 export async function openHelpPage(session) {
   const current = await session.command('GET', '/url');
   await session.command('POST', '/url', { url: new URL('help.html', current).href });
-  await waitFor(() => session.execute(`return document.querySelectorAll('#help > section').length === 11`), {
+  await waitFor(() => session.execute(`return document.querySelectorAll('#help > section').length === ${HELP_SECTIONS.length}`), {
     what: 'the help page to be built',
   });
 }

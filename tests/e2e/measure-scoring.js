@@ -1,6 +1,6 @@
 // The scoring round trip as the page sees it: JSON encoding, the bridge, decoding,
-// scoring and the reply, for score_matrix and carrying_rows. Not a test (nothing is
-// asserted); run by tests/e2e/measure-scoring. Prints the figures and writes them to
+// scoring and the reply, for score_matrix, carrying_rows and lead_robustness. Not a test
+// (nothing is asserted); run by tests/e2e/measure-scoring. Prints the figures and writes them to
 // scoring-round-trip.json in the e2e output folder.
 
 import { mkdir, writeFile } from 'node:fs/promises';
@@ -36,6 +36,7 @@ const TIME_SCORING = `const [rows, columns, repeats, done] = arguments;
     done({
       score_matrix: await timeOf('score_matrix', { matrix }),
       carrying_rows: await timeOf('carrying_rows', { matrix, thresholdDb: 3 }),
+      lead_robustness: await timeOf('lead_robustness', { matrix }),
     });
   }, (error) => done({ failed: String(error) }));`;
 

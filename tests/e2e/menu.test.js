@@ -15,7 +15,9 @@ import { promisify } from 'node:util';
 
 import {
   AppProcess,
+  mainWindow,
   OUTPUT,
+  mainWindow,
   pressCloseButton,
   pressInWindow,
   screenshot,
@@ -35,18 +37,6 @@ async function xdotool(...args) {
 
 /** Visible X windows whose title is exactly `title`. */
 const windowsTitled = (title) => visibleWindows('--name', `^${title}$`);
-
-async function mainWindow() {
-  let id;
-  await waitFor(
-    async () => {
-      [id] = await windowsTitled('Veradin');
-      return Boolean(id);
-    },
-    { what: 'the main window' },
-  );
-  return id;
-}
 
 // Starts the app under WebDriver once its page has loaded; `env` lets a test turn the
 // accessibility bridge on.

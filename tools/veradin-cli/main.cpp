@@ -1,79 +1,133 @@
-// veradin-cli: the application's commands from a shell, on the same command table as the
-// application, with the display-free shell.
+// veradin-cli: Veradin documents and the application's commands from a shell, on the same
+// command table as the application, with the display-free shell. `veradin-cli --help` and
+// the manual page list the verbs; both are written from option_table.cpp.
 //
-//     veradin-cli call COMMAND [JSON-ARGS | -]    JSON object of arguments; - reads stdin
-//     veradin-cli commands                        lists the command names
-//
-// A call prints its JSON result on standard output and exits 0, or prints the failure text
-// on standard error and exits 1. Commands that need a window fail with a line saying so.
+// Exit status: 0 on success; 1 when a document or command fails, with its one-line message on
+// standard error; 2 for a usage error, with the usage line.
 
 #include "app_config.hpp"
-#include "host.hpp"
-#include "shell/headless/call_command.hpp"
-#include "shell/headless/headless_shell.hpp"
+#include "command_session.hpp"
+#include "document_input.hpp"
+#include "option_table.hpp"
+#include "verbs.hpp"
 
+#include <fmt/format.h>
+#include <malloc.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: veradin-cli call COMMAND [JSON-ARGS | -]\n"
-                                    "       veradin-cli commands\n";
+using namespace veradin;
+using namespace veradin::cli;
 
-int usage() {
-    std::fputs(kUsage.data(), stderr);
+int usageError(const UsageError& error) {
+    if (!error.reason.empty()) {
+        std::fputs(fmt::format("veradin-cli: {}\n", error.reason).c_str(), stderr);
+    }
+    std::fputs(usageText(error.verb).c_str(), stderr);
     return 2;
+}
+
+int failure(std::string_view text) {
+    std::fputs(fmt::format("{}\n", text).c_str(), stderr);
+    return 1;
+}
+
+// Writes `text` whole; a full disk or a closed pipe is a failure like any other.
+int print(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        return failure(fmt::format("standard output: {}", std::strerror(errno)));
+    }
+    return 0;
+}
+
+VerbOutcome runCall(CommandSession& session, const Invocation& invocation) {
+    if (invocation.verb->name == "commands") {
+        std::string names;
+        for (const auto& name : session.commandNames()) {
+            names += name + '\n';
+        }
+        return names;
+    }
+    std::string args = invocation.operands.size() == 2 ? invocation.operands[1] : "{}";
+    if (args == kStandardStream) {
+        auto read = readWhole(stdin, std::numeric_limits<std::size_t>::max());
+        if (!read) {
+            return VerbError{fmt::format("standard input: {}", std::strerror(errno))};
+        }
+        args = std::move(*read);
+    }
+    auto outcome = session.call(invocation.operands[0], args);
+    if (!outcome) {
+        return VerbError{std::move(outcome).takeError().text};
+    }
+    return std::move(outcome).value().text + '\n';
+}
+
+VerbOutcome runVerb(CommandSession& session, const Invocation& invocation) {
+    const std::string_view verb = invocation.verb->name;
+    const Style style{colourWanted()};
+    if (verb == "info") {
+        return runInfo(session, invocation, style);
+    }
+    if (verb == "score") {
+        return runScore(session, invocation, style);
+    }
+    if (verb == "decisive") {
+        return runDecisive(session, invocation, style);
+    }
+    if (verb == "robustness") {
+        return runRobustness(session, invocation, style);
+    }
+    if (verb == "convert") {
+        return runConvert(session, invocation);
+    }
+    return runCall(session, invocation);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    using namespace veradin;
-    std::string_view verb = argc > 1 ? argv[1] : "";
-    if (verb == "--help" || verb == "-h") {
-        std::fputs(kUsage.data(), stdout);
-        return 0;
+    const std::vector<std::string_view> words(argv + std::min(argc, 1), argv + argc);
+    auto parsed = parseCommandLine(words);
+    if (!parsed) {
+        return usageError(parsed.error());
     }
-    bool list = verb == "commands" && argc == 2;
-    bool call = verb == "call" && (argc == 3 || argc == 4);
-    if (!list && !call) {
-        return usage();
+    const Invocation& invocation = parsed.value();
+    if (invocation.has("version")) {
+        return print(fmt::format("veradin-cli {}\n", kProductVersion));
     }
-
-    HeadlessShell shell(HeadlessShell::Options{
-        .dataDirectory = applicationDataDirectory(),
-        .echoDiagnostics = true,
-        .noWindows = "veradin-cli has no windows; this command needs the application"});
-    auto host = Host::create(shell, std::nullopt);
-    if (!host) {
-        shell.diagnostic(host.error());
-        return 1;
+    if (invocation.has("manual-page")) {
+        return print(manualPage(kProductVersion));
     }
-    if (list) {
-        for (const auto& name : host.value()->table().names()) {
-            std::cout << name << '\n';
-        }
-        return 0;
+    if (invocation.has("help")) {
+        return print(helpText(invocation.verb));
     }
 
-    std::string args = argc == 4 ? argv[3] : "{}";
-    if (args == "-") {
-        // Read in blocks: a project can be megabytes, and per-character reads crawl.
-        args.clear();
-        char block[1 << 16];
-        std::size_t count = 0;
-        while ((count = std::fread(block, 1, sizeof block, stdin)) > 0) {
-            args.append(block, count);
+    // A short run over a large document allocates and frees megabytes at a time: keep freed
+    // memory for reuse rather than handing it back to the system and faulting it in again.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
+
+    auto session = CommandSession::open();
+    if (!session) {
+        return failure(fmt::format("ACH: {}", session.error()));
+    }
+    auto outcome = runVerb(*session.value(), invocation);
+    if (!outcome) {
+        if (outcome.error().usage) {
+            return usageError(UsageError{outcome.error().text, invocation.verb});
         }
+        return failure(outcome.error().text);
     }
-    CommandOutcome outcome = callCommand(shell, host.value()->bridge(), argv[2], args);
-    if (!outcome.ok()) {
-        std::cerr << outcome.error().text << '\n';
-        return 1;
-    }
-    std::cout << outcome.value().text << '\n';
-    return 0;
+    return print(outcome.value());
 }

@@ -5,6 +5,7 @@
 #include "shell/shell.hpp"
 
 #include <functional>
+#include <utility>
 
 namespace veradin {
 
@@ -74,7 +75,25 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
     return JsonNull{};
 }
 
+Result<JsonNull, Failure> applyUndoState(CommandContext& context, const UndoState& state) {
+    auto handles = context.state.find<MenuHandles>();
+    if (!handles) {
+        return Failure{"the menu was never built"};
+    }
+    for (const auto& [item, enabled] :
+         {std::pair{handles->undo, state.canUndo}, std::pair{handles->redo, state.canRedo}}) {
+        if (auto done = context.shell.setMenuItemEnabled(item, enabled); !done) {
+            return Failure{done.error()};
+        }
+    }
+    return JsonNull{};
+}
+
 namespace {
+
+Result<JsonNull, Failure> setUndoState(CommandContext& context, bool canUndo, bool canRedo) {
+    return applyUndoState(context, UndoState{canUndo, canRedo});
+}
 
 Result<JsonNull, Failure> setMenuState(CommandContext& context, const std::string& scheme,
                                        bool legacyWeighted, bool enterEvidence, bool hasMatrix,
@@ -92,6 +111,8 @@ void addMenuStateCommand(CommandTable& table) {
                            arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
                            arg<std::string>("theme"), arg<std::optional<bool>>("showDetails")),
                       setMenuState));
+    table.add(defineCommand("set_undo_state", CommandThread::main,
+                            args(arg<bool>("canUndo"), arg<bool>("canRedo")), setUndoState));
 }
 
 } // namespace veradin

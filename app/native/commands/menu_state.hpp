@@ -3,6 +3,7 @@
 // set_menu_state: the page reports its scheme, legacy switch, Enter Evidence mode, whether a
 // matrix exists, its theme and whether the evidence details are shown; the window appearance, check
 // marks and enabled items follow.
+// set_undo_state: the page reports whether Undo and Redo have anything to act on.
 
 #include "command_result.hpp"
 #include "command_table.hpp"
@@ -28,6 +29,16 @@ struct MenuState {
 // before it staying applied.
 Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuState& state);
 
+struct UndoState {
+    bool canUndo = false;
+    bool canRedo = false;
+};
+
+// Enables Undo and Redo as the page reports; fails like applyMenuState without a menu or at
+// the first update the menu layer refuses.
+Result<JsonNull, Failure> applyUndoState(CommandContext& context, const UndoState& state);
+
+// Adds set_menu_state and set_undo_state.
 void addMenuStateCommand(CommandTable& table);
 
 } // namespace veradin

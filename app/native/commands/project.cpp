@@ -17,12 +17,25 @@
 
 namespace veradin {
 
-Result<Project, Failure> loadExampleProject() {
-    auto project = readDocument(exampleDocumentBytes());
+Result<Project, Failure> decodeProject(std::span<const std::uint8_t> bytes) {
+    auto project = readDocument(bytes);
     if (!project) {
         return Failure{project.error().display()};
     }
     return std::move(project).value();
+}
+
+Result<std::vector<std::uint8_t>, Failure> encodeProject(const Project& project, bool emitMarker,
+                                                         bool compressed) {
+    auto bytes = writeDocument(project, emitMarker, compressed);
+    if (!bytes) {
+        return Failure{bytes.error().display()};
+    }
+    return std::move(bytes).value();
+}
+
+Result<Project, Failure> loadExampleProject() {
+    return decodeProject(exampleDocumentBytes());
 }
 
 Result<LoadedProject, Failure> loadProject(const std::string& path) {
@@ -30,9 +43,9 @@ Result<LoadedProject, Failure> loadProject(const std::string& path) {
     if (!bytes) {
         return Failure{DocumentError::io(bytes.error().message).display()};
     }
-    auto project = readDocument(std::span<const std::uint8_t>(bytes.value()));
+    auto project = decodeProject(bytes.value());
     if (!project) {
-        return Failure{project.error().display()};
+        return std::move(project).takeError();
     }
     return LoadedProject{path, std::move(project).value()};
 }
@@ -43,9 +56,9 @@ Result<JsonNull, Failure> saveProject(const std::string& path, const Project& pr
     if (!compressed && !hasExtension(path, "ach")) {
         return Failure{fmt::format("{}: an ACH project must be saved as .ach or .achz", path)};
     }
-    auto bytes = writeDocument(project, emitMarker, compressed);
+    auto bytes = encodeProject(project, emitMarker, compressed);
     if (!bytes) {
-        return Failure{bytes.error().display()};
+        return std::move(bytes).takeError();
     }
     const auto& data = bytes.value();
     if (auto failure = writeFileAtomically(

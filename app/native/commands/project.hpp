@@ -8,7 +8,10 @@
 #include "document/model.hpp"
 #include "document/result.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace veradin {
 
@@ -16,6 +19,13 @@ struct LoadedProject {
     std::string path; // exactly as asked for
     Project project;
 };
+
+// The project a document's bytes hold; the reader decides the form from the content.
+Result<Project, Failure> decodeProject(std::span<const std::uint8_t> bytes);
+
+// The bytes of `project` as a document, gzip-compressed for an .achz file.
+Result<std::vector<std::uint8_t>, Failure> encodeProject(const Project& project, bool emitMarker,
+                                                         bool compressed);
 
 // The worked example the program carries, as an untitled project.
 Result<Project, Failure> loadExampleProject();

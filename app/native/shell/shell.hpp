@@ -58,7 +58,7 @@ enum class MenuHandle : std::uint32_t {};
 inline constexpr MenuHandle kMenuBar{0};
 
 // The editing commands the web view carries out itself; they send nothing to the pages.
-enum class StandardEditItem { undo, redo, cut, copy, paste, selectAll };
+enum class StandardEditItem { cut, copy, paste, selectAll };
 
 enum class MenuItemKind {
     action,      // sends `id` when chosen
@@ -77,7 +77,7 @@ struct MenuItem {
     std::string accelerator;
     bool checked = false;
     bool enabled = true;
-    StandardEditItem standard = StandardEditItem::undo;
+    StandardEditItem standard = StandardEditItem::cut;
 };
 
 // An entry of a menu that sends `id` to the pages when chosen.

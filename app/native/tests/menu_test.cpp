@@ -78,8 +78,8 @@ TEST(BuildMenu, LaysTheBarOutInOrderWithLabelsIdsAndAccelerators) {
                   "Print|print|CmdOrCtrl+P", "Export CSV\u2026|export-csv|",
                   "Export HTML\u2026|export-html|", "-", "Quit Veradin|quit|CmdOrCtrl+Q"}));
     EXPECT_EQ(menu.outline(top[2]),
-              (std::vector<std::string>{"standard 0", "standard 1", "-", "standard 2", "standard 3",
-                                        "standard 4", "standard 5"}));
+              (std::vector<std::string>{"Undo|undo|CmdOrCtrl+Z", "Redo|redo|CmdOrCtrl+Shift+Z", "-",
+                                        "standard 0", "standard 1", "standard 2", "standard 3"}));
     const auto view = menu.item(top[3]).children;
     EXPECT_EQ(menu.outline(top[3]),
               (std::vector<std::string>{"Appearance||", "Colour scheme||",
@@ -118,6 +118,9 @@ TEST(BuildMenu, StartsWithSafeAndSystemCheckedEverythingEnabledAndNoRecentFiles)
     for (const auto& [label, on] : menu.enabled()) {
         EXPECT_TRUE(on) << label;
     }
+    // Nothing can be undone before the page has a document.
+    EXPECT_FALSE(menu.item(menu.handles().undo).item.enabled);
+    EXPECT_FALSE(menu.item(menu.handles().redo).item.enabled);
     ASSERT_EQ(menu.shell.recentMenu().size(), 1U);
     EXPECT_EQ(menu.shell.recentMenu()[0].label, "No recent files");
     EXPECT_EQ(menu.shell.recentMenu()[0].id, "no-recent");
@@ -125,7 +128,7 @@ TEST(BuildMenu, StartsWithSafeAndSystemCheckedEverythingEnabledAndNoRecentFiles)
     EXPECT_EQ(menu.item(menu.handles().openRecent).item.kind, MenuItemKind::recentFiles);
 }
 
-TEST(BuildMenu, ChoicesSendTheirIdsAndEditItemsSendNothing) {
+TEST(BuildMenu, ChoicesSendTheirIdsAndTheWebViewsEditItemsSendNothing) {
     MenuFixture menu;
     const auto top = menu.shell.menuBar();
     const auto app = menu.item(top[0]).children;
@@ -135,6 +138,11 @@ TEST(BuildMenu, ChoicesSendTheirIdsAndEditItemsSendNothing) {
     menu.shell.chooseMenuItem(help[4]);  // About in Help
     menu.shell.chooseMenuItem(app[2]);   // Quit in the Veradin menu
     menu.shell.chooseMenuItem(file[11]); // Quit in File
+    // Disabled while there is nothing to undo: choosing them sends nothing.
+    for (MenuHandle edit : menu.item(top[2]).children) {
+        menu.shell.chooseMenuItem(edit);
+    }
+    ASSERT_EQ(menu.result("set_undo_state", R"({"canUndo":true,"canRedo":true})"), "null");
     for (MenuHandle edit : menu.item(top[2]).children) {
         menu.shell.chooseMenuItem(edit);
     }
@@ -146,6 +154,7 @@ TEST(BuildMenu, ChoicesSendTheirIdsAndEditItemsSendNothing) {
     }
     EXPECT_EQ(sent, (std::vector<std::string>{R"({"id":"about"})", R"({"id":"about"})",
                                               R"({"id":"quit"})", R"({"id":"quit"})",
+                                              R"({"id":"undo"})", R"({"id":"redo"})",
                                               R"({"id":"colour-scheme:red-green"})"}));
 }
 
@@ -267,6 +276,37 @@ TEST(SetMenuState, TheFirstFailingUpdateEndsItAndEarlierOnesStay) {
     EXPECT_TRUE(marks["Dark"]);
     EXPECT_FALSE(marks["Enter Evidence mode"]); // after the failure: untouched
     EXPECT_TRUE(menu.enabled()["Add hypothesis"]);
+}
+
+TEST(SetUndoState, EnablesUndoAndRedoAsThePageReports) {
+    const struct {
+        const char* args;
+        bool undo;
+        bool redo;
+    } cases[] = {
+        {R"({"canUndo":true,"canRedo":false})", true, false},
+        {R"({"canUndo":false,"canRedo":true})", false, true},
+        {R"({"canUndo":false,"canRedo":false})", false, false},
+    };
+    MenuFixture menu;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(menu.result("set_undo_state", c.args), "null");
+        EXPECT_EQ(menu.item(menu.handles().undo).item.enabled, c.undo);
+        EXPECT_EQ(menu.item(menu.handles().redo).item.enabled, c.redo);
+    }
+    EXPECT_TRUE(menu.shell.events().empty());
+}
+
+TEST(SetUndoState, FailsWithoutAMenuOrWhereTheMenuLayerRefuses) {
+    HostFixture fixture;
+    EXPECT_EQ(fixture.failure("set_undo_state", R"({"canUndo":true,"canRedo":true})"),
+              "the menu was never built");
+    MenuFixture menu;
+    menu.shell.refuseMenuUpdates(menu.handles().redo, "the item is gone");
+    EXPECT_EQ(menu.failure("set_undo_state", R"({"canUndo":true,"canRedo":true})"),
+              "the item is gone");
+    EXPECT_TRUE(menu.item(menu.handles().undo).item.enabled); // before the failure: applied
 }
 
 TEST(RecentMenu, IsReplacedThroughTheShellOnceTheBarExists) {

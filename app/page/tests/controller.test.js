@@ -23,7 +23,7 @@ function row(number, values, name = `Row ${number}`) {
   return evidenceRecord(number, { name, values });
 }
 
-function project(name = 'Case', evidence = [row('1', ['expected', null]), row('2', ['veryUnexpected', 'noBearing'])]) {
+function project(name = 'Case', evidence = [row('1', ['noBearing', null]), row('2', ['veryUnexpected', 'noBearing'])]) {
   return projectRecord([matrixRecord(name, ['Spy', 'Accident'], evidence)]);
 }
 
@@ -46,8 +46,10 @@ const DEFAULTS = {
   forget_recent: [],
   set_unsaved: null,
   set_menu_state: null,
+  set_undo_state: null,
   score_matrix: SCORES,
   carrying_rows: { thresholdDb: 3, all: [], rows: [], smallestMargin: null },
+  lead_robustness: { leader: 1, challengers: [] },
 };
 
 // The shared fakes with this file's native answers.
@@ -72,7 +74,7 @@ test('boot', async (t) => {
   await t.test('without a handed-over file: untitled project in Enter Evidence mode, then the welcome', async () => {
     const { doc, bridge, state } = await start();
     assert.deepEqual(
-      commands(bridge).filter((name) => !['set_menu_state', 'set_unsaved', 'score_matrix'].includes(name)),
+      commands(bridge).filter((name) => !['set_menu_state', 'set_undo_state', 'set_unsaved', 'score_matrix'].includes(name)),
       ['take_pending_open', 'new_project', 'recent_files'],
     );
     assert.equal(state.project.matrices[0].name, 'Matrix 1');
@@ -247,6 +249,79 @@ test('scoring', async (t) => {
     assert.equal(state.carrying, null);
     assert.equal(doc.querySelector('aside.carrying'), null);
     assert.equal(bridge.named('carrying_rows').length, 1);
+  });
+
+  await t.test('two quick robustness requests send one lead_robustness; asking again closes the panel', async () => {
+    const answer = deferred();
+    const { doc, bridge, controller, state } = await start({ answers: { lead_robustness: () => answer.promise } });
+    await menu(bridge, controller, 'open-example');
+    controller.leaveEnterEvidence();
+    await controller.handlers.requestCarrying();
+    const first = controller.handlers.requestRobustness();
+    const second = controller.handlers.requestRobustness();
+    answer.resolve({
+      leader: 0,
+      challengers: [
+        {
+          hypothesis: 1,
+          behindDb: 3,
+          ratingsToOvertake: 1,
+          changes: [{ evidence: 1, hypothesis: 0, from: 'noBearing', to: 'veryUnexpected' }],
+        },
+      ],
+    });
+    await Promise.all([first, second]);
+    assert.deepEqual(bridge.named('lead_robustness'), [{ matrix: state.project.matrices[0] }]);
+    assert.ok(doc.querySelector('aside.carrying + aside.robustness-panel'));
+    assert.deepEqual([...state.leadRestsOn], ['1:0']);
+    // Each panel closes on its own button.
+    await controller.handlers.requestCarrying();
+    assert.equal(doc.querySelector('aside.carrying'), null);
+    assert.ok(doc.querySelector('aside.robustness-panel'));
+    await controller.handlers.requestRobustness();
+    assert.equal(state.robustness, null);
+    assert.equal(doc.querySelector('aside.robustness-panel'), null);
+    assert.equal(bridge.named('lead_robustness').length, 1);
+  });
+
+  await t.test('a robustness result for a matrix changed meanwhile is dropped; a failure shows its message', async () => {
+    const answers = [];
+    const { doc, bridge, controller, state } = await start({
+      answers: {
+        lead_robustness: () => {
+          const answer = deferred();
+          answers.push(answer);
+          return answer.promise;
+        },
+      },
+    });
+    await menu(bridge, controller, 'open-example');
+    controller.leaveEnterEvidence();
+    const asked = controller.handlers.requestRobustness();
+    controller.setCell(0, 0, 'unexpected');
+    answers[0].resolve({ leader: 1, challengers: [] });
+    await asked;
+    assert.equal(state.robustness, null);
+    assert.equal(doc.querySelector('aside.robustness-panel'), null);
+
+    // Asked again for the matrix as it is now, the answer counts.
+    const again = controller.handlers.requestRobustness();
+    answers[1].resolve({ leader: 1, challengers: [] });
+    await again;
+    assert.equal(
+      doc.querySelector('aside.robustness-panel .robustness-line').textContent,
+      'There is no other hypothesis to compare.',
+    );
+    assert.deepEqual(bridge.named('lead_robustness')[1], { matrix: state.project.matrices[0] });
+
+    controller.setCell(0, 0, 'expected');
+    assert.equal(doc.querySelector('aside.robustness-panel'), null, 'a rating change clears the panel');
+    const message = 'matrix "Case", evidence "Row 1": expected 2 value(s), found 1';
+    const failing = controller.handlers.requestRobustness();
+    answers[2].reject(message);
+    await failing;
+    assert.equal(errorText(doc), message);
+    assert.equal(state.robustness, null);
   });
 
   await t.test('the decisive menu id is ignored in Enter Evidence mode', async () => {

@@ -28,6 +28,7 @@ const DEFAULTS = {
   recent_files: ['/cases/border.achz'],
   set_unsaved: null,
   set_menu_state: null,
+  set_undo_state: null,
   score_matrix: SCORES,
 };
 

@@ -28,6 +28,7 @@ function nativeAnswers(unsaved) {
       return null;
     },
     set_menu_state: null,
+    set_undo_state: null,
     score_matrix: { absolute: [0, 0, 0], relative: [0, 0, 0], legacy: [0, 0, 0], legacyWeighted: [0, 0, 0], diagnosticity: [0, 0, 0], order: [0, 1, 2], disagreement: [false, false, false] },
   };
 }

@@ -6,8 +6,11 @@ import { parse } from 'parse5';
 
 import { buildHelp } from '../help.js';
 
-const IDS = ['start', 'rating', 'question', 'weight', 'reading', 'legacy', 'carrying', 'flags', 'enter-evidence', 'not', 'sources'];
-const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 2, 2, 1, 5];
+const IDS = [
+  'start', 'rating', 'question', 'weight', 'reading', 'legacy', 'carrying', 'robustness', 'flags',
+  'enter-evidence', 'not', 'sources',
+];
+const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 2, 2, 1, 5];
 
 function built() {
   const dom = new JSDOM('<!doctype html><body><main id="help"><p>earlier page</p></main></body>');
@@ -16,7 +19,7 @@ function built() {
   return container;
 }
 
-test('the help has its title, a Sections list of eleven links in order, and a section for each', () => {
+test('the help has its title, a Sections list of twelve links in order, and a section for each', () => {
   const container = built();
   const [title, nav, ...sections] = container.children;
   assert.equal(title.localName, 'h1');
@@ -30,7 +33,8 @@ test('the help has its title, a Sections list of eleven links in order, and a se
     IDS.map((id) => `#help-${id}`),
   );
   assert.equal(links[3].textContent, 'The weight of evidence row');
-  assert.equal(links[10].textContent, 'Sources');
+  assert.equal(links[7].textContent, 'How solid is the lead?');
+  assert.equal(links[11].textContent, 'Sources');
 
   assert.deepEqual(
     sections.map((section) => [section.localName, section.id, section.dataset.help]),
@@ -150,7 +154,7 @@ test('the help script fills #help, and a document without one is left alone with
     }
     const doc = dom.window.document;
     assert.equal(doc.documentElement.dataset.theme, 'dark', `${name}: the stored theme applies`);
-    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, 11);
+    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, 12);
     else assert.equal(doc.body.innerHTML, '<main id="other"></main>');
   }
 });

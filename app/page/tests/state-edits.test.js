@@ -7,6 +7,7 @@ import {
   addHypothesis,
   applyCarrying,
   applyProject,
+  applyRobustness,
   applyScores,
   carryingTicket,
   cycleFlag,
@@ -14,6 +15,7 @@ import {
   markReviewed,
   removeEvidence,
   removeHypothesis,
+  robustnessTicket,
   scoreTicket,
   setCell,
   setColumnWidth,
@@ -70,13 +72,19 @@ function project(matrices, lastIndex = '2') {
 
 const SCORES = Object.freeze({ order: [2, 0, 1], diagnosticity: [1, 2] });
 const CARRYING = Object.freeze({ all: [{ row: 1, flips: true }], rows: [], smallestMargin: null });
+const ROBUSTNESS = Object.freeze({
+  leader: 2,
+  challengers: [{ hypothesis: 0, behindDb: 1, ratingsToOvertake: 1, changes: [{ evidence: 1, hypothesis: 2, from: 'expected', to: 'veryUnexpected' }] }],
+});
 
-// A loaded project, its first matrix showing, with scores and a decisive result held.
+// A loaded project, its first matrix showing, with scores, a decisive and a robustness
+// result held.
 function loaded(matrices = [matrix({ widths: ['120', '90', '100', '110'] }), matrix({ name: 'B', hypotheses: 2, numbers: ['1'] })]) {
   const state = new PageState();
   applyProject(state, '/docs/a.ach', project(matrices));
   assert.ok(applyScores(state, scoreTicket(state), SCORES));
   assert.ok(applyCarrying(state, carryingTicket(state), CARRYING));
+  assert.ok(applyRobustness(state, robustnessTicket(state), ROBUSTNESS));
   return state;
 }
 
@@ -110,6 +118,9 @@ function effect(before, state) {
     assert.equal(state.flipRows.size, 0);
     carrying = 'cleared';
   }
+  // The robustness panel goes with the decisive panel, its outlined cells with it.
+  assert.equal(state.robustness === null, carrying === 'cleared', 'robustness cleared with carrying');
+  assert.equal(state.leadRestsOn.size, state.robustness === null ? 0 : 1);
   return {
     generation: state.generation - before.generation,
     revision: state.revision - before.revision,

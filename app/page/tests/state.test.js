@@ -8,11 +8,13 @@ import {
   applyCarrying,
   applyLoaded,
   applyProject,
+  applyRobustness,
   applySaved,
   applyScores,
   beginLoad,
   carryingTicket,
   clearCarrying,
+  clearRobustness,
   columnIndex,
   currentMatrix,
   loadAccepted,
@@ -22,6 +24,7 @@ import {
   removeEvidence,
   removeHypothesis,
   resetScores,
+  robustnessTicket,
   saveTicket,
   scoreTicket,
   setCell,
@@ -85,6 +88,8 @@ test('a fresh PageState holds nothing and starts every counter', () => {
     viewCols: [],
     carrying: null,
     flipRows: new Set(),
+    robustness: null,
+    leadRestsOn: new Set(),
     scheme: 'safe',
     theme: 'system',
     showLegacyWeighted: false,
@@ -305,6 +310,38 @@ test('applyCarrying accepts a result only for the matrix and inputs it was asked
       }
     });
   }
+});
+
+test('applyRobustness accepts a result only for the matrix and inputs it was asked for', async (t) => {
+  const change = (evidence, hypothesis) => ({ evidence, hypothesis, from: 'expected', to: 'veryUnexpected' });
+  const result = {
+    leader: 1,
+    challengers: [
+      { hypothesis: 2, behindDb: 1, ratingsToOvertake: 2, changes: [change(0, 1), change(2, 2)] },
+      { hypothesis: 0, behindDb: 9, ratingsToOvertake: 1, changes: [change(1, 1)] },
+    ],
+  };
+  for (const [what, act] of Object.entries(meanwhile)) {
+    const expected = accepted.carrying.includes(what);
+    await t.test(`${what}: ${expected ? 'accepted' : 'dropped'}`, () => {
+      const state = fresh();
+      const ticket = robustnessTicket(state);
+      act(state);
+      assert.equal(applyRobustness(state, ticket, result), expected);
+      if (expected) {
+        assert.equal(state.robustness, result);
+        // Only the first challenger's cells are outlined.
+        assert.deepEqual(state.leadRestsOn, new Set(['0:1', '2:2']));
+      } else {
+        assert.deepEqual([state.robustness, state.leadRestsOn], [null, new Set()]);
+      }
+    });
+  }
+  const state = fresh();
+  assert.ok(applyRobustness(state, robustnessTicket(state), { leader: 0, challengers: [] }));
+  assert.deepEqual(state.leadRestsOn, new Set(), 'no challenger, nothing outlined');
+  clearRobustness(state);
+  assert.deepEqual([state.robustness, state.leadRestsOn], [null, new Set()]);
 });
 
 test('applySaved records the save only if the document did not change meanwhile', async (t) => {

@@ -10,8 +10,10 @@ import {
   ratingClass,
   ratingLabel,
   ratingSymbol,
+  robustnessLines,
   smallestMarginText,
 } from '../texts.js';
+import { evidenceRecord, matrixRecord } from './fixtures.js';
 
 test('formatDb writes one decimal, rounds exact halves away from zero and keeps a negative zero', () => {
   const cases = [
@@ -74,4 +76,79 @@ test('decisive lines name the row number, the leader and the margin', () => {
     smallestMarginText('3', 4.25),
     'No single row changes the leading hypothesis. Smallest margin after removing E3: 4.3 dB.',
   );
+});
+
+test('robustness lines: the headline with the fewest ratings, each challenger, its changes', () => {
+  const matrix = matrixRecord('Border build-up', ['H1 Attack', 'H2 Bluff', 'H3 Exercise'], [
+    evidenceRecord('1', { name: 'Troops moved to border' }),
+    evidenceRecord('2', { name: 'Leave cancelled' }),
+  ]);
+  const change = (evidence, hypothesis, from, to) => ({ evidence, hypothesis, from, to });
+  const cases = [
+    {
+      name: 'the worked example',
+      result: {
+        leader: 1,
+        challengers: [
+          { hypothesis: 2, behindDb: 5.427003584548028, ratingsToOvertake: 1, changes: [change(0, 1, 'veryExpected', 'veryUnexpected')] },
+          { hypothesis: 0, behindDb: 23.014422614721994, ratingsToOvertake: 1, changes: [change(0, 1, 'veryExpected', 'veryUnexpected')] },
+        ],
+      },
+      headline: 'H2 Bluff leads; 1 rating(s) would have to be different for another hypothesis to lead.',
+      challengers: [
+        { text: 'H3 Exercise: 1 rating(s), 5.4 dB behind', changes: ['Troops moved to border under H2 Bluff: ++ → --'] },
+        { text: 'H1 Attack: 1 rating(s), 23.0 dB behind', changes: ['Troops moved to border under H2 Bluff: ++ → --'] },
+      ],
+    },
+    {
+      name: 'the fewest over the challengers, one that cannot be put ahead last',
+      result: {
+        leader: 0,
+        challengers: [
+          {
+            hypothesis: 1,
+            behindDb: 0,
+            ratingsToOvertake: 2,
+            changes: [change(1, 0, 'expected', 'veryUnexpected'), change(0, 1, 'unexpected', 'veryExpected')],
+          },
+          { hypothesis: 2, behindDb: 2.25, ratingsToOvertake: null, changes: [] },
+        ],
+      },
+      headline: 'H1 Attack leads; 2 rating(s) would have to be different for another hypothesis to lead.',
+      challengers: [
+        {
+          text: 'H2 Bluff: 2 rating(s), 0.0 dB behind',
+          changes: ['Leave cancelled under H1 Attack: + → --', 'Troops moved to border under H2 Bluff: - → ++'],
+        },
+        { text: 'H3 Exercise: no change of ratings alone, 2.3 dB behind', changes: [] },
+      ],
+    },
+    {
+      name: 'no challenger can be put ahead',
+      result: { leader: 2, challengers: [{ hypothesis: 0, behindDb: 1, ratingsToOvertake: null, changes: [] }] },
+      headline: 'H3 Exercise leads; no change of ratings alone would put another hypothesis ahead.',
+      challengers: [{ text: 'H1 Attack: no change of ratings alone, 1.0 dB behind', changes: [] }],
+    },
+    {
+      name: 'one hypothesis',
+      result: { leader: 0, challengers: [] },
+      headline: 'There is no other hypothesis to compare.',
+      challengers: [],
+    },
+    {
+      name: 'no hypotheses',
+      result: { leader: null, challengers: [] },
+      headline: 'There is no other hypothesis to compare.',
+      challengers: [],
+    },
+    {
+      name: 'indices that name nothing show empty names',
+      result: { leader: 7, challengers: [{ hypothesis: 9, behindDb: 1, ratingsToOvertake: 1, changes: [change(5, 9, 'noBearing', 'veryExpected')] }] },
+      headline: ' leads; 1 rating(s) would have to be different for another hypothesis to lead.',
+      challengers: [{ text: ': 1 rating(s), 1.0 dB behind', changes: [' under : 0 → ++'] }],
+    },
+  ];
+  for (const c of cases) {
+    assert.deepEqual(robustnessLines(matrix, c.result), { headline: c.headline, challengers: c.challengers }, c.name);
+  }
 });

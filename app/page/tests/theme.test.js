@@ -253,3 +253,26 @@ test('every text colour reaches 4.5:1 on the backgrounds it is drawn on, in both
   check('dark noBearing', darkRating['--v-noBearing-fg'], darkRating['--v-noBearing']);
   assert.deepEqual(misses, []);
 });
+
+test('the cells the lead rests on are ringed in their own text colour, 3:1 or more against the cell', () => {
+  const main = pageFile('main.css');
+  const ring = /td\.cell\.lead-rests-on,\s*td\.cell\.lead-rests-on:hover\s*\{([^}]*)\}/.exec(main);
+  assert.ok(ring, 'the lead-rests-on rule');
+  assert.match(ring[1], /outline:\s*2px dashed currentColor;/);
+  const theme = pageFile('theme.css');
+  const blocks = customProperties(theme);
+  const darkRating = blocks.get(
+    "@media screen | :root[data-theme='dark'], :root[data-theme='dark'] [data-scheme]",
+  );
+  const ratios = [];
+  for (const value of ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected']) {
+    // The cell's text colour is what currentColor draws the ring in.
+    assert.match(theme, new RegExp(`\\.v-${value} \\{\\s*background-color: var\\(--v-${value}\\);\\s*color: var\\(--v-${value}-fg\\);`));
+    for (const scheme of ['safe', 'blue-yellow', 'red-green']) {
+      const colours = blocks.get(scheme === 'safe' ? ":root, [data-scheme='safe']" : `[data-scheme='${scheme}']`);
+      ratios.push([`${scheme} ${value}`, contrast(colours[`--v-${value}-fg`], colours[`--v-${value}`])]);
+    }
+  }
+  ratios.push(['dark noBearing', contrast(darkRating['--v-noBearing-fg'], darkRating['--v-noBearing'])]);
+  assert.deepEqual(ratios.filter(([, ratio]) => ratio < 3), []);
+});

@@ -2,7 +2,16 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import * as ops from '../state.js';
-import { PageState, applyProject, applyCarrying, applyScores, carryingTicket, scoreTicket } from '../state.js';
+import {
+  PageState,
+  applyProject,
+  applyCarrying,
+  applyRobustness,
+  applyScores,
+  carryingTicket,
+  robustnessTicket,
+  scoreTicket,
+} from '../state.js';
 import { commitFocusedField, renderView } from '../view.js';
 import { evidenceRecord, mainPage, matrixRecord as matrix, projectRecord } from './fixtures.js';
 
@@ -75,7 +84,7 @@ function controller(root, state) {
   };
   for (const name of [
     'dismissError', 'duplicateMatrix', 'addEvidence', 'addHypothesis', 'toggleEnterEvidence',
-    'toggleRankHypotheses', 'requestCarrying', 'markReviewed', 'removeEvidence', 'cycleFlag',
+    'toggleRankHypotheses', 'requestCarrying', 'requestRobustness', 'markReviewed', 'removeEvidence', 'cycleFlag',
     'setGrade', 'setSort', 'setScheme', 'setColumnWidth',
   ]) {
     handlers[name] = (...args) => calls.push([name, ...args]);
@@ -118,7 +127,7 @@ test('before anything is loaded the page shows the empty state with the matrix c
   renderView(root, state, {});
   const disabled = (key) => byKey(root, key).disabled;
   for (const key of ['matrix-select', 'matrix-name', 'duplicate-matrix', 'add-evidence', 'add-hypothesis',
-    'sort-select', 'rank-hypotheses', 'carrying-btn']) {
+    'sort-select', 'rank-hypotheses', 'carrying-btn', 'robustness-btn']) {
     assert.equal(disabled(key), true, key);
   }
   assert.equal(disabled('enter-evidence'), false);
@@ -200,9 +209,8 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
     ['cell:1:0'],
   );
   assert.equal(byKey(root, 'cred:1').value, 'high');
-  assert.equal(byKey(root, 'cred:1').getAttribute('aria-label'), 'cred:1');
   assert.deepEqual(['flag:0', 'flag:1', 'flag:2'].map((k) => byKey(root, k).textContent), ['R', '·', 'B']);
-  assert.equal(byKey(root, 'hyp-remove:0').getAttribute('aria-label'), 'Remove hypothesis');
+  assert.equal(byKey(root, 'hyp-remove:0').title, 'Remove hypothesis');
   assert.equal(byKey(root, 'ev-remove:0').title, 'Remove evidence');
 
   const foot = [...root.querySelectorAll('tfoot tr')];
@@ -262,6 +270,101 @@ test('Enter Evidence mode hides the foot, the explanation, the decisive panel an
   assert.equal(byKey(root, 'sort-select').value, 'order');
   assert.equal(byKey(root, 'sort-select').disabled, true);
   assert.deepEqual([...root.querySelectorAll('tbody tr')].map((tr) => tr.dataset.evidence), ['0', '1', '2']);
+});
+
+// Bluff leads; Exercise would lead were row 1 very unexpected under Bluff and row 2 very
+// expected under Exercise; Attack cannot be put ahead.
+const ROBUSTNESS = {
+  leader: 1,
+  challengers: [
+    {
+      hypothesis: 2,
+      behindDb: 5.25,
+      ratingsToOvertake: 2,
+      changes: [
+        { evidence: 1, hypothesis: 1, from: 'veryExpected', to: 'veryUnexpected' },
+        { evidence: 2, hypothesis: 2, from: 'expected', to: 'veryExpected' },
+      ],
+    },
+    { hypothesis: 0, behindDb: 15.04, ratingsToOvertake: null, changes: [] },
+  ],
+};
+
+const outlined = (root) => [...root.querySelectorAll('td.lead-rests-on')].map((td) => td.dataset.key);
+
+test('the robustness button follows the decisive one; its panel follows the decisive panel', () => {
+  const { root, state, render } = opened({ scores: SCORES });
+  const scoresGroup = root.querySelector('[data-area="scores"]');
+  assert.deepEqual(
+    [...scoresGroup.querySelectorAll('button')].map((b) => [b.dataset.key, b.textContent, b.disabled]),
+    [
+      ['rank-hypotheses', 'Rank hypotheses by weight', false],
+      ['carrying-btn', 'Which evidence is decisive?', false],
+      ['robustness-btn', 'How solid is the lead?', false],
+    ],
+  );
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
+  assert.equal(outlined(root).length, 0);
+
+  applyCarrying(state, carryingTicket(state), { rows: [], all: [], smallestMargin: null });
+  applyRobustness(state, robustnessTicket(state), ROBUSTNESS);
+  render();
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'true');
+  const panel = root.querySelector('aside.robustness-panel');
+  assert.equal(panel.previousElementSibling, root.querySelector('aside.carrying'));
+  assert.equal(panel.getAttribute('aria-label'), 'How solid is the lead?');
+  assert.equal(panel.querySelector('h2').textContent, 'How solid is the lead?');
+  assert.deepEqual(
+    [...panel.querySelectorAll('.robustness-line, .robustness-change')].map((n) => [
+      n.localName,
+      n.className,
+      n.firstChild.textContent,
+    ]),
+    [
+      ['p', 'robustness-line', 'Bluff leads; 2 rating(s) would have to be different for another hypothesis to lead.'],
+      ['li', 'robustness-line', 'Exercise: 2 rating(s), 5.3 dB behind'],
+      ['li', 'robustness-change', 'Row 2 under Bluff: ++ → --'],
+      ['li', 'robustness-change', 'Row 7 under Exercise: + → ++'],
+      ['li', 'robustness-line', 'Attack: no change of ratings alone, 15.0 dB behind'],
+    ],
+  );
+  // The first challenger's cells are outlined, and only they.
+  assert.deepEqual(outlined(root), ['cell:1:1', 'cell:2:2']);
+
+  // Hidden, not forgotten, in Enter Evidence mode.
+  state.enterEvidence = true;
+  render();
+  assert.equal(root.querySelector('aside.robustness-panel'), null);
+  assert.deepEqual(outlined(root), []);
+  assert.equal(byKey(root, 'robustness-btn').disabled, true);
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
+  state.enterEvidence = false;
+  render();
+  assert.ok(root.querySelector('aside.robustness-panel'));
+  assert.deepEqual(outlined(root), ['cell:1:1', 'cell:2:2']);
+});
+
+test('the outline comes and goes on rows kept from the last render, as on rows built afresh', () => {
+  const { root, state, render, handlers } = opened({ scores: SCORES });
+  const rowOne = root.querySelector('tr[data-evidence="1"]');
+  state.selection = { evidence: 1, hypothesis: 1 };
+  applyRobustness(state, robustnessTicket(state), ROBUSTNESS);
+  render();
+  assert.equal(root.querySelector('tr[data-evidence="1"]'), rowOne, 'the row is kept');
+  assert.equal(byKey(root, 'cell:1:1').className, 'cell v-veryExpected selected lead-rests-on');
+  assert.deepEqual(outlined(root), ['cell:1:1', 'cell:2:2']);
+
+  // A fresh build draws the same classes.
+  const fresh = page();
+  renderView(fresh.root, state, handlers);
+  assert.equal(byKey(fresh.root, 'cell:1:1').className, 'cell v-veryExpected selected lead-rests-on');
+  assert.deepEqual(outlined(fresh.root), ['cell:1:1', 'cell:2:2']);
+
+  // A rating changed: the panel and every outline go.
+  handlers.setCell(0, 0, 'expected');
+  assert.equal(root.querySelector('aside.robustness-panel'), null);
+  assert.deepEqual(outlined(root), []);
+  assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
 });
 
 test('decisive lines name rows by number and leaders by name, and fall back when they name nothing', () => {
@@ -483,7 +586,7 @@ test('Show Evidence Details adds Code, Date and Type before Credibility; hidden,
   );
   assert.deepEqual(
     ['ev-code:0', 'ev-date:0', 'ev-type:0'].map((key) => [byKey(root, key).value, byKey(root, key).getAttribute('aria-label')]),
-    [['E1', 'Evidence code'], ['2024-03-01', 'Evidence date'], ['OBSERVATION', 'Evidence type']],
+    [['E1', 'Code of E1'], ['2024-03-01', 'Date of E1'], ['OBSERVATION', 'Type of E1']],
   );
   assert.equal(byKey(root, 'ev-date:1').value, '');
   // The score foot keeps one empty cell under each detail column.
@@ -541,7 +644,7 @@ test('controls call their handlers with entry indices, through one listener per 
   change('sort-select', 'weight');
   change('scheme-select', 'red-green');
   for (const key of ['flag:1', 'ev-remove:2', 'add-evidence', 'add-hypothesis', 'duplicate-matrix',
-    'enter-evidence', 'rank-hypotheses', 'carrying-btn']) click(key);
+    'enter-evidence', 'rank-hypotheses', 'carrying-btn', 'robustness-btn']) click(key);
   // A keyboard click on a cell opens it; a mouse click does not open it a second time.
   mouse(doc, byKey(root, 'cell:1:2'), 'click', { detail: 0 });
   mouse(doc, byKey(root, 'cell:1:2'), 'click', { detail: 1 });
@@ -557,6 +660,7 @@ test('controls call their handlers with entry indices, through one listener per 
     ['toggleEnterEvidence'],
     ['toggleRankHypotheses'],
     ['requestCarrying'],
+    ['requestRobustness'],
     ['openCell', 1, 2],
   ]);
   calls.length = 0;
@@ -593,7 +697,12 @@ test('dragging a resize handle sets the width from the travel, never below 24 pi
   mouse(doc, doc.body, 'mouseup', { clientX: 0 });
   mouse(doc, doc.body, 'mousemove', { clientX: 500, buttons: 1 });
   // jsdom lays nothing out, so the header cell reports no width and 80 is the start.
-  assert.deepEqual(calls, [['setColumnWidth', 1, 120], ['setColumnWidth', 1, 24]]);
+  assert.deepEqual(calls.map((call) => call.slice(0, 3)), [['setColumnWidth', 1, 120], ['setColumnWidth', 1, 24]]);
+  // One drag, one gesture: its widths make one undo step.
+  assert.equal(calls[0][3], calls[1][3]);
+  mouse(doc, handle, 'mousedown', { clientX: 300 });
+  mouse(doc, doc.body, 'mousemove', { clientX: 310, buttons: 1 });
+  assert.notEqual(calls[2][3], calls[0][3], 'the next drag is another gesture');
 });
 
 test('a focused field outside the view, such as the rating panel notes, keeps its focus and caret', () => {

@@ -334,5 +334,20 @@ TEST(JsonWriter, EscapesControlCharactersInStrings) {
     EXPECT_EQ(parsed.value().asArray()[0].asString(), input);
 }
 
+TEST(JsonWriter, EscapesAtTheEdgesOfAString) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", R"("")"},
+        {"\"", R"("\"")"},
+        {"\nab\\", R"("\nab\\")"},
+        {"\tsame\t", R"("\tsame\t")"},
+        {"plain text", R"("plain text")"},
+    };
+    for (const auto& [input, written] : cases) {
+        JsonWriter out;
+        out.string(input);
+        EXPECT_EQ(out.text(), written) << input;
+    }
+}
+
 } // namespace
 } // namespace veradin

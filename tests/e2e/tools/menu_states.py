@@ -2,8 +2,9 @@
 """Prints the menu items of the running Veradin as the accessibility tree shows them.
 
 One JSON object on standard output: {"Label": {"checked": bool, "enabled": bool,
-"role": "..."}, ...}, for every menu item under the main window's menu bar, plus "_bar":
-the labels of the bar's own submenus in order. The same label twice (About, Quit) is
+"showing": bool, "box": [x, y, width, height] on the screen, "role": "..."}, ...}, for
+every menu item under the main window's menu bar, plus "_bar": the labels of the bar's own
+submenus in order. The same label twice (About, Quit) is
 listed as "Label#2". Exits 1 when no application named veradin is on the bus.
 """
 
@@ -12,13 +13,7 @@ import sys
 
 import pyatspi
 
-
-def find_app(name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == name:
-            return app
-    return None
+from atspi_find import find, find_app
 
 
 def walk(node, found, seen):
@@ -31,24 +26,15 @@ def walk(node, found, seen):
             label = child.name
             seen[label] = seen.get(label, 0) + 1
             key = label if seen[label] == 1 else f"{label}#{seen[label]}"
+            box = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             found[key] = {
                 "role": role,
                 "checked": states.contains(pyatspi.STATE_CHECKED),
                 "enabled": states.contains(pyatspi.STATE_SENSITIVE),
+                "showing": states.contains(pyatspi.STATE_SHOWING),
+                "box": [box.x, box.y, box.width, box.height],
             }
         walk(child, found, seen)
-
-
-def find_role(node, role):
-    for child in node:
-        if child is None:
-            continue
-        if child.getRoleName() == role:
-            return child
-        hit = find_role(child, role)
-        if hit is not None:
-            return hit
-    return None
 
 
 def main():
@@ -56,7 +42,7 @@ def main():
     if app is None:
         print("no application on the accessibility bus", file=sys.stderr)
         return 1
-    bar = find_role(app, "menu bar")
+    bar = find(app, lambda n: n.getRoleName() == "menu bar")
     if bar is None:
         print("no menu bar", file=sys.stderr)
         return 1

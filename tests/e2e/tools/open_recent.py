@@ -10,22 +10,11 @@ import sys
 
 import pyatspi
 
-
-def find(node, test):
-    for child in node:
-        if child is None:
-            continue
-        if test(child):
-            return child
-        hit = find(child, test)
-        if hit is not None:
-            return hit
-    return None
+from atspi_find import find, find_app
 
 
 def main():
-    desktop = pyatspi.Registry.getDesktop(0)
-    app = next((a for a in desktop if a is not None and a.name == "veradin"), None)
+    app = find_app()
     if app is None:
         print("no application on the accessibility bus", file=sys.stderr)
         return 1

@@ -1,63 +1,17 @@
 // Runs the built veradin-cli as a user would and checks what it prints and how it exits.
 
+#include "cli_run.hpp"
 #include "document/json_value.hpp"
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-class Cli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("veradin-cli-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    CliRun run(const std::string& arguments, const std::string& input = "") {
-        std::ofstream(dir_ / "in") << input;
-        std::string command =
-            "env XDG_DATA_HOME=" + quoted(dir_.string()) + " " + quoted(VERADIN_CLI) + " " +
-            arguments + " <" + quoted((dir_ / "in").string()) + " >" +
-            quoted((dir_ / "out").string()) + " 2>" + quoted((dir_ / "err").string());
-        int raw = std::system(command.c_str());
-        return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"),
-                      slurp(dir_ / "err")};
-    }
-
-    std::filesystem::path dir_;
-};
+using namespace cli_test;
 
 TEST_F(Cli, NewProjectPrintsTheProjectJson) {
     CliRun result = run("call new_project");
@@ -124,10 +78,21 @@ TEST_F(Cli, KeepsTheRecentListInTheApplicationsSettingsFile) {
 }
 
 TEST_F(Cli, RefusesAMalformedCommandLineWithItsUsage) {
-    for (const char* arguments : {"", "call", "run new_project", "call a b c"}) {
-        CliRun result = run(arguments);
-        EXPECT_EQ(result.status, 2) << arguments;
-        EXPECT_TRUE(result.err.starts_with("usage: veradin-cli")) << arguments;
+    const struct {
+        const char* arguments;
+        const char* err; // its first line
+    } cases[] = {
+        {"", "usage: veradin-cli info FILE [--json]"},
+        {"call", "veradin-cli: call needs COMMAND [JSON-ARGS | -]"},
+        {"run new_project", "veradin-cli: unknown verb \"run\""},
+        {"call a b c", "veradin-cli: call does not take \"c\""},
+    };
+    for (const auto& c : cases) {
+        CliRun result = run(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_EQ(result.out, "") << c.arguments;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err) << c.arguments;
+        EXPECT_NE(result.err.find("usage: veradin-cli"), std::string::npos) << c.arguments;
     }
     CliRun list = run("commands");
     EXPECT_EQ(list.status, 0);
@@ -224,32 +189,23 @@ TEST_F(Cli, RefusesAShortRowAndAWrongExtension) {
 TEST_F(Cli, AnswersWindowBoundCommandsWithOneLine) {
     const std::string noWindows =
         "veradin-cli has no windows; this command needs the application\n";
-    const struct {
-        const char* call;
-        std::string err;
-    } cases[] = {
-        {"call pick_open_path", noWindows},
-        {R"(call pick_save_path '{"suggested":"untitled.achz"}')", noWindows},
-        {R"(call pick_export_path '{"suggested":"a.csv","kind":"csv"}')", noWindows},
-        {R"(call confirm_discard '{"message":"Discard unsaved changes?"}')", noWindows},
-        {"call show_help", noWindows},
-        {"call print_page", "no main window to print\n"},
-        {R"(call open_link '{"link":"https://example.org/"}')", noWindows},
-        {R"x(call open_link '{"link":"javascript:alert(1)"}')x",
+    expectRuns({
+        {"call pick_open_path", 1, "", noWindows},
+        {R"(call pick_save_path '{"suggested":"untitled.achz"}')", 1, "", noWindows},
+        {R"(call pick_export_path '{"suggested":"a.csv","kind":"csv"}')", 1, "", noWindows},
+        {R"(call confirm_discard '{"message":"Discard unsaved changes?"}')", 1, "", noWindows},
+        {"call show_help", 1, "", noWindows},
+        {"call print_page", 1, "", "no main window to print\n"},
+        {R"(call open_link '{"link":"https://example.org/"}')", 1, "", noWindows},
+        {R"x(call open_link '{"link":"javascript:alert(1)"}')x", 1, "",
          "javascript:alert(1): only web and file links can be opened\n"},
         {R"(call set_menu_state '{"scheme":"safe","legacyWeighted":false,"enterEvidence":false,)"
          R"("hasMatrix":true,"theme":"dark"}')",
-         "the menu was never built\n"},
-        {R"(call pick_export_path '{"suggested":"a","kind":"pdf"}')",
+         1, "", "the menu was never built\n"},
+        {R"(call pick_export_path '{"suggested":"a","kind":"pdf"}')", 1, "",
          "invalid args `kind` for command `pick_export_path`: unknown variant `pdf`, expected "
          "`csv` or `html`\n"},
-    };
-    for (const auto& c : cases) {
-        CliRun result = run(c.call);
-        EXPECT_EQ(result.status, 1) << c.call;
-        EXPECT_EQ(result.out, "") << c.call;
-        EXPECT_EQ(result.err, c.err) << c.call;
-    }
+    });
 }
 
 TEST_F(Cli, WritesAnExportOnlyUnderItsExtension) {

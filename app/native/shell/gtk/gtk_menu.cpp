@@ -59,10 +59,6 @@ GtkWidget* barItem(const std::string& label) {
 
 const char* standardLabel(StandardEditItem item) {
     switch (item) {
-    case StandardEditItem::undo:
-        return "Undo";
-    case StandardEditItem::redo:
-        return "Redo";
     case StandardEditItem::cut:
         return "Cut";
     case StandardEditItem::copy:
@@ -77,10 +73,6 @@ const char* standardLabel(StandardEditItem item) {
 
 const char* standardAccelerator(StandardEditItem item) {
     switch (item) {
-    case StandardEditItem::undo:
-        return "<Primary>z";
-    case StandardEditItem::redo:
-        return "<Primary><Shift>z";
     case StandardEditItem::cut:
         return "<Primary>x";
     case StandardEditItem::copy:
@@ -95,10 +87,6 @@ const char* standardAccelerator(StandardEditItem item) {
 
 const char* editingCommand(StandardEditItem item) {
     switch (item) {
-    case StandardEditItem::undo:
-        return WEBKIT_EDITING_COMMAND_UNDO;
-    case StandardEditItem::redo:
-        return WEBKIT_EDITING_COMMAND_REDO;
     case StandardEditItem::cut:
         return WEBKIT_EDITING_COMMAND_CUT;
     case StandardEditItem::copy:

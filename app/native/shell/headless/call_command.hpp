@@ -15,4 +15,10 @@ CommandOutcome callCommand(HeadlessShell& shell, Bridge& bridge, std::string_vie
                            std::string_view argsJson,
                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// The same with the arguments already parsed, so a large matrix is not written out as text
+// only to be read back.
+CommandOutcome callCommand(HeadlessShell& shell, Bridge& bridge, std::string_view command,
+                           const JsonValue& args,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 } // namespace veradin

@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Prints the matrix of the running Veradin as a screen reader finds it in the
+accessibility tree: the web document's table, the headers the table interface gives for
+each cell, the focused object and the live regions.
+
+One JSON object on standard output:
+  "rows":    per table row, its cells as [role, name, text]
+  "headers": per cell with a name and no children, keyed "row,column" (table indices):
+             {"rows": [...], "columns": [...]}, the names of its header cells
+  "controls": [role, name] of every combo box and push button in the table
+  "rowIndices", "rowCount": each row's position and the table's row count as a matrix
+             drawn in part gives them (aria-rowindex, aria-rowcount); null when not given
+  "focused": [role, name, row headers, column headers] of the focused object, or null
+  "live":    the text of every polite live region in the document
+With the argument "focus" only "focused" and "live" are read. With "grab ROW COLUMN" the
+cell at those table indices first takes the focus, as a screen reader gives it, and then
+only "focused" and "live" are read. Exits 1 when the application or its matrix is not on
+the bus yet.
+"""
+
+import json
+import sys
+
+import pyatspi
+from gi.repository import Atspi
+
+from atspi_find import find, find_app
+
+
+def text_of(node):
+    try:
+        return node.queryText().getText(0, -1)
+    except NotImplementedError:
+        return ""
+
+
+def header_names(cell):
+    try:
+        rows = Atspi.TableCell.get_row_header_cells(cell)
+        columns = Atspi.TableCell.get_column_header_cells(cell)
+    except Exception:  # no table cell interface
+        return None
+    return {"rows": [h.get_name() for h in rows], "columns": [h.get_name() for h in columns]}
+
+
+def attribute(node, name):
+    for pair in node.getAttributes():
+        key, _, value = pair.partition(":")
+        if key == name:
+            return value
+    return None
+
+
+def read_table(table):
+    rows, headers, controls, indices = [], {}, [], []
+    for row in table:
+        if row is None or row.getRoleName() != "table row":
+            continue
+        indices.append(attribute(row, "rowindex"))
+        cells = []
+        for cell in row:
+            if cell is None:
+                continue
+            cells.append([cell.getRoleName(), cell.name, text_of(cell)])
+            if cell.name and cell.childCount == 0:
+                try:
+                    r, c = Atspi.TableCell.get_position(cell)[1:]
+                except Exception:
+                    continue
+                headers[f"{r},{c}"] = header_names(cell)
+            for control in cell:
+                if control is not None and control.getRoleName() in ("combo box", "push button"):
+                    controls.append([control.getRoleName(), control.name])
+        rows.append(cells)
+    return rows, headers, controls, indices
+
+
+def focused_object(document):
+    node = find(document, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
+    if node is None:
+        return None
+    found = [node.getRoleName(), node.name]
+    names = header_names(node)
+    if names is not None:
+        found += [names["rows"], names["columns"]]
+    return found
+
+
+def deep_text(node):
+    # Child elements stand in their parent's text as U+FFFC; their own text follows.
+    own = text_of(node).replace("\ufffc", "")
+    return own + "".join(deep_text(child) for child in node if child is not None)
+
+
+def live_texts(document):
+    texts = []
+
+    def walk(node):
+        for child in node:
+            if child is None:
+                continue
+            attributes = child.getAttributes()
+            if "live:polite" in attributes and "container-live-role:status" in attributes:
+                texts.append(deep_text(child))
+            else:
+                walk(child)
+
+    walk(document)
+    return texts
+
+
+def main():
+    app = find_app()
+    if app is None:
+        print("no application on the accessibility bus", file=sys.stderr)
+        return 1
+    document = find(app, lambda n: n.getRoleName() == "document web")
+    table = document and find(document, lambda n: n.getRoleName() == "table")
+    if table is None:
+        print("no matrix in the document", file=sys.stderr)
+        return 1
+    args = sys.argv[1:]
+    if args[:1] == ["grab"]:
+        cell = table.queryTable().getAccessibleAt(int(args[1]), int(args[2]))
+        if cell is None or not cell.queryComponent().grabFocus():
+            print("the cell did not take the focus", file=sys.stderr)
+            return 1
+    out = {"focused": focused_object(document), "live": live_texts(document)}
+    if not args:
+        out["rows"], out["headers"], out["controls"], out["rowIndices"] = read_table(table)
+        out["rowCount"] = attribute(table, "rowcount")
+    json.dump(out, sys.stdout, ensure_ascii=False)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
