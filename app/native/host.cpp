@@ -10,8 +10,9 @@ namespace veradin {
 Host::Host(Shell& shell)
     : shell_(shell), context_{shell, state_}, bridge_(table_, context_, workers_) {}
 
-Result<std::unique_ptr<Host>, std::string> Host::create(Shell& shell,
-                                                        std::optional<std::string> pendingPath) {
+Result<std::unique_ptr<Host>, std::string>
+Host::create(Shell& shell, std::optional<std::string> pendingPath,
+             const std::function<void(CommandTable&)>& adjustCommands) {
     std::unique_ptr<Host> host(new Host(shell));
     if (auto error = registerSharedState(host->state_, std::move(pendingPath))) {
         return *error;
@@ -23,6 +24,9 @@ Result<std::unique_ptr<Host>, std::string> Host::create(Shell& shell,
         return std::string("the shared state DraftStore is registered twice");
     }
     addAllCommands(host->table_);
+    if (adjustCommands) {
+        adjustCommands(host->table_);
+    }
     Host* self = host.get();
     shell.setCommandHandler(
         [self](std::string_view message, std::function<void(CommandOutcome)> answer) {

@@ -9,6 +9,7 @@
 // applied, so an edit made while a command was running always wins.
 
 import { commandBackend } from './bridge.js';
+import { BusyIndicator } from './busy.js';
 import { createEditor } from './editor.js';
 import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from './export.js';
 import { attachKeyboard } from './keyboard.js';
@@ -36,7 +37,7 @@ import {
 import { ScoreScheduler } from './scoring.js';
 import * as edits from './state.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from './theme.js';
-import { baseName, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
+import { baseName, BUSY_TEXTS, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
 import { historyKey } from './undo-keys.js';
 import { commitFocusedField, followScroll, renderView } from './view.js';
 
@@ -192,6 +193,8 @@ export class PageController {
       }),
       report: (failure) => this.fail(failure),
     });
+    // Opens and saves that wait on the disk say so after a moment.
+    this.busy = new BusyIndicator(this.root, { delayMs: options.busyDelayMs });
     this.leaderNotice = new LeaderNotice(this.root);
     // The analyses with a request under way; each runs one at a time.
     this.analysesInFlight = new Set();
@@ -806,7 +809,9 @@ export class PageController {
     const ticket = beginLoad(this.state);
     let loaded;
     try {
-      loaded = await this.backend.loadProject(path);
+      loaded = await this.busy.during(BUSY_TEXTS.opening(baseName(path)), () =>
+        this.backend.loadProject(path),
+      );
     } catch (failure) {
       this.fail(failure);
       return null;
@@ -881,7 +886,9 @@ export class PageController {
     const ticket = saveTicket(state);
     const mark = this.history.mark();
     try {
-      await this.backend.saveProject(path, state.project);
+      await this.busy.during(BUSY_TEXTS.saving(baseName(path)), () =>
+        this.backend.saveProject(path, state.project),
+      );
     } catch (failure) {
       this.fail(failure);
       return;

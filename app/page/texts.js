@@ -350,6 +350,12 @@ export const MESSAGES = Object.freeze({
     'The scores could not be computed, so the export was cancelled. Fix the error and try again.',
 });
 
+/** The status line while a file is read or written for longer than a moment. */
+export const BUSY_TEXTS = Object.freeze({
+  opening: (name) => `Opening ${name}…`,
+  saving: (name) => `Saving ${name}…`,
+});
+
 /** The base of an export's suggested name when the project has no file yet. */
 export const UNTITLED_EXPORT_BASE = 'untitled';
 

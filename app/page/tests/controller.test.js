@@ -369,6 +369,35 @@ test('files', async (t) => {
     assert.equal(bridge.named('remember_recent').length, 0);
   });
 
+  await t.test('an open or a save that waits on the disk shows the page busy until it ends', async () => {
+    const load = deferred();
+    const save = deferred();
+    const { doc, bridge, controller, state } = await start({
+      busyDelayMs: 5,
+      answers: { load_project: () => load.promise, save_project: () => save.promise },
+    });
+    const busy = () => ({
+      cursor: doc.documentElement.classList.contains('busy'),
+      status: doc.querySelector('.busy-status[role="status"]')?.textContent ?? '',
+    });
+    bridge.deliver('open-path:/docs/case.ach');
+    await until(() => busy().cursor, 'the page busy opening');
+    assert.deepEqual(busy(), { cursor: true, status: 'Opening case.ach…' });
+    assert.equal(doc.getElementById('app').getAttribute('aria-busy'), 'true');
+    load.resolve({ path: '/docs/case.ach', project: project('From disk') });
+    await controller.tail;
+    assert.deepEqual(busy(), { cursor: false, status: '' });
+    assert.equal(state.path, '/docs/case.ach');
+
+    bridge.deliver('save');
+    await until(() => busy().cursor, 'the page busy saving');
+    assert.equal(busy().status, 'Saving case.ach…');
+    save.reject('/docs/case.ach: i/o error: No space left on device');
+    await controller.tail;
+    assert.deepEqual(busy(), { cursor: false, status: '' });
+    assert.equal(errorText(doc), '/docs/case.ach: i/o error: No space left on device');
+  });
+
   await t.test('New with unsaved changes asks first; "no" keeps everything', async () => {
     const { bridge, controller, state } = await start({ answers: { confirm_discard: false } });
     controller.setCell(0, 0, 'expected');

@@ -162,6 +162,7 @@ export async function startController({
   menuFails,
   storage = new MemoryStorage(),
   debounceMs = 20,
+  busyDelayMs,
   layout,
   awaitBoot = true,
 } = {}) {
@@ -173,6 +174,7 @@ export async function startController({
     backend: commandBackend(bridge),
     storage,
     debounceMs,
+    busyDelayMs,
   });
   if (awaitBoot) {
     await controller.ready;
