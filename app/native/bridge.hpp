@@ -15,6 +15,12 @@ namespace veradin {
 
 using CommandReply = std::function<void(CommandOutcome)>;
 
+// A call found in the table with its arguments decoded, ready to run on its thread.
+struct PreparedCall {
+    const Command* row = nullptr;
+    BoundCommand body;
+};
+
 class Bridge {
   public:
     Bridge(const CommandTable& table, CommandContext context, WorkerPool& workers)
@@ -31,6 +37,10 @@ class Bridge {
     void invokeMessage(std::string_view message, CommandReply reply);
 
   private:
+    // Runs a prepared call on its thread and replies on the main thread; replies a failure
+    // at once.
+    void dispatch(Result<PreparedCall, Failure> prepared, CommandReply reply);
+
     const CommandTable& table_;
     CommandContext context_;
     WorkerPool& workers_;

@@ -23,6 +23,16 @@ void CommandTable::add(Command command) {
     }
 }
 
+void CommandTable::replace(Command command) {
+    auto it = commands_.find(command.name);
+    if (it == commands_.end()) {
+        std::fprintf(stderr, "ACH: the command %s to replace is not defined\n",
+                     command.name.c_str());
+        std::abort();
+    }
+    it->second = std::move(command);
+}
+
 const Command* CommandTable::find(std::string_view name) const {
     auto it = commands_.find(name);
     return it == commands_.end() ? nullptr : &it->second;

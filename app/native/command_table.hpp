@@ -142,6 +142,10 @@ class CommandTable {
   public:
     // Adds a row. A name defined twice is a programming error and stops the process.
     void add(Command command);
+    // Puts `command` in place of the row of the same name. A name not defined is a
+    // programming error and stops the process. For builds that change a command's conduct
+    // for a test, such as a disk that answers slowly.
+    void replace(Command command);
     const Command* find(std::string_view name) const;
     std::vector<std::string> names() const;
 

@@ -1,6 +1,7 @@
 #include "host.hpp"
 
 #include "commands/all_commands.hpp"
+#include "commands/draft_store.hpp"
 #include "events.hpp"
 #include "shared_state.hpp"
 
@@ -9,12 +10,23 @@ namespace veradin {
 Host::Host(Shell& shell)
     : shell_(shell), context_{shell, state_}, bridge_(table_, context_, workers_) {}
 
-Status<std::unique_ptr<Host>> Host::create(Shell& shell, std::optional<std::string> pendingPath) {
+Status<std::unique_ptr<Host>>
+Host::create(Shell& shell, std::optional<std::string> pendingPath,
+             const std::function<void(CommandTable&)>& adjustCommands) {
     std::unique_ptr<Host> host(new Host(shell));
     if (auto registered = registerSharedState(host->state_, std::move(pendingPath)); !registered) {
         return std::move(registered).takeError();
     }
+    // Beside the four shared objects: the drafts folder and, once taken, its owner lock,
+    // which must live exactly as long as this process.
+    const std::filesystem::path data = shell.dataDirectory();
+    if (!host->state_.emplace<DraftStore>(data.empty() ? data : data / "drafts")) {
+        return Failure{"the shared state DraftStore is registered twice"};
+    }
     addAllCommands(host->table_);
+    if (adjustCommands) {
+        adjustCommands(host->table_);
+    }
     Host* self = host.get();
     shell.setCommandHandler(
         [self](std::string_view message, std::function<void(CommandOutcome)> answer) {

@@ -11,6 +11,7 @@
 #include "state_registry.hpp"
 #include "worker_pool.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,10 +21,12 @@ namespace veradin {
 class Host {
   public:
     // Registers the shared state (with `pendingPath` as the waiting document), fills the
-    // command table and installs the handlers on `shell`, in that order. Fails with a
-    // programming-error text (a state type registered twice).
-    static Status<std::unique_ptr<Host>> create(Shell& shell,
-                                                std::optional<std::string> pendingPath);
+    // command table, lets `adjustCommands` (test builds only) change rows, and installs the
+    // handlers on `shell`, in that order. Fails with a programming-error text (a state type
+    // registered twice).
+    static Status<std::unique_ptr<Host>>
+    create(Shell& shell, std::optional<std::string> pendingPath,
+           const std::function<void(CommandTable&)>& adjustCommands = {});
 
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;

@@ -119,6 +119,12 @@ export function commandBackend(bridge = nativeBackend) {
     forgetRecent: (path) => call('forget_recent', { path }),
     takePendingOpen: () => call('take_pending_open'),
     writeTextFile: (path, contents) => call('write_text_file', { path, contents }),
+    readDraft: () => call('read_draft'),
+    // Without a project, save_draft saves the text staged before in parts.
+    saveDraft: ({ path, matrix, project }) =>
+      call('save_draft', project === undefined ? { path, matrix } : { path, matrix, project }),
+    stageDraft: (text, first) => call('stage_draft', { text, first }),
+    discardDraft: (id) => call('discard_draft', id === undefined ? {} : { id }),
     onMenu: (callback) => bridge.onMenu(callback),
   };
 }

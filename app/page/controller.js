@@ -1,22 +1,27 @@
 // The page's one active object. It owns the page state, talks to the native side through
 // its commands (bridge.js) and the `menu` event, and turns every user action into a state
 // operation followed by a full re-render. The handlers and the menu ids are tables below;
-// scoring is the score scheduler's (scoring.js), page storage the preferences module's.
+// scoring is the score scheduler's (scoring.js), page storage the preferences module's,
+// the draft of unsaved work the draft keeper's (draft-keeper.js).
 //
 // File and menu work runs one job at a time on a queue; the view's handlers run at once.
 // Results that come back late are checked against the state's counters before they are
 // applied, so an edit made while a command was running always wins.
 
 import { commandBackend } from './bridge.js';
+import { BusyIndicator } from './busy.js';
 import { createEditor } from './editor.js';
 import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from './export.js';
 import { attachKeyboard } from './keyboard.js';
 import {
   closeWelcomeDialog,
   openAboutDialog,
+  openDraftDialog,
   openLeaveEvidenceDialog,
   openWelcomeDialog,
 } from './dialogs.js';
+import { handOverDraft } from './draft-handover.js';
+import { DraftKeeper } from './draft-keeper.js';
 import { isTextField } from './dom.js';
 import { redoEdit, runEdit, undoEdit } from './edits.js';
 import { History } from './history.js';
@@ -32,7 +37,7 @@ import {
 import { ScoreScheduler } from './scoring.js';
 import * as edits from './state.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from './theme.js';
-import { baseName, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
+import { baseName, BUSY_TEXTS, MESSAGES, SCHEME_OPTIONS, UNTITLED_FILE_NAME } from './texts.js';
 import { historyKey } from './undo-keys.js';
 import { commitFocusedField, followScroll, renderView } from './view.js';
 
@@ -176,6 +181,20 @@ export class PageController {
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
     });
+    this.drafts = new DraftKeeper({
+      backend: {
+        saveDraft: (draft, options) => handOverDraft(this.backend, draft, options),
+        discardDraft: (id) => this.backend.discardDraft(id),
+      },
+      snapshot: () => ({
+        project: this.state.project,
+        path: this.state.path,
+        matrix: this.state.activeMatrix,
+      }),
+      report: (failure) => this.fail(failure),
+    });
+    // Opens and saves that wait on the disk say so after a moment.
+    this.busy = new BusyIndicator(this.root, { delayMs: options.busyDelayMs });
     this.leaderNotice = new LeaderNotice(this.root);
     // The analyses with a request under way; each runs one at a time.
     this.analysesInFlight = new Set();
@@ -471,6 +490,14 @@ export class PageController {
     this.syncMenuState();
     this.syncUndoState();
     this.reportUnsaved(this.hasUnsavedChanges());
+    this.keepDraft();
+  }
+
+  /** Tells the draft keeper whether the document holds unsaved changes, and which version. */
+  keepDraft() {
+    const { state } = this;
+    const version = `${state.docVersion}:${state.generation}:${state.activeMatrix}:${state.path}`;
+    this.drafts.update(state.dirty && state.project !== null, version);
   }
 
   hasUnsavedChanges() {
@@ -582,6 +609,8 @@ export class PageController {
         this.fail(failure);
       }
     }
+    // The draft a crash left behind comes first; a document handed over opens after it.
+    const restored = menuReady ? await this.offerDraft() : false;
     if (pending !== null) await this.openPath(pending, 'os');
     if (!this.state.project) {
       // A file that failed to open at start-up keeps its message above the new project.
@@ -593,9 +622,60 @@ export class PageController {
       }
     }
     await this.refreshRecent();
-    if (pending === null && this.state.error === null && this.showWelcomeAtStartup() !== false) {
+    if (
+      !restored &&
+      pending === null &&
+      this.state.error === null &&
+      this.showWelcomeAtStartup() !== false
+    ) {
       this.showWelcome();
     }
+  }
+
+  /**
+   * Offers the draft of unsaved work an earlier session left behind. Resolves to true when
+   * its work was restored. A draft that cannot be read has been set aside by the native
+   * side; its message shows and the start goes on.
+   */
+  async offerDraft() {
+    let draft;
+    try {
+      draft = await this.backend.readDraft();
+    } catch (failure) {
+      this.fail(failure);
+      return false;
+    }
+    if (!draft) return false;
+    const { choice } = openDraftDialog(this.root, {
+      name: baseName(draft.path),
+      when: new Date(draft.savedAt).toLocaleString(),
+      changedOnDisk: draft.changedOnDisk === true,
+    });
+    const answer = await choice;
+    if (answer === 'discard') {
+      try {
+        await this.backend.discardDraft(draft.id);
+      } catch (failure) {
+        this.fail(failure);
+      }
+    }
+    if (answer !== 'restore') return false;
+    this.restoreDraft(draft);
+    return true;
+  }
+
+  /** The draft's project as it was: its path (so Save writes there), its matrix, unsaved. */
+  restoreDraft(draft) {
+    const { state } = this;
+    this.putProject(draft.path ?? null, draft.project);
+    edits.switchMatrix(state, draft.matrix);
+    edits.markDirty(state);
+    // The file on disk is not this project, so no point of its history is the saved one:
+    // undo cannot make it look unchanged.
+    this.history.forgetSaved();
+    this.drafts.adoptLeftover(draft.id);
+    this.scores.request();
+    this.render();
   }
 
   async handleMenu(id) {
@@ -729,7 +809,9 @@ export class PageController {
     const ticket = beginLoad(this.state);
     let loaded;
     try {
-      loaded = await this.backend.loadProject(path);
+      loaded = await this.busy.during(BUSY_TEXTS.opening(baseName(path)), () =>
+        this.backend.loadProject(path),
+      );
     } catch (failure) {
       this.fail(failure);
       return null;
@@ -804,7 +886,9 @@ export class PageController {
     const ticket = saveTicket(state);
     const mark = this.history.mark();
     try {
-      await this.backend.saveProject(path, state.project);
+      await this.busy.during(BUSY_TEXTS.saving(baseName(path)), () =>
+        this.backend.saveProject(path, state.project),
+      );
     } catch (failure) {
       this.fail(failure);
       return;
@@ -822,6 +906,8 @@ export class PageController {
 
   async quit() {
     if (!(await this.confirmDiscard())) return;
+    // The changes are let go, and so is their draft (also one this session restored).
+    await this.drafts.discardNow();
     await this.backend.exitApp();
   }
 
@@ -945,6 +1031,7 @@ export class PageController {
     this.detachKeyboard = null;
     this.editor.dispose();
     this.scores.dispose();
+    this.drafts.dispose();
     this.disposed = true;
   }
 }

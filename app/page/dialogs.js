@@ -1,5 +1,5 @@
-// The page's own modal dialogs: the welcome dialog, About, and the question asked before
-// the scores are shown. One builder makes all three, so they close the same way (their
+// The page's own modal dialogs: the welcome dialog, About, the question asked before the
+// scores are shown, and the offer of a draft at start. One builder makes them all, so they close the same way (their
 // close button, Escape, the element's own close) and at most one of each class exists.
 
 import { appVersion } from './version.js';
@@ -7,6 +7,7 @@ import { el } from './dom.js';
 import {
   ABOUT_TEXTS,
   DIALOG_CLOSE,
+  DRAFT_TEXTS,
   LEAVE_EVIDENCE_TEXTS,
   WELCOME_TEXTS,
   baseName,
@@ -16,6 +17,7 @@ import {
 const WELCOME = 'welcome-dialog';
 const ABOUT = 'about-dialog';
 const LEAVE_EVIDENCE = 'leave-evidence-dialog';
+const DRAFT = 'draft-dialog';
 
 function button(doc, key, text) {
   return el(doc, 'button', undefined, text, { 'data-key': key, type: 'button' });
@@ -228,4 +230,53 @@ export function openLeaveEvidenceDialog(root, confirm) {
   );
   dialog.querySelector('[data-key="leave-evidence-cancel"]').focus();
   return dialog;
+}
+
+/**
+ * Offers the unsaved work a crash or a kill left behind: `name` is the document's file name
+ * (null for an untitled project), `when` the draft's time as the user reads it. `choice`
+ * resolves to "restore" or "discard" for the buttons, and to "keep" when the dialog goes
+ * any other way (Escape): the draft then stays for the next start. "Restore" has the focus.
+ */
+export function openDraftDialog(root, { name, when, changedOnDisk }) {
+  const doc = root.ownerDocument;
+  let settle;
+  const choice = new Promise((resolve) => {
+    settle = resolve;
+  });
+  const dialog = openModalDialog(
+    root,
+    DRAFT,
+    (body) => {
+      const first = el(
+        doc,
+        'p',
+        'draft-name',
+        DRAFT_TEXTS.closedWith(name ?? DRAFT_TEXTS.untitled),
+        {
+          id: `${DRAFT}-title`,
+        },
+      );
+      body.setAttribute('aria-labelledby', first.id);
+      body.append(first, el(doc, 'p', 'draft-time', DRAFT_TEXTS.time(when)));
+      if (changedOnDisk) body.append(el(doc, 'p', 'draft-changed', DRAFT_TEXTS.changedOnDisk));
+      const restore = button(doc, 'draft-restore', DRAFT_TEXTS.restore);
+      restore.addEventListener('click', () => {
+        settle('restore');
+        dismiss(body);
+      });
+      body.append(restore);
+    },
+    'draft-discard',
+    DRAFT_TEXTS.discard,
+  );
+  dialog
+    .querySelector('[data-key="draft-discard"]')
+    .addEventListener('click', () => settle('discard'));
+  dialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') settle('keep');
+  });
+  dialog.addEventListener('close', () => settle('keep'));
+  dialog.querySelector('[data-key="draft-restore"]').focus();
+  return { dialog, choice };
 }

@@ -350,6 +350,12 @@ export const MESSAGES = Object.freeze({
     'The scores could not be computed, so the export was cancelled. Fix the error and try again.',
 });
 
+/** The status line while a file is read or written for longer than a moment. */
+export const BUSY_TEXTS = Object.freeze({
+  opening: (name) => `Opening ${name}…`,
+  saving: (name) => `Saving ${name}…`,
+});
+
 /** The base of an export's suggested name when the project has no file yet. */
 export const UNTITLED_EXPORT_BASE = 'untitled';
 
@@ -428,6 +434,16 @@ export const LEAVE_EVIDENCE_TEXTS = Object.freeze({
   body: 'Leaving Enter Evidence mode shows the weight of evidence and the inconsistency count. Ratings made while the scores are visible tend to drift toward the leading hypothesis, so rate every cell first if you can.',
   confirm: 'Show scores',
   cancel: 'Keep rating',
+});
+
+// The offer of the unsaved work a crash or a kill left behind, at the next start.
+export const DRAFT_TEXTS = Object.freeze({
+  closedWith: (name) => `Veradin closed with unsaved changes to ${name}.`,
+  untitled: 'an untitled project',
+  time: (when) => `The draft is from ${when}.`,
+  changedOnDisk: 'The file was changed on disk since then.',
+  restore: 'Restore',
+  discard: 'Discard',
 });
 
 // ---- Exports -------------------------------------------------------------------

@@ -9,6 +9,8 @@ import { Driver, waitFor } from './webdriver.js';
 const run = promisify(execFile);
 
 export const APP = process.env.VERADIN_APP;
+/** The application on a disk that waits 2 s before each document read and write. */
+export const SLOW_DISK_APP = process.env.VERADIN_SLOW_DISK_APP;
 export const CLOSE_WINDOW = process.env.VERADIN_CLOSE_WINDOW;
 export const CLI = process.env.VERADIN_CLI;
 export const OUTPUT = process.env.VERADIN_E2E_OUTPUT;

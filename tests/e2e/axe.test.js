@@ -1,6 +1,6 @@
 // Accessibility audit with axe-core injected into the real web view: the main page with
 // the welcome open, with the rating panel open, with the scores and both analysis panels
-// shown, and the help page. Violations of impact
+// shown, with the offer of a draft, and the help page. Violations of impact
 // "serious" or "critical" fail; every violation found is listed in the test output.
 
 import test from 'node:test';
@@ -58,6 +58,21 @@ test('the main page with the rating panel open has no serious accessibility viol
     await click(session, '[data-key="cell:0:0"]');
     await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), { what: 'the rating panel' });
     await auditBothThemes(t, session, 'rating panel');
+  });
+});
+
+test('the offer of a draft has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await welcomeShown(session);
+    // The dialog the boot shows when a draft was left behind, with all three lines.
+    await session.executeAsync(`const done = arguments[0];
+      document.querySelector('dialog.welcome-dialog')?.remove();
+      import('./dialogs.js').then((d) => {
+        d.openDraftDialog(document.getElementById('app'), {
+          name: 'case.ach', when: new Date().toLocaleString(), changedOnDisk: true });
+        done();
+      });`);
+    await auditBothThemes(t, session, 'draft offer');
   });
 });
 

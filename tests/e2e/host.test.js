@@ -67,7 +67,7 @@ test('the page boots on the bridge and gets the untitled project', async () => {
     assert.equal(await session.execute('return document.title'), 'Veradin');
 
     // The window as the X display shows it. (WebDriver's own screenshot never answers
-    // with the shared-memory renderer the e2e run uses.)
+    // with the shared-memory renderer, which the application picks without a GPU.)
     await mkdir(OUTPUT, { recursive: true });
     await screenshot(path.join(OUTPUT, 'page.png'));
   });
@@ -176,7 +176,9 @@ test('the close button asks the page, which ends the application with exit_app',
     const { code, signal } = await app.exited;
     assert.equal(signal, null);
     assert.equal(code, 0);
-    assert.deepEqual(app.diagnostics(), [
+    const [renderer, ...rest] = app.diagnostics();
+    assert.match(renderer, /^ACH: renderer: /);
+    assert.deepEqual(rest, [
       "ACH: system quit guard on SIGTERM, SIGINT, SIGHUP and the session's end",
       'ACH: frontend ready',
       'ACH: exit_app',

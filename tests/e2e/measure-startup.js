@@ -1,6 +1,9 @@
-// Start-up time and idle memory of the application next to two floors: a bare WebKitGTK
-// window loading an empty page, and the same window whose page runs one script that calls
-// the host once (the least any page with script costs). Not a test (nothing is asserted);
+// Start-up time and idle memory of the application, with the worked example open, next to
+// floors: a bare WebKitGTK window loading an empty page, and the same window whose page runs
+// one script that calls the host once (the least any page with script costs). All start in
+// the same environment; the floors then paint with WebKit's default renderer, which the
+// application replaces where GL is software only, so the empty page is also measured with
+// the shared-memory renderer the application picks here. Not a test (nothing is asserted);
 // run by tests/e2e/measure.
 //
 // Time: from spawning the process to its ready line ("ACH: frontend ready" for the
@@ -8,16 +11,42 @@
 // of the UI process, and the proportional set (PSS) summed over the UI process and the
 // WebKit helper processes it started.
 
-import { spawn } from 'node:child_process';
-import { readFile, readdir } from 'node:fs/promises';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { readFile, readdir, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { waitUntilNoApp } from './app.js';
 
 const RUNS = Number(process.env.RUNS ?? 5);
+
+// The worked example as a file, written by the command-line tool.
+const dir = mkdtempSync(path.join(tmpdir(), 'veradin-measure-'));
+const example = path.join(dir, 'worked-example.ach');
+const cli = (command, args) =>
+  execFileSync(process.env.VERADIN_CLI, ['call', command, '-'], { input: JSON.stringify(args) });
+cli('save_project', {
+  path: example,
+  project: JSON.parse(cli('example_project', {})),
+  emitMarker: true,
+});
+
 const programs = [
-  { name: 'veradin', binary: process.env.VERADIN_APP, ready: 'ACH: frontend ready' },
+  {
+    name: 'veradin',
+    binary: process.env.VERADIN_APP,
+    args: [example],
+    ready: 'ACH: frontend ready',
+  },
   { name: 'floor', binary: process.env.VERADIN_FLOOR, ready: 'floor ready' },
   { name: 'floor+js', binary: process.env.VERADIN_FLOOR, args: ['--script'], ready: 'floor ready' },
+  {
+    name: 'floor-shm',
+    binary: process.env.VERADIN_FLOOR,
+    env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+    ready: 'floor ready',
+  },
 ];
 
 async function statusField(pid, field) {
@@ -51,7 +80,10 @@ async function descendants(root) {
 
 async function measure(program) {
   const started = performance.now();
-  const child = spawn(program.binary, program.args ?? [], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(program.binary, program.args ?? [], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: { ...process.env, ...program.env },
+  });
   let stderr = '';
   const readyAt = await new Promise((resolve, reject) => {
     child.stderr.on('data', (chunk) => {
@@ -83,7 +115,7 @@ for (let run = 0; run < RUNS; ++run) {
 for (const program of programs) {
   const rows = results[program.name];
   console.log(
-    `${program.name.padEnd(8)} ready ${median(rows.map((r) => r.ms)).toFixed(0)} ms, ` +
+    `${program.name.padEnd(9)} ready ${median(rows.map((r) => r.ms)).toFixed(0)} ms, ` +
       `UI process RSS ${(median(rows.map((r) => r.uiRssKb)) / 1024).toFixed(1)} MiB, ` +
       `PSS of ${rows[0].processes} processes ${(median(rows.map((r) => r.treePssKb)) / 1024).toFixed(1)} MiB ` +
       `(median of ${rows.length}; ready ms: ${rows.map((r) => r.ms.toFixed(0)).join(' ')})`,
@@ -100,3 +132,4 @@ for (const floor of programs.filter((p) => p.name !== 'veradin')) {
       `${ready.map((r) => r.toFixed(2)).join(' ')})`,
   );
 }
+await rm(dir, { recursive: true, force: true });

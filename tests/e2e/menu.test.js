@@ -17,7 +17,6 @@ import {
   AppProcess,
   mainWindow,
   OUTPUT,
-  mainWindow,
   pressCloseButton,
   pressInWindow,
   screenshot,

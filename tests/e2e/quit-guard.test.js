@@ -138,7 +138,9 @@ test('a signal before the page is ready ends the application at once', async () 
     const { code, signal } = await app.exited;
     assert.deepEqual({ code, signal }, { code: 0, signal: null });
     // Unsaved starts true, but there is no page yet that could answer.
-    assert.deepEqual(app.diagnostics(), [
+    const [renderer, ...rest] = app.diagnostics();
+    assert.match(renderer, /^ACH: renderer: /);
+    assert.deepEqual(rest, [
       GUARDED,
       'ACH: system quit request; frontend not ready, quitting',
     ]);

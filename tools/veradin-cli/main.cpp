@@ -4,6 +4,11 @@
 //
 // Exit status: 0 on success; 1 when a document or command fails, with its one-line message on
 // standard error; 2 for a usage error, with the usage line.
+//
+// Drafts belong to the data directory, not to a window: like any process, veradin-cli owns
+// the drafts folder while no window does, so `call read_draft` shows the unsaved work a
+// crash left behind (and `call discard_draft` removes it), while a running window's draft
+// is refused to it.
 
 #include "app_config.hpp"
 #include "command_session.hpp"

@@ -1,6 +1,7 @@
 #include "commands/all_commands.hpp"
 
 #include "commands/dialogs.hpp"
+#include "commands/drafts.hpp"
 #include "commands/export.hpp"
 #include "commands/menu_state.hpp"
 #include "commands/new_project.hpp"
@@ -24,6 +25,7 @@ void addAllCommands(CommandTable& table) {
     addMenuStateCommand(table);
     addExportCommands(table);
     addRecentCommands(table);
+    addDraftCommands(table);
 }
 
 } // namespace veradin

@@ -81,11 +81,14 @@ void writeResult(JsonWriter& out, const LoadedProject& loaded) {
 void addProjectCommands(CommandTable& table) {
     table.add(defineCommand("example_project", CommandThread::main, args(),
                             [](CommandContext&) { return loadExampleProject(); }));
+    // Reading and writing wait on the disk, which may be a slow or stalled network mount:
+    // on a worker, the window keeps painting and answering meanwhile. The bodies touch no
+    // shared state, and the page keeps its own order of file work.
     table.add(
-        defineCommand("load_project", CommandThread::main, args(arg<std::string>("path")),
+        defineCommand("load_project", CommandThread::worker, args(arg<std::string>("path")),
                       [](CommandContext&, const std::string& path) { return loadProject(path); }));
     table.add(defineCommand(
-        "save_project", CommandThread::main,
+        "save_project", CommandThread::worker,
         args(arg<std::string>("path"), arg<Project>("project"), arg<bool>("emitMarker")),
         [](CommandContext&, const std::string& path, const Project& project, bool emitMarker) {
             return saveProject(path, project, emitMarker);

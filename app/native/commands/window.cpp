@@ -1,6 +1,7 @@
 #include "commands/window.hpp"
 
 #include "app_config.hpp"
+#include "commands/draft_store.hpp"
 #include "shared_state.hpp"
 #include "shell/shell.hpp"
 
@@ -15,6 +16,11 @@ JsonNull setUnsaved(CommandContext& context, bool unsaved) {
 
 JsonNull exitApp(CommandContext& context) {
     context.shell.diagnostic("exit_app");
+    // The page ends the process only once the user let the unsaved changes go (or there
+    // were none), so their draft goes too, and no save still queued writes a new one.
+    if (auto drafts = context.state.find<DraftStore>()) {
+        drafts->close();
+    }
     if (!context.shell.requestExit(0)) {
         context.shell.exitProcess(0);
     }

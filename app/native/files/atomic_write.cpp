@@ -157,7 +157,16 @@ Status<std::monostate> fillAndReplace(const CreatedFile& temporary, const std::s
 
 } // namespace
 
-Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes) {
+Status<std::monostate> syncFolder(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return Failure{systemErrorText(errno)};
+    }
+    return syncAndClose(fd);
+}
+
+Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                           FolderSync folderSync) {
     const auto named = splitFileName(path);
     if (!named || !isValidUtf8(named->fileName)) {
         return Failure{fmt::format("{}: not a file name", path)};
@@ -179,6 +188,10 @@ Status<std::monostate> writeFileAtomically(const std::string& path, std::string_
     auto replaced = fillAndReplace(temporary, target, bytes);
     if (!replaced) {
         ::unlink(temporary.path.c_str());
+        return replaced;
+    }
+    if (folderSync == FolderSync::yes) {
+        return syncFolder(split->directory);
     }
     return replaced;
 }

@@ -11,6 +11,15 @@ namespace veradin {
 // Replaces the whole content of `path` through a new temporary file beside it, synced to
 // disk and renamed over the target, so the target holds either its old or its new content.
 // Fails with the one-line message that says what failed.
-Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes);
+//
+// With FolderSync::yes the folder is synced after the rename too, so that the new name
+// itself survives a power cut (drafts need it; a document save returns before that).
+enum class FolderSync { no, yes };
+Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                           FolderSync folderSync = FolderSync::no);
+
+// Forces the folder's entries (names created, renamed or removed in it) to stable storage.
+// Fails with the system's text.
+Status<std::monostate> syncFolder(const std::string& directory);
 
 } // namespace veradin

@@ -79,6 +79,37 @@ TEST(CommandBridge, RefusesMalformedPageMessages) {
     EXPECT_EQ(send(R"({"command":"take_pending_open"})").value().text, "null");
     EXPECT_EQ(send(R"({"command":"set_unsaved","args":{"unsaved":false}})").value().text, "null");
     EXPECT_FALSE(fixture.host->state().find<Unsaved>()->load());
+    // A worker command's message, read on the worker, fails with the same texts.
+    EXPECT_TRUE(send(R"({"command":"read_draft",)")
+                    .error()
+                    .text.starts_with("malformed command message: "));
+    EXPECT_EQ(send(R"({"command":"save_draft","args":[]})").error().text,
+              "invalid args for command `save_draft`: expected a JSON object, found sequence");
+    EXPECT_EQ(send(R"({"command":"save_draft","args":{"project":5}})").error().text,
+              "command save_draft missing required key matrix");
+}
+
+TEST(CommandBridge, ReadsAWorkerCommandsMessageOffTheMainThread) {
+    HeadlessShell shell({});
+    StateRegistry state;
+    std::atomic<bool> decodedOnMain{true};
+    CommandTable table;
+    table.add(Command{
+        "big", CommandThread::worker, [&](const JsonObject&) -> Result<BoundCommand, Failure> {
+            decodedOnMain = shell.isMainThread();
+            return BoundCommand([](CommandContext&) -> CommandOutcome { return JsonText{"1"}; });
+        }});
+    WorkerPool workers;
+    Bridge bridge(table, CommandContext{shell, state}, workers);
+    std::optional<CommandOutcome> answer;
+    bridge.invokeMessage(R"({"command":"big","args":{"project":[1,2,3]}})",
+                         [&](CommandOutcome outcome) {
+                             EXPECT_TRUE(shell.isMainThread());
+                             answer = outcome;
+                         });
+    shell.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(5));
+    ASSERT_TRUE(answer.has_value() && answer->ok());
+    EXPECT_FALSE(decodedOnMain);
 }
 
 TEST(CommandBridge, TakesTheLastValueOfARepeatedKeyAndIgnoresUnknownKeys) {

@@ -39,6 +39,9 @@ const SCORES = {
 
 const DEFAULTS = {
   take_pending_open: null,
+  read_draft: null,
+  save_draft: null,
+  discard_draft: null,
   new_project: () => project('Matrix 1'),
   example_project: () => project('Border build-up'),
   recent_files: [],
@@ -75,7 +78,7 @@ test('boot', async (t) => {
     const { doc, bridge, state } = await start();
     assert.deepEqual(
       commands(bridge).filter((name) => !['set_menu_state', 'set_undo_state', 'set_unsaved', 'score_matrix'].includes(name)),
-      ['take_pending_open', 'new_project', 'recent_files'],
+      ['take_pending_open', 'read_draft', 'new_project', 'recent_files'],
     );
     assert.equal(state.project.matrices[0].name, 'Matrix 1');
     assert.equal(state.path, null);
@@ -364,6 +367,35 @@ test('files', async (t) => {
     assert.equal(state.project.matrices[0].name, 'Border build-up');
     assert.equal(state.project.matrices[0].evidence[0].values[0], 'expected');
     assert.equal(bridge.named('remember_recent').length, 0);
+  });
+
+  await t.test('an open or a save that waits on the disk shows the page busy until it ends', async () => {
+    const load = deferred();
+    const save = deferred();
+    const { doc, bridge, controller, state } = await start({
+      busyDelayMs: 5,
+      answers: { load_project: () => load.promise, save_project: () => save.promise },
+    });
+    const busy = () => ({
+      cursor: doc.documentElement.classList.contains('busy'),
+      status: doc.querySelector('.busy-status[role="status"]')?.textContent ?? '',
+    });
+    bridge.deliver('open-path:/docs/case.ach');
+    await until(() => busy().cursor, 'the page busy opening');
+    assert.deepEqual(busy(), { cursor: true, status: 'Opening case.ach…' });
+    assert.equal(doc.getElementById('app').getAttribute('aria-busy'), 'true');
+    load.resolve({ path: '/docs/case.ach', project: project('From disk') });
+    await controller.tail;
+    assert.deepEqual(busy(), { cursor: false, status: '' });
+    assert.equal(state.path, '/docs/case.ach');
+
+    bridge.deliver('save');
+    await until(() => busy().cursor, 'the page busy saving');
+    assert.equal(busy().status, 'Saving case.ach…');
+    save.reject('/docs/case.ach: i/o error: No space left on device');
+    await controller.tail;
+    assert.deepEqual(busy(), { cursor: false, status: '' });
+    assert.equal(errorText(doc), '/docs/case.ach: i/o error: No space left on device');
   });
 
   await t.test('New with unsaved changes asks first; "no" keeps everything', async () => {

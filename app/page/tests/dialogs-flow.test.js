@@ -24,6 +24,9 @@ const SCORES = {
 // The native side this file's tests start from.
 const DEFAULTS = {
   take_pending_open: null,
+  read_draft: null,
+  save_draft: null,
+  discard_draft: null,
   new_project: () => untitled('Matrix 1'),
   recent_files: ['/cases/border.achz'],
   set_unsaved: null,

@@ -21,6 +21,7 @@ function project() {
 function nativeAnswers(unsaved) {
   return {
     take_pending_open: null,
+    read_draft: null,
     new_project: project,
     recent_files: [],
     set_unsaved: ({ unsaved: flag }) => {

@@ -154,6 +154,7 @@ export function mainPage({ layout = false } = {}) {
 /**
  * A PageController booted on a fresh main page over `fakeBridge(answers, {defaults,
  * menuFails})`, with its work queue drained. `debounceMs` is short so tests need not wait.
+ * With `awaitBoot` false it returns at once, for a boot that waits on the user.
  */
 export async function startController({
   answers,
@@ -161,7 +162,9 @@ export async function startController({
   menuFails,
   storage = new MemoryStorage(),
   debounceMs = 20,
+  busyDelayMs,
   layout,
+  awaitBoot = true,
 } = {}) {
   const window = mainPage({ layout });
   const doc = window.document;
@@ -171,8 +174,11 @@ export async function startController({
     backend: commandBackend(bridge),
     storage,
     debounceMs,
+    busyDelayMs,
   });
-  await controller.ready;
-  await controller.tail;
+  if (awaitBoot) {
+    await controller.ready;
+    await controller.tail;
+  }
   return { window, doc, bridge, controller, state: controller.state, storage };
 }

@@ -77,6 +77,39 @@ TEST_F(Cli, KeepsTheRecentListInTheApplicationsSettingsFile) {
     EXPECT_EQ(readFileText(settings), "[]");
 }
 
+// The command line is one more process that may own the drafts folder: with no window
+// running it can read a draft a crash left behind, and remove it; while a window owns the
+// folder it touches nothing.
+TEST_F(Cli, ReadsAndDiscardsADraftLeftBehindButNeverTheRunningWindows) {
+    const std::string project = run("call example_project").out;
+    CliRun saved =
+        run("call save_draft -", R"({"path":"/cases/a.ach","matrix":0,"project":)" + project + "}");
+    ASSERT_EQ(saved.status, 0) << saved.err; // that process has ended: its draft is left over
+    CliRun read = run("call read_draft");
+    ASSERT_EQ(read.status, 0) << read.err;
+    auto draft = veradin::parseJson(read.out);
+    ASSERT_TRUE(draft.ok()) << read.out;
+    EXPECT_EQ(draft.value().find("path")->asString(), "/cases/a.ach");
+    const std::string discard =
+        "call discard_draft " +
+        quoted(R"({"id":")" + draft.value().find("id")->asString() + R"("})");
+
+    // While another process (a running window) holds the lock, nothing is read or removed.
+    const auto drafts = dir_ / "org.veradin.Veradin" / "drafts";
+    for (const std::string& call : {std::string("call read_draft"), discard}) {
+        const std::string locked = "flock " + quoted((drafts / "owner.lock").string()) +
+                                   " env XDG_DATA_HOME=" + quoted(dir_.string()) + " " +
+                                   quoted(VERADIN_CLI) + " " + call + " 2>" +
+                                   quoted((dir_ / "err").string());
+        const int status = std::system(locked.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << call;
+        EXPECT_EQ(readFileText(dir_ / "err"),
+                  drafts.string() + ": another Veradin is running and keeps its drafts here\n");
+    }
+    EXPECT_EQ(run(discard).out, "null\n");
+    EXPECT_EQ(run("call read_draft").out, "null\n");
+}
+
 TEST_F(Cli, RefusesAMalformedCommandLineWithItsUsage) {
     const struct {
         const char* arguments;

@@ -1,0 +1,137 @@
+// Opening a document and switching matrix, timed in the real web view from the menu choice
+// (or the matrix list's change) to the painted frame. Not a test (nothing is asserted); run
+// by tests/e2e/measure-render against a release build.
+//
+// In the page, from the moment the choice reaches it:
+//   in page  the new table is in the document (a mutation observer, so after the render)
+//   painted  the second animation frame after that begins: the first frame's style, layout
+//            and paint are done
+// Opens alternate between two files of the same size so that each replaces the document.
+
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { evidenceRecord, matrixRecord, projectRecord } from '../../app/page/tests/fixtures.js';
+import { BOOTED, withApp } from './app.js';
+
+const RUNS = Number(process.env.RUNS ?? 11);
+const RATINGS = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
+
+function matrix(name, rows, columns) {
+  const hypotheses = Array.from({ length: columns }, (_, h) => `Hypothesis ${h + 1}`);
+  const evidence = Array.from({ length: rows }, (_, e) =>
+    evidenceRecord(String(e + 1), {
+      code: `C${e % 17}`,
+      name: `Evidence item ${e + 1}`,
+      notes: `Notes of row ${e + 1}`,
+      type: 'OBSERVATION',
+      credibility: ['low', 'medium', 'high'][e % 3],
+      relevance: ['low', 'medium', 'high'][(e * 7) % 3],
+      flag: ['none', 'red', 'blue'][e % 3],
+      values: Array.from({ length: columns }, (_, h) => RATINGS[(e * 31 + h * 17) % 6]),
+    }),
+  );
+  return matrixRecord(name, hypotheses, evidence);
+}
+
+function project(title, rows, columns, matrices = 1) {
+  const list = Array.from({ length: matrices }, (_, m) =>
+    matrix(`${title} ${m + 1}`, rows, columns),
+  );
+  return projectRecord(list, { title, lastIndex: String(rows) });
+}
+
+// Runs `act` in the page and times it to the new table in the page and to the paint.
+const TIMED = `
+  window.__timeToPaint = (act, arrived) => new Promise((resolve) => {
+    let inPage = null;
+    const start = performance.now();
+    const observer = new MutationObserver(() => {
+      if (!arrived()) return;
+      observer.disconnect();
+      inPage = performance.now() - start;
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve({ inPage, painted: performance.now() - start })));
+    });
+    observer.observe(document.getElementById('app'), { childList: true, subtree: true, attributes: true });
+    act();
+  });`;
+
+const OPEN = `const [file, rows, done] = arguments;
+  import('./main.js').then(async ({ controller }) => {
+    await controller.tail;
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
+    const sample = await window.__timeToPaint(
+      () => window.__veradinEvent('menu', { id: 'open-path:' + file }),
+      () => controller.state.path === file &&
+        document.querySelector('table.matrix')?.getAttribute('aria-rowcount') === String(rows + 2),
+    );
+    await controller.tail;
+    await controller.settle();
+    return sample;
+  }).then(done, (e) => done({ failed: String(e) }));`;
+
+const SWITCH = `const [index, done] = arguments;
+  import('./main.js').then(async ({ controller }) => {
+    await controller.settle();
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
+    const select = document.querySelector('[data-key="matrix-select"]');
+    const sample = await window.__timeToPaint(
+      () => {
+        select.value = String(index);
+        select.dispatchEvent(new Event('change', { bubbles: true }));
+      },
+      () => controller.state.activeMatrix === index && document.querySelector('table.matrix') !== null,
+    );
+    await controller.settle();
+    return sample;
+  }).then(done, (e) => done({ failed: String(e) }));`;
+
+function summary(samples, field) {
+  const sorted = samples.map((s) => s[field]).sort((a, b) => a - b);
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms (min ${sorted[0].toFixed(1)}, max ${sorted.at(-1).toFixed(1)})`;
+}
+
+async function sampled(session, script, argsFor) {
+  const samples = [];
+  for (let i = 0; i < RUNS; i += 1) {
+    const sample = await session.executeAsync(script, argsFor(i));
+    if (sample?.failed) throw new Error(sample.failed);
+    samples.push(sample);
+  }
+  return samples;
+}
+
+const dir = await mkdtemp(path.join(tmpdir(), 'veradin-measure-open-'));
+try {
+  await withApp([], async (session) => {
+    await session.command('POST', '/timeouts', { script: 10 * 60 * 1000 });
+    await session.executeAsync(BOOTED);
+    await session.execute(TIMED);
+    for (const [rows, columns] of [
+      [300, 12],
+      [2000, 40],
+    ]) {
+      const files = [];
+      for (const name of ['a', 'b']) {
+        const file = path.join(dir, `${name}-${rows}x${columns}.ach`);
+        const saved = await session.invoke('save_project', {
+          path: file,
+          project: project(name, rows, columns, 2),
+          emitMarker: true,
+        });
+        if (!saved.ok) throw new Error(saved.error);
+        files.push(file);
+      }
+      const size = `${rows} x ${columns}`.padEnd(10);
+      const opens = await sampled(session, OPEN, (i) => [files[i % 2], rows]);
+      console.log(`${size} open -> table in page   ${summary(opens, 'inPage')}`);
+      console.log(`${size} open -> painted         ${summary(opens, 'painted')}`);
+      const switches = await sampled(session, SWITCH, (i) => [(i + 1) % 2]);
+      console.log(`${size} switch -> table in page ${summary(switches, 'inPage')}`);
+      console.log(`${size} switch -> painted       ${summary(switches, 'painted')}`);
+    }
+  });
+} finally {
+  await rm(dir, { recursive: true, force: true });
+}
