@@ -50,7 +50,10 @@ function answerOfKey(key) {
 
 function answerButton(doc, key, ratingClass, label) {
   const button = el(doc, 'button', 'editor-level', undefined, { type: 'button', 'data-key': key });
-  button.append(el(doc, 'span', `swatch ${ratingClass}`, undefined, { 'aria-hidden': 'true' }), label);
+  button.append(
+    el(doc, 'span', `swatch ${ratingClass}`, undefined, { 'aria-hidden': 'true' }),
+    label,
+  );
   return button;
 }
 
@@ -230,7 +233,12 @@ export function createEditor(root, deps) {
     endDrag({ keep: true });
     event.preventDefault();
     const rect = panel.getBoundingClientRect();
-    drag = { x: event.clientX, y: event.clientY, rect: { left: rect.left, top: rect.top }, last: null };
+    drag = {
+      x: event.clientX,
+      y: event.clientY,
+      rect: { left: rect.left, top: rect.top },
+      last: null,
+    };
     doc.addEventListener('mousemove', onDragMove, true);
     doc.addEventListener('mouseup', onDragUp, true);
     view.addEventListener('blur', onDragBlur);
@@ -330,7 +338,8 @@ export function createEditor(root, deps) {
 
     panel = buildPanel(doc, matrix, e, h);
     committed = {};
-    for (const [field, id] of Object.entries(TEXT_FIELDS)) committed[field] = panel.querySelector(`#${id}`).value;
+    for (const [field, id] of Object.entries(TEXT_FIELDS))
+      committed[field] = panel.querySelector(`#${id}`).value;
     panel.addEventListener('click', onClick);
     panel.addEventListener('keydown', onKeyDown);
     panel.addEventListener('change', onTextChange);
@@ -352,7 +361,9 @@ export function createEditor(root, deps) {
     const { e } = cellOf(panel);
     const row = currentMatrix(state)?.evidence[e];
     if (!row) return true;
-    return Object.entries(TEXT_FIELDS).some(([field, id]) => row[field] !== panel.querySelector(`#${id}`).value);
+    return Object.entries(TEXT_FIELDS).some(
+      ([field, id]) => row[field] !== panel.querySelector(`#${id}`).value,
+    );
   }
 
   function dispose() {

@@ -21,7 +21,11 @@ export const KEY = Object.freeze({
 
 // The kinds of the detail fields: the table's three columns and the rating panel's five
 // fields, by the row's field each edits.
-export const TABLE_DETAIL_KINDS = Object.freeze({ code: 'ev-code', date: 'ev-date', type: 'ev-type' });
+export const TABLE_DETAIL_KINDS = Object.freeze({
+  code: 'ev-code',
+  date: 'ev-date',
+  type: 'ev-type',
+});
 export const PANEL_DETAIL_KINDS = Object.freeze({
   code: 'editor-code',
   date: 'editor-date',

@@ -184,7 +184,8 @@ export function setEvidenceNotes(state, e, text) {
 /** Sets one of the row's DETAIL_FIELDS; marks the document changed only if the text differs. */
 export function setEvidenceDetail(state, e, field, text) {
   const row = rowAt(state, e);
-  if (row && DETAIL_FIELDS.includes(field) && typeof text === 'string') setText(state, row, field, text);
+  if (row && DETAIL_FIELDS.includes(field) && typeof text === 'string')
+    setText(state, row, field, text);
 }
 
 const NEXT_FLAG = Object.freeze({ none: 'red', red: 'blue', blue: 'none' });
@@ -483,7 +484,8 @@ export function applyRobustness(state, ticket, result) {
  * while it was written: then it stays marked changed, although the file was written.
  */
 export function applySaved(state, ticket, path) {
-  if (ticket.generation !== state.generation || ticket.docVersion !== state.docVersion) return false;
+  if (ticket.generation !== state.generation || ticket.docVersion !== state.docVersion)
+    return false;
   state.dirty = false;
   state.path = path;
   return true;

@@ -25,16 +25,16 @@ export const RATING_LEVELS = Object.freeze(
     { value: 'expected', symbol: '+', label: 'Expected (4)', key: '4' },
     { value: 'veryExpected', symbol: '++', label: 'Very expected (5)', key: '5' },
     { value: null, symbol: 'NA', label: 'Not applicable (N)', key: 'N' },
-  ].map((level) =>
-    Object.freeze({ ...level, className: `v-${level.value ?? 'na'}` }),
-  ),
+  ].map((level) => Object.freeze({ ...level, className: `v-${level.value ?? 'na'}` })),
 );
 
 const NOT_APPLICABLE = RATING_LEVELS[RATING_LEVELS.length - 1];
 
 /** The level of a rating value; anything that is not one of the five is not applicable. */
 export function ratingLevel(value) {
-  return RATING_LEVELS.find((level) => level.value !== null && level.value === value) ?? NOT_APPLICABLE;
+  return (
+    RATING_LEVELS.find((level) => level.value !== null && level.value === value) ?? NOT_APPLICABLE
+  );
 }
 
 export function ratingSymbol(value) {
@@ -269,7 +269,9 @@ function countOrNull(value) {
 export function robustnessLines(matrix, robustness) {
   const challengers = Array.isArray(robustness?.challengers) ? robustness.challengers : [];
   if (challengers.length === 0) return { headline: VIEW_TEXTS.noOtherHypothesis, challengers: [] };
-  const counts = challengers.map((c) => countOrNull(c?.ratingsToOvertake)).filter((n) => n !== null);
+  const counts = challengers
+    .map((c) => countOrNull(c?.ratingsToOvertake))
+    .filter((n) => n !== null);
   const fewest = counts.length > 0 ? Math.min(...counts) : null;
   return {
     headline: robustnessHeadline(nameAt(matrix.hypotheses, robustness.leader), fewest),
@@ -373,7 +375,13 @@ export const EDITOR_TEXTS = Object.freeze({
 
 export const DETAIL_TEXTS = Object.freeze({
   section: 'Details',
-  labels: Object.freeze({ code: 'Code', date: 'Date', time: 'Time', type: 'Type', link: 'Source link' }),
+  labels: Object.freeze({
+    code: 'Code',
+    date: 'Date',
+    time: 'Time',
+    type: 'Type',
+    link: 'Source link',
+  }),
   // The form that sorts correctly under the plain-text date order; a hint, not a rule.
   dateHint: 'YYYY-MM-DD',
   open: 'Open',

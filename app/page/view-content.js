@@ -100,7 +100,10 @@ export class Build {
 function errorBar(b, state) {
   const bar = el(b.doc, 'div', 'error-bar');
   bar.setAttribute('role', 'alert');
-  bar.append(el(b.doc, 'span', 'error-text', String(state.error)), b.button('error-dismiss', T.dismiss));
+  bar.append(
+    el(b.doc, 'span', 'error-text', String(state.error)),
+    b.button('error-dismiss', T.dismiss),
+  );
   return bar;
 }
 
@@ -194,7 +197,10 @@ function toolbar(b, state, matrix) {
       T.groupScores,
       sortLabel,
       sort,
-      pressed(b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }), state.rankHypotheses),
+      pressed(
+        b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }),
+        state.rankHypotheses,
+      ),
       pressed(b.button('carrying-btn', T.carrying, { disabled: scoresOff }), carryingShown),
       pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
     ),
@@ -212,7 +218,10 @@ function notice(doc, className, text) {
 
 function importBanner(b) {
   const banner = notice(b.doc, 'import-banner');
-  banner.append(el(b.doc, 'span', 'banner-text', T.importBanner), b.button('mark-reviewed', T.markReviewed));
+  banner.append(
+    el(b.doc, 'span', 'banner-text', T.importBanner),
+    b.button('mark-reviewed', T.markReviewed),
+  );
   return banner;
 }
 
@@ -280,7 +289,12 @@ function tableHead(b, matrix, columns, details) {
     headRow.append(cell);
   }
   for (const field of details) headRow.append(th(doc, DETAIL_TEXTS.labels[field]));
-  headRow.append(th(doc, T.credibility), th(doc, T.relevance), th(doc, T.flag, 'flag'), el(doc, 'th'));
+  headRow.append(
+    th(doc, T.credibility),
+    th(doc, T.relevance),
+    th(doc, T.flag, 'flag'),
+    el(doc, 'th'),
+  );
 
   if (b.range !== null) {
     groupRow.setAttribute('aria-rowindex', '1');
@@ -374,7 +388,12 @@ export function tableBody(b, state, matrix, rows, columns) {
       row.time,
       row.type,
     ]);
-    const fieldValues = [row.name, ...details.map((field) => row[field]), row.credibility, row.relevance];
+    const fieldValues = [
+      row.name,
+      ...details.map((field) => row[field]),
+      row.credibility,
+      row.relevance,
+    ];
     const kept = b.reusedRow(e, signature, fieldValues, cells);
     if (kept) {
       if (rowIndex === null) kept.removeAttribute('aria-rowindex');
@@ -410,7 +429,9 @@ export function tableBody(b, state, matrix, rows, columns) {
     }
 
     const flag = el(doc, 'td', 'flag');
-    flag.append(b.button(dataKey(KEY.flag, e), flagSymbol(row.flag), { label: flagButtonName(row.flag) }));
+    flag.append(
+      b.button(dataKey(KEY.flag, e), flagSymbol(row.flag), { label: flagButtonName(row.flag) }),
+    );
     const remove = el(doc, 'td');
     remove.append(
       b.button(dataKey(KEY.removeEvidence, e), T.remove, {
@@ -421,7 +442,11 @@ export function tableBody(b, state, matrix, rows, columns) {
     );
     const detailFields = details.map((field) => {
       const cell = el(doc, 'td', 'detail', undefined, { 'data-detail': field });
-      const input = b.textField(dataKey(TABLE_DETAIL_KINDS[field], e), row[field], detailFieldName(field, row.number));
+      const input = b.textField(
+        dataKey(TABLE_DETAIL_KINDS[field], e),
+        row[field],
+        detailFieldName(field, row.number),
+      );
       cell.append(input);
       tr.append(cell);
       return input;
@@ -441,7 +466,11 @@ export function tableBody(b, state, matrix, rows, columns) {
       gradeSelectName('relevance', row.number),
     );
     tr.append(cred, rel, flag, remove);
-    rememberRow(tr, { signature, cells, fields: [name, ...detailFields, cred.firstChild, rel.firstChild] });
+    rememberRow(tr, {
+      signature,
+      cells,
+      fields: [name, ...detailFields, cred.firstChild, rel.firstChild],
+    });
     b.rows.push(tr);
   }
   // The rows go into this body, or into the one on screen when the table is patched.
@@ -476,7 +505,8 @@ function tableFoot(doc, state, columns, details, firstRowIndex) {
   const foot = el(doc, 'tfoot');
   for (const [className, label, text] of lines) {
     const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
-    if (firstRowIndex !== null) tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
+    if (firstRowIndex !== null)
+      tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
     tr.append(th(doc, label, undefined, 'row'));
     for (const h of columns) {
       const shown = scores ? text(h) : '';
@@ -505,7 +535,9 @@ function matrixTable(b, state, matrix) {
   const details = detailColumns(state);
   table.append(tableHead(b, matrix, columns, details), tableBody(b, state, matrix, rows, columns));
   if (!state.enterEvidence) {
-    table.append(tableFoot(b.doc, state, columns, details, b.range === null ? null : 3 + rows.length));
+    table.append(
+      tableFoot(b.doc, state, columns, details, b.range === null ? null : 3 + rows.length),
+    );
   }
   // Assistive technology learns the whole size of a matrix drawn in part.
   if (b.range !== null) {
@@ -555,14 +587,18 @@ function robustnessPanel(doc, matrix, robustness) {
   const panel = el(doc, 'aside', 'robustness-panel');
   panel.setAttribute('aria-label', T.robustness);
   const lines = robustnessLines(matrix, robustness);
-  panel.append(el(doc, 'h2', undefined, T.robustness), el(doc, 'p', 'robustness-line', lines.headline));
+  panel.append(
+    el(doc, 'h2', undefined, T.robustness),
+    el(doc, 'p', 'robustness-line', lines.headline),
+  );
   if (lines.challengers.length === 0) return panel;
   const list = el(doc, 'ul');
   for (const challenger of lines.challengers) {
     const item = el(doc, 'li', 'robustness-line', challenger.text);
     if (challenger.changes.length > 0) {
       const changes = el(doc, 'ul');
-      for (const change of challenger.changes) changes.append(el(doc, 'li', 'robustness-change', change));
+      for (const change of challenger.changes)
+        changes.append(el(doc, 'li', 'robustness-change', change));
       item.append(changes);
     }
     list.append(item);
@@ -573,7 +609,10 @@ function robustnessPanel(doc, matrix, robustness) {
 
 function emptyState(doc) {
   const node = el(doc, 'div', 'empty-state');
-  node.append(el(doc, 'p', 'no-matrix', T.noMatrix), el(doc, 'p', 'no-matrix-hint', T.noMatrixHint));
+  node.append(
+    el(doc, 'p', 'no-matrix', T.noMatrix),
+    el(doc, 'p', 'no-matrix-hint', T.noMatrixHint),
+  );
   return node;
 }
 

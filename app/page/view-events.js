@@ -9,7 +9,14 @@
 
 import { currentMatrix } from './state.js';
 import { isTextField } from './dom.js';
-import { KEY, PANEL_DETAIL_KINDS, TABLE_DETAIL_KINDS, indexOfKey, isWhole, keyKind } from './keys.js';
+import {
+  KEY,
+  PANEL_DETAIL_KINDS,
+  TABLE_DETAIL_KINDS,
+  indexOfKey,
+  isWhole,
+  keyKind,
+} from './keys.js';
 import { followScrollIn } from './view-window.js';
 
 /** Column widths never go below this while dragging, in pixels. */
@@ -44,7 +51,11 @@ const TEXT_FIELDS = {
 };
 for (const kinds of [TABLE_DETAIL_KINDS, PANEL_DETAIL_KINDS]) {
   for (const [field, kind] of Object.entries(kinds)) {
-    TEXT_FIELDS[kind] = ['evidence', field, (hd, i, text) => hd.setEvidenceDetail?.(i, field, text)];
+    TEXT_FIELDS[kind] = [
+      'evidence',
+      field,
+      (hd, i, text) => hd.setEvidenceDetail?.(i, field, text),
+    ];
   }
 }
 

@@ -31,7 +31,10 @@ export function keptRow(build, e, signature, fields, cells) {
   }
   if (!old || old.signature !== signature) return null;
   // A field can hold a value the state refused; a fresh row would show the state's.
-  if (old.fields.length !== fields.length || old.fields.some((node, i) => node.value !== fields[i])) {
+  if (
+    old.fields.length !== fields.length ||
+    old.fields.some((node, i) => node.value !== fields[i])
+  ) {
     return null;
   }
   build.oldRows.delete(e);
@@ -101,7 +104,7 @@ export function patchTable(ui, oldTable, fragment, newWrap, build) {
 // nodes that keep their order are not moved, so a focused one keeps its focus.
 export function arrange(parent, nodes) {
   const wanted = new Set(nodes);
-  for (let child = parent.firstChild; child; ) {
+  for (let child = parent.firstChild; child;) {
     const next = child.nextSibling;
     if (!wanted.has(child)) child.remove();
     child = next;

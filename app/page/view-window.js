@@ -23,9 +23,11 @@ const rowHeights = new WeakMap();
 // (none without a layout, as in a document that is never shown: then every row is
 // drawn), the matrix area's greatest height, and its scroll offset.
 function layoutOf(root, ui, scrollTop, { measure = false } = {}) {
-  let rowHeight = measure ? 0 : rowHeights.get(ui) ?? 0;
+  let rowHeight = measure ? 0 : (rowHeights.get(ui) ?? 0);
   if (!(rowHeight > 0)) {
-    const row = ui.querySelector(':scope > .matrix-wrap > table.matrix > tbody > tr[data-evidence]');
+    const row = ui.querySelector(
+      ':scope > .matrix-wrap > table.matrix > tbody > tr[data-evidence]',
+    );
     rowHeight = row ? row.getBoundingClientRect().height : 0;
     if (rowHeight > 0) rowHeights.set(ui, rowHeight);
     else if (!row && root.getBoundingClientRect().height > 0) rowHeight = DEFAULT_ROW_HEIGHT;

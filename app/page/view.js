@@ -43,7 +43,12 @@ function container(root) {
  * the focus afterwards (scrolling it into view); otherwise focus, caret and selection
  * stay on the element with the same `data-key`, without scrolling.
  */
-export function renderView(root, state, handlers, { focusSelection = false, allRows = false } = {}) {
+export function renderView(
+  root,
+  state,
+  handlers,
+  { focusSelection = false, allRows = false } = {},
+) {
   const doc = root.ownerDocument;
   commitFocused(doc, state, handlers);
 

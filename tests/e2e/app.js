@@ -217,8 +217,11 @@ export async function typeInto(session, css, text) {
  */
 export async function typeKeys(session, text) {
   const actions = [];
-  for (const key of text) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
-  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  for (const key of text)
+    actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+  await session.command('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions }],
+  });
   await session.command('DELETE', '/actions');
 }
 

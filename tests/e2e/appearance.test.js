@@ -50,13 +50,17 @@ async function looksLike(session, palette, theme) {
       return seen.bg === palette.bg && seen.fg === palette.fg && seen.theme === theme;
     },
     { what: `the ${theme ?? 'system'} palette`, timeout: 15000 },
-  ).catch(() => assert.fail(`expected ${JSON.stringify({ ...palette, theme })}, saw ${JSON.stringify(seen)}`));
+  ).catch(() =>
+    assert.fail(`expected ${JSON.stringify({ ...palette, theme })}, saw ${JSON.stringify(seen)}`),
+  );
   assert.equal(seen.scheme, palette.scheme);
   return seen;
 }
 
 function forgetTheme(session) {
-  return session.execute(`localStorage.removeItem('ach.theme'); localStorage.removeItem('ach.scheme');`);
+  return session.execute(
+    `localStorage.removeItem('ach.theme'); localStorage.removeItem('ach.scheme');`,
+  );
 }
 
 // An application session with extra environment (the desktop's theme) for the app.
@@ -79,9 +83,17 @@ test('a stored dark theme is in force before the first style sheet loads', async
         async: el.async, defer: el.defer, rel: el.getAttribute('rel') }));`);
       const first = head.findIndex((el) => el.tag === 'SCRIPT' || el.rel === 'stylesheet');
       assert.deepEqual(head[first], {
-        tag: 'SCRIPT', src: 'theme-boot.js', type: null, async: false, defer: false, rel: null,
+        tag: 'SCRIPT',
+        src: 'theme-boot.js',
+        type: null,
+        async: false,
+        defer: false,
+        rel: null,
       });
-      assert.ok(head.some((el) => el.rel === 'stylesheet'), 'the page links its style sheets');
+      assert.ok(
+        head.some((el) => el.rel === 'stylesheet'),
+        'the page links its style sheets',
+      );
       await looksLike(session, DARK, 'dark');
     } finally {
       await forgetTheme(session);
@@ -156,9 +168,42 @@ test('a theme chosen in the main window recolours the open help window', async (
 
 // Background and text colour of each rating value, per scheme.
 const SCHEMES = {
-  safe: ['#b35806', '#fff', '#f1a340', '#1c2533', '#f7f7f7', '#1c2533', '#998ec3', '#1c2533', '#542788', '#fff'],
-  'blue-yellow': ['#0571b0', '#fff', '#92c5de', '#1c2533', '#f7f7f7', '#1c2533', '#fdb863', '#1c2533', '#e66101', '#0f1722'],
-  'red-green': ['#ca0020', '#fff', '#f4a582', '#1c2533', '#f7f7f7', '#1c2533', '#a6dba0', '#1c2533', '#008837', '#fff'],
+  safe: [
+    '#b35806',
+    '#fff',
+    '#f1a340',
+    '#1c2533',
+    '#f7f7f7',
+    '#1c2533',
+    '#998ec3',
+    '#1c2533',
+    '#542788',
+    '#fff',
+  ],
+  'blue-yellow': [
+    '#0571b0',
+    '#fff',
+    '#92c5de',
+    '#1c2533',
+    '#f7f7f7',
+    '#1c2533',
+    '#fdb863',
+    '#1c2533',
+    '#e66101',
+    '#0f1722',
+  ],
+  'red-green': [
+    '#ca0020',
+    '#fff',
+    '#f4a582',
+    '#1c2533',
+    '#f7f7f7',
+    '#1c2533',
+    '#a6dba0',
+    '#1c2533',
+    '#008837',
+    '#fff',
+  ],
 };
 const VALUES = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected'];
 
@@ -172,9 +217,12 @@ const SWATCHES = `return Object.fromEntries(${JSON.stringify(VALUES)}.map((value
 test('each scheme colours every rating class as its table says, in both palettes', async () => {
   await withApp([], async (session) => {
     await pageReady(session);
-    await waitFor(() => session.execute(`return !!document.querySelector('.legend .v-noBearing');`), {
-      what: 'the legend',
-    });
+    await waitFor(
+      () => session.execute(`return !!document.querySelector('.legend .v-noBearing');`),
+      {
+        what: 'the legend',
+      },
+    );
     try {
       for (const theme of ['light', 'dark']) {
         await menu(session, `appearance:${theme}`);
@@ -189,7 +237,8 @@ test('each scheme colours every rating class as its table says, in both palettes
             VALUES.map((value, i) => {
               const pair = [rgb(colours[2 * i]), rgb(colours[2 * i + 1])];
               // Only "no bearing" changes with the palette.
-              if (theme === 'dark' && value === 'noBearing') return [value, [rgb('#1c232f'), rgb('#d4d8e0')]];
+              if (theme === 'dark' && value === 'noBearing')
+                return [value, [rgb('#1c232f'), rgb('#d4d8e0')]];
               return [value, pair];
             }),
           );
@@ -206,7 +255,9 @@ test('with the desktop dark, system follows it and light overrides it', async ()
   await withAppEnv({ GTK_THEME: 'Adwaita:dark' }, async (session) => {
     await pageReady(session);
     try {
-      const prefersDark = await session.execute(`return matchMedia('(prefers-color-scheme: dark)').matches;`);
+      const prefersDark = await session.execute(
+        `return matchMedia('(prefers-color-scheme: dark)').matches;`,
+      );
       assert.equal(prefersDark, true, 'the page must follow the desktop preference GTK_THEME sets');
       await looksLike(session, DARK, null);
       await menu(session, 'appearance:light');
@@ -230,7 +281,10 @@ test('screenshots of the worked example in light and dark', async () => {
     try {
       await menu(session, 'open-example');
       await waitFor(
-        () => session.execute(`return document.querySelectorAll('table.matrix tbody tr').length === 5;`),
+        () =>
+          session.execute(
+            `return document.querySelectorAll('table.matrix tbody tr').length === 5;`,
+          ),
         { what: 'the worked example' },
       );
       // Show the scores: leave Enter Evidence mode through its confirmation.

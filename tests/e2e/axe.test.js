@@ -11,7 +11,10 @@ import { click, freshHome, openHelpPage, welcomeShown, withAppIn } from './fresh
 import { loadLongMatrix } from './app.js';
 import { waitFor } from './webdriver.js';
 
-const AXE = await readFile(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+const AXE = await readFile(
+  new URL('../../node_modules/axe-core/axe.min.js', import.meta.url),
+  'utf8',
+);
 
 async function audit(t, session, what) {
   // The page's policy allows no inline script, but WebDriver's scripts are not the page's.
@@ -33,9 +36,15 @@ async function audit(t, session, what) {
 async function openWorkedExample(session) {
   await welcomeShown(session);
   await click(session, '[data-key="welcome-example"]');
-  await waitFor(() => session.execute(`return !document.querySelector('dialog') && !!document.querySelector('[data-key="cell:0:0"]')`), {
-    what: 'the worked example',
-  });
+  await waitFor(
+    () =>
+      session.execute(
+        `return !document.querySelector('dialog') && !!document.querySelector('[data-key="cell:0:0"]')`,
+      ),
+    {
+      what: 'the worked example',
+    },
+  );
 }
 
 /** Audits in the light palette, then again in the dark one (contrast differs). */
@@ -56,7 +65,9 @@ test('the main page with the rating panel open has no serious accessibility viol
   await withAppIn(await freshHome(), async (session) => {
     await openWorkedExample(session);
     await click(session, '[data-key="cell:0:0"]');
-    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), { what: 'the rating panel' });
+    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), {
+      what: 'the rating panel',
+    });
     await auditBothThemes(t, session, 'rating panel');
   });
 });
@@ -83,9 +94,15 @@ test('the worked example with its scores and both analysis panels has no serious
     await click(session, '[data-key="leave-evidence-confirm"]');
     await click(session, '[data-key="carrying-btn"]');
     await click(session, '[data-key="robustness-btn"]');
-    await waitFor(() => session.execute(`return !!document.querySelector('aside.carrying') && !!document.querySelector('td.lead-rests-on')`), {
-      what: 'both panels',
-    });
+    await waitFor(
+      () =>
+        session.execute(
+          `return !!document.querySelector('aside.carrying') && !!document.querySelector('td.lead-rests-on')`,
+        ),
+      {
+        what: 'both panels',
+      },
+    );
     await auditBothThemes(t, session, 'analysis panels');
   });
 });
@@ -101,7 +118,10 @@ test('a long matrix drawn in part has no serious accessibility violation', async
         document.querySelector('.matrix-wrap').scrollTop = 5000;
       }).then(() => done());`);
     await waitFor(
-      () => session.execute(`return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2`),
+      () =>
+        session.execute(
+          `return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2`,
+        ),
       { what: 'rows drawn in the middle' },
     );
     await audit(t, session, 'long matrix');

@@ -7,7 +7,16 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { pressInWindow, requireCommands, visibleWindows } from './app.js';
-import { ESCAPE, click, freshHome, menu, press, shot, welcomeShown, withAppIn } from './fresh-app.js';
+import {
+  ESCAPE,
+  click,
+  freshHome,
+  menu,
+  press,
+  shot,
+  welcomeShown,
+  withAppIn,
+} from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
 const DIALOGS = `return [...document.querySelectorAll('dialog')].map((d) => ({
@@ -28,7 +37,9 @@ test('a first start shows the welcome, modal, with New file focused', async () =
   await withAppIn(await freshHome(), async (session) => {
     // Boot shows the welcome only once it has fetched the recent list.
     await requireCommands(session, 'recent_files');
-    assert.deepEqual(await dialogs(session), [{ className: 'welcome-dialog', modal: true, focused: 'welcome-new' }]);
+    assert.deepEqual(await dialogs(session), [
+      { className: 'welcome-dialog', modal: true, focused: 'welcome-new' },
+    ]);
     assert.equal(
       await session.execute(`return document.querySelector('.welcome-empty')?.textContent`),
       'No recent files yet.',
@@ -38,12 +49,15 @@ test('a first start shows the welcome, modal, with New file focused', async () =
     );
     assert.equal(box, true);
     // The dialog's style comes from the page: the palette's panel and a grid layout.
-    const style = await session.execute(`const s = getComputedStyle(document.querySelector('dialog'));
+    const style =
+      await session.execute(`const s = getComputedStyle(document.querySelector('dialog'));
       return { display: s.display, background: s.backgroundColor };`);
     assert.deepEqual(style, { display: 'grid', background: 'rgb(255, 255, 255)' });
     // The page holds the keyboard from the start, with no click first: a real Escape closes it.
     await pressOnDisplay('Escape');
-    await waitFor(async () => (await dialogs(session)).length === 0, { what: 'Escape to close the welcome' });
+    await waitFor(async () => (await dialogs(session)).length === 0, {
+      what: 'Escape to close the welcome',
+    });
   });
 });
 
@@ -60,9 +74,13 @@ test('unticking "Show at startup" keeps the welcome closed at the next start; th
   await withAppIn(home, async (session) => {
     assert.deepEqual(await dialogs(session), []);
     await menu(session, 'welcome');
-    await waitFor(async () => (await dialogs(session)).length === 1, { what: 'the welcome from the menu' });
+    await waitFor(async () => (await dialogs(session)).length === 1, {
+      what: 'the welcome from the menu',
+    });
     assert.equal(
-      await session.execute(`return document.querySelector('[data-key="welcome-startup"]').checked`),
+      await session.execute(
+        `return document.querySelector('[data-key="welcome-startup"]').checked`,
+      ),
       false,
     );
   });
@@ -71,10 +89,14 @@ test('unticking "Show at startup" keeps the welcome closed at the next start; th
 test('"Open the worked example" opens it untitled and closes the welcome', async () => {
   await withAppIn(await freshHome(), async (session) => {
     await welcomeShown(session);
-    assert.deepEqual(await dialogs(session), [{ className: 'welcome-dialog', modal: true, focused: 'welcome-new' }]);
+    assert.deepEqual(await dialogs(session), [
+      { className: 'welcome-dialog', modal: true, focused: 'welcome-new' },
+    ]);
     await shot(session, 'welcome');
     await click(session, '[data-key="welcome-example"]');
-    await waitFor(async () => (await dialogs(session)).length === 0, { what: 'the welcome to close' });
+    await waitFor(async () => (await dialogs(session)).length === 0, {
+      what: 'the welcome to close',
+    });
     const shown = await session.execute(`return {
       matrix: document.querySelector('[data-key="matrix-name"]')?.value ?? null,
       file: document.querySelector('.file-name')?.textContent ?? null,
@@ -91,7 +113,10 @@ test('About from the menu shows the version; leaving Enter Evidence asks, and Es
     await click(session, '[data-key="welcome-close"]');
     await menu(session, 'about');
     await waitFor(async () => (await dialogs(session)).length === 1, { what: 'About' });
-    assert.equal(await session.execute(`return document.querySelector('.about-version').textContent`), 'Version 0.2.1');
+    assert.equal(
+      await session.execute(`return document.querySelector('.about-version').textContent`),
+      'Version 0.2.1',
+    );
     await shot(session, 'about');
     await click(session, '[data-key="about-close"]');
     assert.deepEqual(await dialogs(session), []);
@@ -103,7 +128,9 @@ test('About from the menu shows the version; leaving Enter Evidence asks, and Es
     ]);
     await shot(session, 'leave-evidence');
     await press(session, ESCAPE);
-    await waitFor(async () => (await dialogs(session)).length === 0, { what: 'Escape to close the dialog' });
+    await waitFor(async () => (await dialogs(session)).length === 0, {
+      what: 'Escape to close the dialog',
+    });
     const mode = await session.executeAsync(`const done = arguments[0];
       import('./main.js').then((m) => done(m.controller.state.enterEvidence));`);
     assert.equal(mode, true);

@@ -68,7 +68,8 @@ test('the worked example exports to CSV and HTML through the menu and the save p
 
     await menu(session, 'open-example');
     await waitFor(
-      () => session.execute(`return document.querySelectorAll('table.matrix tbody tr').length === 5;`),
+      () =>
+        session.execute(`return document.querySelectorAll('table.matrix tbody tr').length === 5;`),
       { what: 'the worked example' },
     );
     await menu(session, 'enter-evidence');
@@ -85,7 +86,14 @@ test('the worked example exports to CSV and HTML through the menu and the save p
       const before = await applicationWindows();
       await menu(session, `export-${kind}`);
       await answerSavePanel(before, file);
-      await waitFor(() => stat(file).then(() => true, () => false), { what: `${file} to be written` });
+      await waitFor(
+        () =>
+          stat(file).then(
+            () => true,
+            () => false,
+          ),
+        { what: `${file} to be written` },
+      );
       assert.equal(await readFile(file, 'utf8'), expected[kind], kind);
       assert.equal(
         await session.execute(`return document.querySelector('.error-bar')?.textContent ?? null;`),

@@ -34,14 +34,26 @@ export async function withAppIn(home, fn, { env = {} } = {}) {
 
 /** A real click through the web view, as a pointer makes it. */
 export async function click(session, selector) {
-  const found = await session.command('POST', '/element', { using: 'css selector', value: selector });
+  const found = await session.command('POST', '/element', {
+    using: 'css selector',
+    value: selector,
+  });
   await session.command('POST', `/element/${found[ELEMENT]}/click`, {});
 }
 
 /** Presses one key in the page through the web view's input path (WebDriver key codes). */
 export function press(session, key) {
   return session.command('POST', '/actions', {
-    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+    actions: [
+      {
+        type: 'key',
+        id: 'keyboard',
+        actions: [
+          { type: 'keyDown', value: key },
+          { type: 'keyUp', value: key },
+        ],
+      },
+    ],
   });
 }
 
@@ -56,9 +68,15 @@ export function menu(session, id) {
 export async function openHelpPage(session) {
   const current = await session.command('GET', '/url');
   await session.command('POST', '/url', { url: new URL('help.html', current).href });
-  await waitFor(() => session.execute(`return document.querySelectorAll('#help > section').length === ${HELP_SECTIONS.length}`), {
-    what: 'the help page to be built',
-  });
+  await waitFor(
+    () =>
+      session.execute(
+        `return document.querySelectorAll('#help > section').length === ${HELP_SECTIONS.length}`,
+      ),
+    {
+      what: 'the help page to be built',
+    },
+  );
 }
 
 /** The welcome dialog, opened from the menu when boot did not show it. */

@@ -64,29 +64,47 @@ test('F1 opens the help window on the help page', async () => {
     // window is cut out of the screen at its place. A blank window compresses to a few
     // hundred bytes; a page of text to tens of thousands.
     const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', help]);
-    const at = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+    const at = Object.fromEntries(
+      stdout
+        .trim()
+        .split('\n')
+        .map((line) => line.split('=')),
+    );
     await mkdir(OUTPUT, { recursive: true });
     const capture = async (name) => {
       const file = path.join(OUTPUT, name);
-      await run('import', ['-window', 'root', '-crop', `${at.WIDTH}x${at.HEIGHT}+${at.X}+${at.Y}`, '+repage', file]);
+      await run('import', [
+        '-window',
+        'root',
+        '-crop',
+        `${at.WIDTH}x${at.HEIGHT}+${at.X}+${at.Y}`,
+        '+repage',
+        file,
+      ]);
       return readFile(file);
     };
-    const first = await waitFor(async () => {
-      const png = await capture('help-window.png');
-      return png.length > 10000 && png;
-    }, { what: 'the help page in the help window' });
+    const first = await waitFor(
+      async () => {
+        const png = await capture('help-window.png');
+        return png.length > 10000 && png;
+      },
+      { what: 'the help page in the help window' },
+    );
 
     // Into the help window by keyboard: the fourth contents link, then Enter.
     await run('xdotool', ['windowfocus', '--sync', help]);
     await run('xdotool', ['key', '--delay', '50', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
     // The page scrolls smoothly: wait until the picture has changed and then holds still.
     let previous = first;
-    await waitFor(async () => {
-      const now = await capture('help-window-weight.png');
-      const settled = !now.equals(first) && now.equals(previous);
-      previous = now;
-      return settled;
-    }, { what: 'the help window to scroll and settle' });
+    await waitFor(
+      async () => {
+        const now = await capture('help-window-weight.png');
+        const settled = !now.equals(first) && now.equals(previous);
+        previous = now;
+        return settled;
+      },
+      { what: 'the help window to scroll and settle' },
+    );
     assert.ok(await windowNamed('Veradin Help'));
   });
 });
@@ -100,8 +118,12 @@ test('"Getting started" in the welcome opens the help window and leaves the welc
     await click(session, '[data-key="welcome-help"]');
     await waitFor(() => windowNamed('Veradin Help'), { what: 'the help window' });
     // The action has finished once the busy mark is gone; the welcome is still there.
-    await waitFor(() => session.execute(`const d = document.querySelector('dialog.welcome-dialog');
-      return !!d && !d.hasAttribute('aria-busy');`), { what: 'the welcome to be idle again' });
+    await waitFor(
+      () =>
+        session.execute(`const d = document.querySelector('dialog.welcome-dialog');
+      return !!d && !d.hasAttribute('aria-busy');`),
+      { what: 'the welcome to be idle again' },
+    );
     assert.equal(await session.execute(errorText), before, 'no new failure');
   });
 });

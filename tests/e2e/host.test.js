@@ -57,7 +57,9 @@ test('the page boots on the bridge and gets the untitled project', async () => {
     assert.equal(booted.path, null);
     assert.equal(booted.error, null);
     assert.equal(
-      await session.execute(`return document.querySelector('dialog.welcome-dialog[open]') !== null`),
+      await session.execute(
+        `return document.querySelector('dialog.welcome-dialog[open]') !== null`,
+      ),
       true,
       'the welcome greets a start without a file',
     );
@@ -113,7 +115,11 @@ test('the document on the command line is opened by its absolute path, once', as
   await withApp([], async (session) => {
     await session.executeAsync(BOOTED);
     example = (await session.invoke('example_project')).value;
-    const saved = await session.invoke('save_project', { path: absolute, project: example, emitMarker: true });
+    const saved = await session.invoke('save_project', {
+      path: absolute,
+      project: example,
+      emitMarker: true,
+    });
     assert.equal(saved.ok, true, saved.error);
   });
   await withApp(

@@ -48,8 +48,11 @@ function scrollTo(session, where) {
 
 function press(session, value, times) {
   const actions = [];
-  for (let i = 0; i < times; i += 1) actions.push({ type: 'keyDown', value }, { type: 'keyUp', value });
-  return session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  for (let i = 0; i < times; i += 1)
+    actions.push({ type: 'keyDown', value }, { type: 'keyUp', value });
+  return session.command('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions }],
+  });
 }
 
 const ARROW_DOWN = '\uE015';
@@ -68,11 +71,17 @@ test('a long matrix draws what is in view and follows scrolling, keys and focus'
 
     // Scrolled to the end, the last rows are drawn where they belong.
     await scrollTo(session, 'end');
-    await waitFor(async () => (await shown(session)).visible.includes(ROWS - 1), { what: 'the last row in view' });
+    await waitFor(async () => (await shown(session)).visible.includes(ROWS - 1), {
+      what: 'the last row in view',
+    });
     const end = await shown(session);
     assert.ok(end.drawn < 100, `${end.drawn} rows drawn at the end`);
     assert.equal(end.scrollTop, end.end, 'the spacers keep the full height');
-    assert.deepEqual(end.visible, [...end.visible].sort((a, b) => a - b), 'rows in order');
+    assert.deepEqual(
+      end.visible,
+      [...end.visible].sort((a, b) => a - b),
+      'rows in order',
+    );
     assert.equal(end.visible.at(-1), ROWS - 1);
     await screenshot(path.join(OUTPUT, 'long-matrix-end.png'));
 
@@ -84,20 +93,28 @@ test('a long matrix draws what is in view and follows scrolling, keys and focus'
        import('./main.js').then(({ controller }) => controller.handlers.selectCell(0, 0)).then(() => done());`,
     );
     await press(session, ARROW_DOWN, 150);
-    await waitFor(async () => (await shown(session)).focused === 'cell:150:0', { what: 'the focus on row 151' });
+    await waitFor(async () => (await shown(session)).focused === 'cell:150:0', {
+      what: 'the focus on row 151',
+    });
     const walked = await shown(session);
     assert.ok(walked.visible.includes(150), `row 151 in view: ${walked.visible}`);
 
     // A name half typed at the top survives a scroll to the end and back.
     await scrollTo(session, 0);
-    await waitFor(async () => (await shown(session)).visible.includes(0), { what: 'the first row in view' });
+    await waitFor(async () => (await shown(session)).visible.includes(0), {
+      what: 'the first row in view',
+    });
     await session.execute(`const field = document.querySelector('[data-key="ev-name:0"]');
       field.focus(); field.select();`);
     await typeKeys(session, 'Half typed');
     await scrollTo(session, 'end');
-    await waitFor(async () => (await shown(session)).visible.includes(ROWS - 1), { what: 'the end again' });
+    await waitFor(async () => (await shown(session)).visible.includes(ROWS - 1), {
+      what: 'the end again',
+    });
     await scrollTo(session, 0);
-    await waitFor(async () => (await shown(session)).visible.includes(0), { what: 'the top again' });
+    await waitFor(async () => (await shown(session)).visible.includes(0), {
+      what: 'the top again',
+    });
     assert.deepEqual(
       await session.execute(`const f = document.activeElement; return [f.dataset.key, f.value];`),
       ['ev-name:0', 'Half typed'],

@@ -74,7 +74,11 @@ test('the main screen from boot to a saved and reloaded worked example', async (
       '0.0 dB',
       '-5.4 dB',
     ]);
-    assert.deepEqual(await texts(session, 'tfoot tr.score-legacy td[data-hypothesis]'), ['-2', '0', '-1']);
+    assert.deepEqual(await texts(session, 'tfoot tr.score-legacy td[data-hypothesis]'), [
+      '-2',
+      '0',
+      '-1',
+    ]);
 
     // "Which evidence is decisive?" lists the rows the lead depends on.
     await click(session, '[data-key="carrying-btn"]');
@@ -91,7 +95,9 @@ test('the main screen from boot to a saved and reloaded worked example', async (
       `Without E${e4.number}, ${matrix.hypotheses[1].name} leads by 2.1 dB.`,
     ]);
     assert.deepEqual(
-      await session.execute('return [...document.querySelectorAll("tr.flip")].map((tr) => tr.dataset.evidence)'),
+      await session.execute(
+        'return [...document.querySelectorAll("tr.flip")].map((tr) => tr.dataset.evidence)',
+      ),
       ['3'],
     );
     await mkdir(OUTPUT, { recursive: true });

@@ -48,69 +48,103 @@ function read(session, expression) {
   );
 }
 
-const active = (session) => session.execute(`return document.activeElement?.getAttribute('data-key');`);
+const active = (session) =>
+  session.execute(`return document.activeElement?.getAttribute('data-key');`);
 
 async function openExample(session) {
   await session.executeAsync(BOOTED);
   await session.execute(`window.__veradinEvent('menu', { id: 'open-example' });`);
-  await waitFor(async () => (await session.execute(`return document.querySelectorAll('td.cell').length;`)) > 0, {
-    what: 'the worked example',
-  });
+  await waitFor(
+    async () => (await session.execute(`return document.querySelectorAll('td.cell').length;`)) > 0,
+    {
+      what: 'the worked example',
+    },
+  );
 }
 
-test('a name being typed survives a click on a cell, a click on a button, Tab and Enter', { timeout: 120000 }, async () => {
-  await withApp([], async (session) => {
-    await openExample(session);
-    const rows = await read(session, 'matrix.evidence.length');
+test(
+  'a name being typed survives a click on a cell, a click on a button, Tab and Enter',
+  { timeout: 120000 },
+  async () => {
+    await withApp([], async (session) => {
+      await openExample(session);
+      const rows = await read(session, 'matrix.evidence.length');
 
-    // A pressed cell does not take the focus from the field: the rebuild commits the name.
-    await typeInto(session, 'hyp-name:1', ' or feint');
-    await clickKey(session, 'cell:0:0');
-    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor');`), {
-      what: 'the rating panel',
-    });
-    assert.equal(await read(session, 'matrix.hypotheses[1].name'), 'H2 Bluff or feint');
-    await session.execute(`document.querySelector('[data-key="editor-close"]').click();`);
+      // A pressed cell does not take the focus from the field: the rebuild commits the name.
+      await typeInto(session, 'hyp-name:1', ' or feint');
+      await clickKey(session, 'cell:0:0');
+      await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor');`), {
+        what: 'the rating panel',
+      });
+      assert.equal(await read(session, 'matrix.hypotheses[1].name'), 'H2 Bluff or feint');
+      await session.execute(`document.querySelector('[data-key="editor-close"]').click();`);
 
-    // The button's click is not lost to a rebuild under the pointer, and the typed name
-    // is kept as well.
-    await typeInto(session, 'ev-name:0', '!');
-    await clickKey(session, 'add-evidence');
-    await waitFor(async () => (await read(session, 'matrix.evidence.length')) === rows + 1, {
-      what: 'the new row',
-    });
-    assert.equal(await read(session, 'matrix.evidence[0].name'), 'Troops moved to border!');
-    assert.equal(await active(session), `ev-name:${rows}`);
+      // The button's click is not lost to a rebuild under the pointer, and the typed name
+      // is kept as well.
+      await typeInto(session, 'ev-name:0', '!');
+      await clickKey(session, 'add-evidence');
+      await waitFor(async () => (await read(session, 'matrix.evidence.length')) === rows + 1, {
+        what: 'the new row',
+      });
+      assert.equal(await read(session, 'matrix.evidence[0].name'), 'Troops moved to border!');
+      assert.equal(await active(session), `ev-name:${rows}`);
 
-    // The new row's default name is selected, so what is typed replaces it. Tab commits
-    // the name and the focus lands on the next control, not on nothing.
-    await typeInto(session, `ev-name:${rows}`, 'Convoy sighted');
-    await session.command('POST', '/actions', {
-      actions: [{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: TAB }, { type: 'keyUp', value: TAB }] }],
-    });
-    await waitFor(async () => (await read(session, `matrix.evidence[${rows}].name`)) === 'Convoy sighted', {
-      what: 'the name committed by Tab',
-    });
-    assert.equal(await active(session), `cred:${rows}`);
+      // The new row's default name is selected, so what is typed replaces it. Tab commits
+      // the name and the focus lands on the next control, not on nothing.
+      await typeInto(session, `ev-name:${rows}`, 'Convoy sighted');
+      await session.command('POST', '/actions', {
+        actions: [
+          {
+            type: 'key',
+            id: 'keys',
+            actions: [
+              { type: 'keyDown', value: TAB },
+              { type: 'keyUp', value: TAB },
+            ],
+          },
+        ],
+      });
+      await waitFor(
+        async () => (await read(session, `matrix.evidence[${rows}].name`)) === 'Convoy sighted',
+        {
+          what: 'the name committed by Tab',
+        },
+      );
+      assert.equal(await active(session), `cred:${rows}`);
 
-    // Enter commits at once and leaves the caret in the field.
-    await typeInto(session, 'matrix-name', ' (draft)');
-    await session.command('POST', '/actions', {
-      actions: [{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: ENTER }, { type: 'keyUp', value: ENTER }] }],
+      // Enter commits at once and leaves the caret in the field.
+      await typeInto(session, 'matrix-name', ' (draft)');
+      await session.command('POST', '/actions', {
+        actions: [
+          {
+            type: 'key',
+            id: 'keys',
+            actions: [
+              { type: 'keyDown', value: ENTER },
+              { type: 'keyUp', value: ENTER },
+            ],
+          },
+        ],
+      });
+      await waitFor(
+        async () => (await read(session, 'matrix.name')) === 'Border build-up (draft)',
+        {
+          what: 'the matrix name committed by Enter',
+        },
+      );
+      assert.equal(await active(session), 'matrix-name');
+      assert.equal(await read(session, 'state.dirty'), true);
     });
-    await waitFor(async () => (await read(session, 'matrix.name')) === 'Border build-up (draft)', {
-      what: 'the matrix name committed by Enter',
-    });
-    assert.equal(await active(session), 'matrix-name');
-    assert.equal(await read(session, 'state.dirty'), true);
-  });
-});
+  },
+);
 
 test('a column follows its resize handle and stops at 24 pixels', { timeout: 120000 }, async () => {
   await withApp([], async (session) => {
     await openExample(session);
     const width = () =>
-      session.execute(`return document.querySelector('th[data-hypothesis="2"]').getBoundingClientRect().width;`);
+      session.execute(
+        `return document.querySelector('th[data-hypothesis="2"]').getBoundingClientRect().width;`,
+      );
     const before = await width();
     // Drags the handle from its middle to the viewport x position `to`.
     const drag = async (to) => {

@@ -105,7 +105,9 @@ await withApp([], async (session, driver) => {
   // The first build of each kind meets a cold engine, as an analyst's single export does.
   for (const kind of ['csv', 'html']) {
     const { wall, cpu } = await measure(kind, 1);
-    console.log(`${kind} first: ${ROWS} x ${HYPOTHESES}, ${wall[0].toFixed(0)} ms wall, ${cpu.toFixed(0)} ms CPU`);
+    console.log(
+      `${kind} first: ${ROWS} x ${HYPOTHESES}, ${wall[0].toFixed(0)} ms wall, ${cpu.toFixed(0)} ms CPU`,
+    );
   }
   for (const kind of ['csv', 'html']) {
     const { wall, cpu } = await measure(kind, RUNS);

@@ -38,7 +38,9 @@ function project() {
     credibility: ['low', 'medium', 'high'][i % 3],
     relevance: ['low', 'medium', 'high'][(i * 7) % 3],
     flag: 'none',
-    values: Array.from({ length: HYPOTHESES }, (_, h) => (i + h) % 6 === 5 ? null : RATINGS[(i * 3 + h) % 5]),
+    values: Array.from({ length: HYPOTHESES }, (_, h) =>
+      (i + h) % 6 === 5 ? null : RATINGS[(i * 3 + h) % 5],
+    ),
     extra: [],
   }));
   return {
@@ -54,7 +56,11 @@ function project() {
         colorScheme: '',
         customColors: null,
         columns: [],
-        hypotheses: Array.from({ length: HYPOTHESES }, (_, h) => ({ attributes: [], name: `Hypothesis ${h + 1}`, extra: [] })),
+        hypotheses: Array.from({ length: HYPOTHESES }, (_, h) => ({
+          attributes: [],
+          name: `Hypothesis ${h + 1}`,
+          extra: [],
+        })),
         evidence: rows,
         ratingsQuestion: 'expectedness',
         veradinAttributes: [],
@@ -95,7 +101,16 @@ const INSTRUMENT = `
 
 function press(session, key) {
   return session.command('POST', '/actions', {
-    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+    actions: [
+      {
+        type: 'key',
+        id: 'keyboard',
+        actions: [
+          { type: 'keyDown', value: key },
+          { type: 'keyUp', value: key },
+        ],
+      },
+    ],
   });
 }
 
@@ -110,12 +125,21 @@ const file = path.join(dir, 'large.ach');
 
 await withApp([], async (session) => {
   await session.executeAsync(BOOTED);
-  const saved = await session.invoke('save_project', { path: file, project: project(), emitMarker: true });
+  const saved = await session.invoke('save_project', {
+    path: file,
+    project: project(),
+    emitMarker: true,
+  });
   if (!saved.ok) throw new Error(saved.error);
-  await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [`open-path:${file}`]);
+  await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [
+    `open-path:${file}`,
+  ]);
   await waitFor(
     // Only the rows in view are drawn; the table states the full count.
-    () => session.execute(`return document.querySelector('table.matrix')?.getAttribute('aria-rowcount') === '${2 + ROWS}';`),
+    () =>
+      session.execute(
+        `return document.querySelector('table.matrix')?.getAttribute('aria-rowcount') === '${2 + ROWS}';`,
+      ),
     { what: 'the large matrix', timeout: 60000 },
   );
   // Scores shown, so the score foot is rebuilt with every key as well.
@@ -126,16 +150,22 @@ await withApp([], async (session) => {
   // A cell halfway down, selected as a click or the arrows would select it.
   await session.executeAsync(`const done = arguments[0];
     import('./main.js').then((m) => { m.controller.handlers.selectCell(150, 6); done(); });`);
-  const mode = await session.execute(`return document.querySelector('.mode-strip') ? 'Enter Evidence mode' : 'scores shown';`);
+  const mode = await session.execute(
+    `return document.querySelector('.mode-strip') ? 'Enter Evidence mode' : 'scores shown';`,
+  );
 
   for (let i = 0; i < SAMPLES; ++i) {
     await press(session, String((i % 5) + 1));
-    await waitFor(() => session.execute(`return window.__samples.length > ${i};`), { what: `sample ${i + 1}` });
+    await waitFor(() => session.execute(`return window.__samples.length > ${i};`), {
+      what: `sample ${i + 1}`,
+    });
     // Let the debounced scoring and its re-render finish, as between an analyst's keys.
     await sleep(150);
   }
   const samples = await session.execute('return window.__samples;');
-  console.log(`digit key to new cell class, ${ROWS} x ${HYPOTHESES}, ${mode}, ${samples.length} keys`);
+  console.log(
+    `digit key to new cell class, ${ROWS} x ${HYPOTHESES}, ${mode}, ${samples.length} keys`,
+  );
   for (const field of ['queued', 'handler', 'class', 'frame', 'painted']) {
     console.log(`  ${field.padEnd(8)} ${summary(samples.map((s) => s[field]))}`);
   }

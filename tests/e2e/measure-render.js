@@ -129,7 +129,8 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
     return result;
   }).then(done, (error) => done({ failed: String(error) }));`;
 
-const format = ({ median, min, max }) => `median ${median.toFixed(1)} ms (min ${min.toFixed(1)}, max ${max.toFixed(1)})`;
+const format = ({ median, min, max }) =>
+  `median ${median.toFixed(1)} ms (min ${min.toFixed(1)}, max ${max.toFixed(1)})`;
 
 await withApp([], async (session) => {
   await session.command('POST', '/timeouts', { script: 15 * 60 * 1000 });
@@ -140,7 +141,9 @@ await withApp([], async (session) => {
     const r = await session.executeAsync(MEASURE, [rows, columns, RUNS, withKeys]);
     if (r.failed) throw new Error(r.failed);
     const size = `${rows} x ${columns}`.padEnd(10);
-    console.log(`${size} shown: ${r.shown.cells} cells, ${r.shown.scores} score cells, decisive panel ${r.shown.decisive}`);
+    console.log(
+      `${size} shown: ${r.shown.cells} cells, ${r.shown.scores} score cells, decisive panel ${r.shown.decisive}`,
+    );
     console.log(`${size} render (script)          ${format(r.render)}`);
     console.log(`${size} render + style/layout    ${format(r.renderWithLayout)}`);
     console.log(`${size} rebuild outside document ${format(r.detached)}`);

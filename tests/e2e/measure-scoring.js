@@ -51,7 +51,9 @@ await withApp([], async (session) => {
     if (timing.failed) throw new Error(timing.failed);
     figures[`${rows}x${columns}`] = timing;
     for (const [command, { median, min }] of Object.entries(timing)) {
-      console.log(`${command} ${rows}x${columns}: median ${median.toFixed(2)} ms, best ${min.toFixed(2)} ms`);
+      console.log(
+        `${command} ${rows}x${columns}: median ${median.toFixed(2)} ms, best ${min.toFixed(2)} ms`,
+      );
     }
   }
   await mkdir(OUTPUT, { recursive: true });

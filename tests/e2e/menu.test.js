@@ -27,7 +27,11 @@ import {
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
-const MENU_STATES = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tools', 'menu_states.py');
+const MENU_STATES = path.join(
+  path.dirname(fileURLToPath(import.meta.url)),
+  'tools',
+  'menu_states.py',
+);
 
 async function xdotool(...args) {
   const { stdout } = await run('xdotool', args);
@@ -43,9 +47,12 @@ function withSession(fn, { env, cwd } = {}) {
   return withApp(
     [],
     async (session) => {
-      await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', {
-        what: 'the page to load',
-      });
+      await waitFor(
+        async () => (await session.execute('return document.readyState')) === 'complete',
+        {
+          what: 'the page to load',
+        },
+      );
       await fn(session);
     },
     { env, cwd },
@@ -62,7 +69,12 @@ const heard = (session) => session.execute('return window.__heard');
 
 function menuState(overrides = {}) {
   return {
-    scheme: 'safe', legacyWeighted: false, enterEvidence: false, hasMatrix: true, theme: 'system', showDetails: false,
+    scheme: 'safe',
+    legacyWeighted: false,
+    enterEvidence: false,
+    hasMatrix: true,
+    theme: 'system',
+    showDetails: false,
     ...overrides,
   };
 }
@@ -91,7 +103,10 @@ test('each accelerator reaches the page as its id while the focus is in a text f
         async () => {
           await session.invoke('set_menu_state', menuState());
           await pressInWindow(main, key);
-          await waitFor(async () => (await heard(session)).includes(id), { timeout: 3000, what: id }).catch(() => {});
+          await waitFor(async () => (await heard(session)).includes(id), {
+            timeout: 3000,
+            what: id,
+          }).catch(() => {});
           return (await heard(session)).includes(id);
         },
         { timeout: 20000, interval: 10, what: `${key} to send ${id}` },
@@ -104,7 +119,9 @@ test('each accelerator reaches the page as its id while the focus is in a text f
     await session.invoke('set_menu_state', menuState({ hasMatrix: false }));
     await pressInWindow(main, 'ctrl+shift+h');
     await pressInWindow(main, 'F1');
-    await waitFor(async () => (await heard(session)).includes('help'), { what: 'F1 after a disabled key' });
+    await waitFor(async () => (await heard(session)).includes('help'), {
+      what: 'F1 after a disabled key',
+    });
     assert.deepEqual(await heard(session), ['help']);
 
     // Edit's items act in the web view and send nothing: Ctrl+A selects the field's text.
@@ -114,7 +131,8 @@ test('each accelerator reaches the page as its id while the focus is in a text f
       document.getElementById('e2e-field').setSelectionRange(0, 0); window.__heard.length = 0;`);
     await pressInWindow(main, 'ctrl+a');
     await waitFor(
-      async () => (await session.execute(`const f = document.getElementById('e2e-field');
+      async () =>
+        (await session.execute(`const f = document.getElementById('e2e-field');
         return [f.selectionStart, f.selectionEnd].join(',')`)) === '0,3',
       { what: 'Ctrl+A to select the field' },
     );
@@ -140,29 +158,69 @@ test('Control+Q reaches the page, which ends the application', async () => {
 
 test('the menu marks and enabled items follow set_menu_state, as the accessibility tree shows', async () => {
   // Its own data directory: files other tests opened would fill Open Recent.
-  const env = { ...process.env, XDG_DATA_HOME: await mkdtemp(path.join(tmpdir(), 'veradin-menu-')) };
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: await mkdtemp(path.join(tmpdir(), 'veradin-menu-')),
+  };
   delete env.NO_AT_BRIDGE;
   await withSession(
     async (session) => {
       assert.equal(await session.executeAsync(LISTEN), true);
-      const read = async () => JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout);
-      const dependent = ['Add hypothesis', 'Add evidence', 'Duplicate matrix', 'Enter Evidence mode',
-        'Which evidence is decisive?', 'Print', 'Export CSV\u2026', 'Export HTML\u2026'];
-      const groups = ['Colour-blind safe', 'Blue / Yellow', 'Red / Green', 'System', 'Light', 'Dark',
-        'Show legacy weighted score', 'Show Evidence Details', 'Enter Evidence mode'];
+      const read = async () =>
+        JSON.parse((await run('/usr/bin/python3', [MENU_STATES], { env })).stdout);
+      const dependent = [
+        'Add hypothesis',
+        'Add evidence',
+        'Duplicate matrix',
+        'Enter Evidence mode',
+        'Which evidence is decisive?',
+        'Print',
+        'Export CSV\u2026',
+        'Export HTML\u2026',
+      ];
+      const groups = [
+        'Colour-blind safe',
+        'Blue / Yellow',
+        'Red / Green',
+        'System',
+        'Light',
+        'Dark',
+        'Show legacy weighted score',
+        'Show Evidence Details',
+        'Enter Evidence mode',
+      ];
       const cases = [
         {
-          state: menuState({ scheme: 'red-green', theme: 'dark', legacyWeighted: true, enterEvidence: true }),
+          state: menuState({
+            scheme: 'red-green',
+            theme: 'dark',
+            legacyWeighted: true,
+            enterEvidence: true,
+          }),
           checked: ['Red / Green', 'Dark', 'Show legacy weighted score', 'Enter Evidence mode'],
           disabled: ['Which evidence is decisive?'],
         },
         {
-          state: menuState({ scheme: 'red-green', theme: 'dark', legacyWeighted: true, enterEvidence: true, hasMatrix: false }),
+          state: menuState({
+            scheme: 'red-green',
+            theme: 'dark',
+            legacyWeighted: true,
+            enterEvidence: true,
+            hasMatrix: false,
+          }),
           checked: ['Red / Green', 'Dark', 'Show legacy weighted score', 'Enter Evidence mode'],
           disabled: dependent,
         },
-        { state: menuState({ scheme: 'nonsense', theme: 'light' }), checked: ['Light'], disabled: [] },
-        { state: menuState({ showDetails: true }), checked: ['Colour-blind safe', 'System', 'Show Evidence Details'], disabled: [] },
+        {
+          state: menuState({ scheme: 'nonsense', theme: 'light' }),
+          checked: ['Light'],
+          disabled: [],
+        },
+        {
+          state: menuState({ showDetails: true }),
+          checked: ['Colour-blind safe', 'System', 'Show Evidence Details'],
+          disabled: [],
+        },
       ];
       let items;
       await waitFor(
@@ -179,7 +237,16 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
       assert.deepEqual(items._bar, ['Veradin', 'File', 'Edit', 'View', 'Matrix', 'Help']);
       assert.equal(items['Enter Evidence mode'].role, 'check menu item');
       assert.equal(items['No recent files'].enabled, false);
-      for (const label of ['Undo', 'Redo', 'Cut', 'Copy', 'Paste', 'Select All', 'Quit Veradin#2', 'About Veradin#2']) {
+      for (const label of [
+        'Undo',
+        'Redo',
+        'Cut',
+        'Copy',
+        'Paste',
+        'Select All',
+        'Quit Veradin#2',
+        'About Veradin#2',
+      ]) {
         assert.ok(items[label], `${label} is in the menu`);
       }
       for (const { state, checked, disabled } of cases) {
@@ -195,14 +262,24 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
         // The page may report its own state once while booting; ours is set again until it holds.
         await waitFor(
           async () => {
-            assert.deepEqual(await session.invoke('set_menu_state', state), { ok: true, value: null });
+            assert.deepEqual(await session.invoke('set_menu_state', state), {
+              ok: true,
+              value: null,
+            });
             items = await read();
             return JSON.stringify(seen()) === JSON.stringify(expected);
           },
           { what: `the menu to show ${JSON.stringify(state)}` },
         ).catch(() => {});
         assert.deepEqual(seen(), expected, JSON.stringify(state));
-        for (const label of ['New', 'Open\u2026', 'Save', 'Save As\u2026', 'Veradin Help', 'Quit Veradin']) {
+        for (const label of [
+          'New',
+          'Open\u2026',
+          'Save',
+          'Save As\u2026',
+          'Veradin Help',
+          'Quit Veradin',
+        ]) {
           assert.equal(items[label].enabled, true, label);
         }
       }
@@ -270,22 +347,31 @@ test('print_page shows the print panel, and cancelling it answers null', async (
     await pressInWindow(panel, 'Escape');
     assert.deepEqual(await answer, { ok: true, value: null });
     // The host goes on serving commands.
-    assert.deepEqual(await session.invoke('set_unsaved', { unsaved: false }), { ok: true, value: null });
+    assert.deepEqual(await session.invoke('set_unsaved', { unsaved: false }), {
+      ok: true,
+      value: null,
+    });
   });
 });
 
 test('show_help opens one help window, brings it forward, and opens a new one once closed', async () => {
   await withSession(async (session) => {
     assert.deepEqual(await session.invoke('show_help'), { ok: true, value: null });
-    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 1, { what: 'the help window' });
+    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 1, {
+      what: 'the help window',
+    });
     assert.deepEqual(await session.invoke('show_help'), { ok: true, value: null });
     assert.equal((await windowsTitled('Veradin Help')).length, 1);
 
     await pressCloseButton('Veradin Help');
-    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 0, { what: 'the help window to close' });
+    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 0, {
+      what: 'the help window to close',
+    });
     assert.equal((await windowsTitled('Veradin')).length, 1); // the main window stays
     assert.deepEqual(await session.invoke('show_help'), { ok: true, value: null });
-    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 1, { what: 'a new help window' });
+    await waitFor(async () => (await windowsTitled('Veradin Help')).length === 1, {
+      what: 'a new help window',
+    });
   });
 });
 
@@ -293,7 +379,13 @@ test('dark and light follow set_menu_state in the page, and system restores the 
   await withSession(async (session) => {
     const dark = () => session.execute(`return matchMedia('(prefers-color-scheme: dark)').matches`);
     const start = await dark();
-    for (const [theme, expected] of [['dark', true], ['light', false], ['system', start], ['dark', true], ['sepia', start]]) {
+    for (const [theme, expected] of [
+      ['dark', true],
+      ['light', false],
+      ['system', start],
+      ['dark', true],
+      ['sepia', start],
+    ]) {
       // Set again on each try: the page reports its own theme once while it boots.
       await waitFor(
         async () => {
@@ -315,10 +407,9 @@ test('the File menu, opened with its mnemonic, as a user sees it', async () => {
     const main = await mainWindow();
     await waitForPagePixels();
     await pressInWindow(main, 'alt+f');
-    await waitFor(
-      async () => (await visibleWindows('--classname', 'veradin')).length > 1,
-      { what: 'the File menu to open' },
-    );
+    await waitFor(async () => (await visibleWindows('--classname', 'veradin')).length > 1, {
+      what: 'the File menu to open',
+    });
     await mkdirScreenshot('file-menu.png');
     await pressInWindow(main, 'Escape');
     await pressInWindow(main, 'ctrl+q');
@@ -332,8 +423,16 @@ test('the File menu, opened with its mnemonic, as a user sees it', async () => {
 async function waitForPagePixels() {
   await waitFor(
     async () => {
-      const { stdout } = await run('import', ['-window', 'root', '-crop', '1360x400+0+30', '+repage',
-        '-format', '%[fx:standard_deviation]', 'info:']);
+      const { stdout } = await run('import', [
+        '-window',
+        'root',
+        '-crop',
+        '1360x400+0+30',
+        '+repage',
+        '-format',
+        '%[fx:standard_deviation]',
+        'info:',
+      ]);
       return Number(stdout) > 0;
     },
     { what: 'the page to be drawn', interval: 250 },

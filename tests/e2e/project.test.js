@@ -30,19 +30,35 @@ test('the worked example saves as .ach and .achz and loads back equal', async ()
 
     const plain = path.join(dir, 'example.ach');
     const packed = path.join(dir, 'example.achz');
-    assert.equal(await ok(session, 'save_project', { path: plain, project: example, emitMarker: true }), null);
-    assert.equal(await ok(session, 'save_project', { path: packed, project: example, emitMarker: true }), null);
+    assert.equal(
+      await ok(session, 'save_project', { path: plain, project: example, emitMarker: true }),
+      null,
+    );
+    assert.equal(
+      await ok(session, 'save_project', { path: packed, project: example, emitMarker: true }),
+      null,
+    );
     assert.equal((await stat(plain)).size, 4390);
     const packedBytes = await readFile(packed);
     assert.deepEqual([...packedBytes.subarray(0, 10)], [0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0xff]);
 
     for (const file of [plain, packed]) {
-      assert.deepEqual(await ok(session, 'load_project', { path: file }), { path: file, project: example });
+      assert.deepEqual(await ok(session, 'load_project', { path: file }), {
+        path: file,
+        project: example,
+      });
     }
-    assert.deepEqual(await session.invoke('save_project', { path: path.join(dir, 'x.txt'), project: example, emitMarker: true }), {
-      ok: false,
-      error: `${path.join(dir, 'x.txt')}: an ACH project must be saved as .ach or .achz`,
-    });
+    assert.deepEqual(
+      await session.invoke('save_project', {
+        path: path.join(dir, 'x.txt'),
+        project: example,
+        emitMarker: true,
+      }),
+      {
+        ok: false,
+        error: `${path.join(dir, 'x.txt')}: an ACH project must be saved as .ach or .achz`,
+      },
+    );
   });
 });
 
@@ -60,7 +76,10 @@ test('a pipe, a device and an oversized file are refused at once and the window 
       ['/dev/zero', '/dev/zero: not a regular file'],
       [huge, `${huge}: the file is larger than 256 MiB`],
     ]) {
-      assert.deepEqual(await session.invoke('load_project', { path: file }), { ok: false, error: `i/o error: ${message}` });
+      assert.deepEqual(await session.invoke('load_project', { path: file }), {
+        ok: false,
+        error: `i/o error: ${message}`,
+      });
     }
     assert.equal((await ok(session, 'new_project')).title, 'Untitled');
   });
@@ -81,7 +100,15 @@ test('the worked example scores and decisive rows arrive as the page reads them'
 
     // WebDriver does not keep key order, so the page reports the order it received.
     assert.deepEqual(await session.executeAsync(KEYS_IN_PAGE, [matrix]), {
-      scores: ['absolute', 'relative', 'legacy', 'legacyWeighted', 'diagnosticity', 'order', 'disagreement'],
+      scores: [
+        'absolute',
+        'relative',
+        'legacy',
+        'legacyWeighted',
+        'diagnosticity',
+        'order',
+        'disagreement',
+      ],
       carrying: ['thresholdDb', 'all', 'rows', 'smallestMargin'],
       row: ['row', 'leader', 'margin', 'flips'],
     });
@@ -115,8 +142,14 @@ test('a matrix with a short row is refused by both scoring commands', async () =
     matrix.evidence[2].values.pop();
     const message =
       'matrix "Border build-up", evidence "Leader publicly denies intent": expected 3 value(s), found 2';
-    assert.deepEqual(await session.invoke('score_matrix', { matrix }), { ok: false, error: message });
-    assert.deepEqual(await session.invoke('carrying_rows', { matrix, thresholdDb: 3 }), { ok: false, error: message });
+    assert.deepEqual(await session.invoke('score_matrix', { matrix }), {
+      ok: false,
+      error: message,
+    });
+    assert.deepEqual(await session.invoke('carrying_rows', { matrix, thresholdDb: 3 }), {
+      ok: false,
+      error: message,
+    });
     assert.deepEqual(await session.invoke('carrying_rows', { matrix }), {
       ok: false,
       error: 'command carrying_rows missing required key thresholdDb',

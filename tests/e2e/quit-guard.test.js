@@ -140,10 +140,7 @@ test('a signal before the page is ready ends the application at once', async () 
     // Unsaved starts true, but there is no page yet that could answer.
     const [renderer, ...rest] = app.diagnostics();
     assert.match(renderer, /^ACH: renderer: /);
-    assert.deepEqual(rest, [
-      GUARDED,
-      'ACH: system quit request; frontend not ready, quitting',
-    ]);
+    assert.deepEqual(rest, [GUARDED, 'ACH: system quit request; frontend not ready, quitting']);
   } finally {
     await app.stop();
   }
@@ -160,7 +157,10 @@ test('a signal after the page reported nothing unsaved ends it with status 0', a
     process.kill(app.pid, 'SIGTERM');
     assert.equal(await app.exitStatus(), 0);
     const lines = await app.diagnostics();
-    assert.ok(lines.includes('ACH: system quit request; nothing unsaved, quitting'), lines.join('\n'));
+    assert.ok(
+      lines.includes('ACH: system quit request; nothing unsaved, quitting'),
+      lines.join('\n'),
+    );
     assert.ok(!lines.includes(ASKING));
   } finally {
     await app.close();
@@ -268,7 +268,9 @@ test("the page's discard question decides: Escape keeps the application, Discard
         .then(() => done(true));`);
     await app.session.invoke('set_unsaved', { unsaved: true });
     let main;
-    await waitFor(async () => ([main] = await veradinWindows()).length === 1, { what: 'the main window' });
+    await waitFor(async () => ([main] = await veradinWindows()).length === 1, {
+      what: 'the main window',
+    });
     const question = () =>
       waitFor(async () => (await veradinWindows()).find((id) => id !== main), {
         what: 'the discard question',

@@ -32,10 +32,13 @@ function row(number) {
 
 function project() {
   const evidence = [row('1'), row('2'), row('3')];
-  return projectRecord([matrixRecord('Three by three', ['Exercise', 'Invasion', 'Bluff'], evidence)], {
-    title: 'Rating',
-    lastIndex: '3',
-  });
+  return projectRecord(
+    [matrixRecord('Three by three', ['Exercise', 'Invasion', 'Bluff'], evidence)],
+    {
+      title: 'Rating',
+      lastIndex: '3',
+    },
+  );
 }
 
 /** Presses the keys one after the other in one action sequence, as fast as a typist can. */
@@ -45,26 +48,42 @@ function press(session, keys) {
     const value = KEYS[key] ?? key;
     actions.push({ type: 'keyDown', value }, { type: 'keyUp', value });
   }
-  return session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  return session.command('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions }],
+  });
 }
 
 /** Presses the primary button at `from`, moves to `to` in steps, and releases it. */
 function drag(session, from, to) {
-  const move = ([x, y], duration = 0) => ({ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration });
+  const move = ([x, y], duration = 0) => ({
+    type: 'pointerMove',
+    x: Math.round(x),
+    y: Math.round(y),
+    origin: 'viewport',
+    duration,
+  });
   return session.command('POST', '/actions', {
     actions: [
       {
         type: 'pointer',
         id: 'mouse',
         parameters: { pointerType: 'mouse' },
-        actions: [move(from), { type: 'pointerDown', button: 0 }, move(to, 200), { type: 'pointerUp', button: 0 }],
+        actions: [
+          move(from),
+          { type: 'pointerDown', button: 0 },
+          move(to, 200),
+          { type: 'pointerUp', button: 0 },
+        ],
       },
     ],
   });
 }
 
 async function click(session, selector) {
-  const found = await session.command('POST', '/element', { using: 'css selector', value: selector });
+  const found = await session.command('POST', '/element', {
+    using: 'css selector',
+    value: selector,
+  });
   await session.command('POST', `/element/${found[ELEMENT]}/click`, {});
 }
 
@@ -96,7 +115,8 @@ async function openProject(session, file) {
   await session.execute(`document.querySelector('table.matrix')?.setAttribute('data-old', '');`);
   await menu(session, `open-path:${file}`);
   await waitFor(
-    () => session.execute(`const table = document.querySelector('table.matrix');
+    () =>
+      session.execute(`const table = document.querySelector('table.matrix');
       return table !== null && !table.hasAttribute('data-old') && document.querySelector('dialog[open]') === null;`),
     { what: `${file} on screen` },
   );
@@ -107,7 +127,11 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
   const file = path.join(dir, 'rating.ach');
   await withApp([], async (session) => {
     await session.executeAsync(BOOTED);
-    const saved = await session.invoke('save_project', { path: file, project: project(), emitMarker: true });
+    const saved = await session.invoke('save_project', {
+      path: file,
+      project: project(),
+      emitMarker: true,
+    });
     assert.equal(saved.ok, true, saved.error);
     await openProject(session, file);
 
@@ -125,18 +149,45 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
 
     // Rows are in entry order (Enter Evidence mode). Arrows at an edge stay put.
     await press(session, [
-      '1', 'ArrowRight', '2', 'ArrowRight', '3', 'ArrowRight',
-      'ArrowDown', '5', 'ArrowLeft', '4', 'ArrowLeft', '1', 'ArrowLeft',
-      'ArrowDown', '2', 'ArrowRight', '3', 'ArrowRight', '4', 'ArrowLeft', 'n',
+      '1',
+      'ArrowRight',
+      '2',
+      'ArrowRight',
+      '3',
+      'ArrowRight',
+      'ArrowDown',
+      '5',
+      'ArrowLeft',
+      '4',
+      'ArrowLeft',
+      '1',
+      'ArrowLeft',
+      'ArrowDown',
+      '2',
+      'ArrowRight',
+      '3',
+      'ArrowRight',
+      '4',
+      'ArrowLeft',
+      'n',
     ]);
     const rated = {
-      '0:0': 'v-veryUnexpected', '0:1': 'v-unexpected', '0:2': 'v-noBearing',
-      '1:0': 'v-veryUnexpected', '1:1': 'v-expected', '1:2': 'v-veryExpected',
-      '2:0': 'v-unexpected', '2:1': 'v-na', '2:2': 'v-expected',
+      '0:0': 'v-veryUnexpected',
+      '0:1': 'v-unexpected',
+      '0:2': 'v-noBearing',
+      '1:0': 'v-veryUnexpected',
+      '1:1': 'v-expected',
+      '1:2': 'v-veryExpected',
+      '2:0': 'v-unexpected',
+      '2:1': 'v-na',
+      '2:2': 'v-expected',
     };
-    await waitFor(async () => JSON.stringify(await ratingClasses(session)) === JSON.stringify(rated), {
-      what: 'every cell rated',
-    }).catch(async (error) => {
+    await waitFor(
+      async () => JSON.stringify(await ratingClasses(session)) === JSON.stringify(rated),
+      {
+        what: 'every cell rated',
+      },
+    ).catch(async (error) => {
       assert.deepEqual(await ratingClasses(session), rated, error.message);
     });
     assert.equal(await focusedKey(session), 'cell:2:1');
@@ -144,7 +195,9 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
     // Enter opens the panel on the selected cell with its answer focused; the notes
     // are one Tab further.
     await press(session, ['Enter']);
-    await waitFor(async () => (await focusedKey(session)) === 'editor-level:na', { what: 'the panel' });
+    await waitFor(async () => (await focusedKey(session)) === 'editor-level:na', {
+      what: 'the panel',
+    });
     await press(session, ['Tab']);
     assert.equal(await focusedKey(session), 'editor-notes:2');
     const note = 'Seen 2 days apart';
@@ -156,18 +209,22 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
 
     await menu(session, 'save');
     await waitFor(
-      () => session.execute(`return !document.querySelector('.file-name').textContent.endsWith(' •');`),
+      () =>
+        session.execute(`return !document.querySelector('.file-name').textContent.endsWith(' •');`),
       { what: 'the save' },
     );
     const loaded = await session.invoke('load_project', { path: file });
     assert.equal(loaded.ok, true, loaded.error);
     const evidence = loaded.value.project.matrices[0].evidence;
     assert.equal(evidence[2].notes, note);
-    assert.deepEqual(evidence.map((r) => r.values), [
-      ['veryUnexpected', 'unexpected', 'noBearing'],
-      ['veryUnexpected', 'expected', 'veryExpected'],
-      ['unexpected', null, 'expected'],
-    ]);
+    assert.deepEqual(
+      evidence.map((r) => r.values),
+      [
+        ['veryUnexpected', 'unexpected', 'noBearing'],
+        ['veryUnexpected', 'expected', 'veryExpected'],
+        ['unexpected', null, 'expected'],
+      ],
+    );
     await openProject(session, file);
     assert.equal(
       await session.execute(`return document.querySelector('[data-key="ev-name:2"]').title;`),
@@ -179,7 +236,11 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
     await waitFor(() => panelRect(session), { what: 'the panel' });
     const start = await panelRect(session);
     // Up by less than the room above the panel, which its details section makes tall.
-    await drag(session, [start.left + 6, start.top + 10], [start.left + 6 - 400, start.top + 10 - 150]);
+    await drag(
+      session,
+      [start.left + 6, start.top + 10],
+      [start.left + 6 - 400, start.top + 10 - 150],
+    );
     const dragged = await panelRect(session);
     assert.deepEqual([dragged.left, dragged.top], [start.left - 400, start.top - 150]);
     await screenshot(path.join(OUTPUT, 'rating-panel.png'));
@@ -190,10 +251,17 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
     await click(session, '[data-key="cell:2:0"]');
     await waitFor(() => panelRect(session), { what: 'the panel again' });
     const reopened = await panelRect(session);
-    assert.deepEqual([reopened.cell, reopened.left, reopened.top], ['2:0', dragged.left, dragged.top]);
+    assert.deepEqual(
+      [reopened.cell, reopened.left, reopened.top],
+      ['2:0', dragged.left, dragged.top],
+    );
 
     // Dragged against the right edge, it stops flush with it.
-    await drag(session, [reopened.left + 6, reopened.top + 10], [reopened.windowWidth - 2, reopened.top + 10]);
+    await drag(
+      session,
+      [reopened.left + 6, reopened.top + 10],
+      [reopened.windowWidth - 2, reopened.top + 10],
+    );
     const flush = await panelRect(session);
     assert.equal(flush.right, flush.windowWidth);
     assert.equal(flush.top, reopened.top);

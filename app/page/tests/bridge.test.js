@@ -68,5 +68,8 @@ test('listeners register asynchronously and hear every event until removed', asy
 });
 
 test('listening fails without a native host', async () => {
-  await assert.rejects(onMenu(() => {}, {}), (error) => /not available/.test(error));
+  await assert.rejects(
+    onMenu(() => {}, {}),
+    (error) => /not available/.test(error),
+  );
 });

@@ -23,7 +23,10 @@ function row(number, values, name = `Row ${number}`) {
   return evidenceRecord(number, { name, values });
 }
 
-function project(name = 'Case', evidence = [row('1', ['noBearing', null]), row('2', ['veryUnexpected', 'noBearing'])]) {
+function project(
+  name = 'Case',
+  evidence = [row('1', ['noBearing', null]), row('2', ['veryUnexpected', 'noBearing'])],
+) {
   return projectRecord([matrixRecord(name, ['Spy', 'Accident'], evidence)]);
 }
 
@@ -56,7 +59,8 @@ const DEFAULTS = {
 };
 
 // The shared fakes with this file's native answers.
-const fakeBridge = (answers, options) => sharedFakeBridge(answers, { defaults: DEFAULTS, ...options });
+const fakeBridge = (answers, options) =>
+  sharedFakeBridge(answers, { defaults: DEFAULTS, ...options });
 const page = (options) => mainPage(options).document;
 /** A booted controller on a fresh page; `debounceMs` short so tests need not wait long. */
 const start = (options = {}) => startController({ defaults: DEFAULTS, ...options });
@@ -74,39 +78,55 @@ const commands = (bridge) => bridge.calls.map(([name]) => name);
 // ---- Boot -------------------------------------------------------------------------
 
 test('boot', async (t) => {
-  await t.test('without a handed-over file: untitled project in Enter Evidence mode, then the welcome', async () => {
-    const { doc, bridge, state } = await start();
-    assert.deepEqual(
-      commands(bridge).filter((name) => !['set_menu_state', 'set_undo_state', 'set_unsaved', 'score_matrix'].includes(name)),
-      ['take_pending_open', 'read_draft', 'new_project', 'recent_files'],
-    );
-    assert.equal(state.project.matrices[0].name, 'Matrix 1');
-    assert.equal(state.path, null);
-    assert.equal(state.enterEvidence, true);
-    assert.equal(state.error, null);
-    assert.ok(welcomeOpen(doc));
-    // The welcome offers the start-up choice, and unticking it is remembered.
-    const box = doc.querySelector('[data-key="welcome-startup"]');
-    assert.equal(box.checked, true);
-  });
+  await t.test(
+    'without a handed-over file: untitled project in Enter Evidence mode, then the welcome',
+    async () => {
+      const { doc, bridge, state } = await start();
+      assert.deepEqual(
+        commands(bridge).filter(
+          (name) =>
+            !['set_menu_state', 'set_undo_state', 'set_unsaved', 'score_matrix'].includes(name),
+        ),
+        ['take_pending_open', 'read_draft', 'new_project', 'recent_files'],
+      );
+      assert.equal(state.project.matrices[0].name, 'Matrix 1');
+      assert.equal(state.path, null);
+      assert.equal(state.enterEvidence, true);
+      assert.equal(state.error, null);
+      assert.ok(welcomeOpen(doc));
+      // The welcome offers the start-up choice, and unticking it is remembered.
+      const box = doc.querySelector('[data-key="welcome-startup"]');
+      assert.equal(box.checked, true);
+    },
+  );
 
-  await t.test('the empty state is drawn in the constructing turn, after the boot asked for a handed-over file', async () => {
-    const doc = page();
-    const bridge = fakeBridge({ take_pending_open: () => new Promise(() => {}) }); // never answers
-    new PageController({ root: doc.getElementById('app'), backend: commandBackend(bridge), storage: null });
-    // Promise jobs only: nothing in between may wait for a task or a timer.
-    for (let i = 0; i < 10; ++i) await Promise.resolve();
-    assert.equal(commands(bridge)[0], 'take_pending_open');
-    assert.ok(doc.querySelector('.toolbar'));
-  });
+  await t.test(
+    'the empty state is drawn in the constructing turn, after the boot asked for a handed-over file',
+    async () => {
+      const doc = page();
+      const bridge = fakeBridge({ take_pending_open: () => new Promise(() => {}) }); // never answers
+      new PageController({
+        root: doc.getElementById('app'),
+        backend: commandBackend(bridge),
+        storage: null,
+      });
+      // Promise jobs only: nothing in between may wait for a task or a timer.
+      for (let i = 0; i < 10; ++i) await Promise.resolve();
+      assert.equal(commands(bridge)[0], 'take_pending_open');
+      assert.ok(doc.querySelector('.toolbar'));
+    },
+  );
 
-  await t.test('the stored choice "false" keeps the welcome closed; no storage shows it without the choice', async () => {
-    const off = await start({ storage: new MemoryStorage({ 'ach.showWelcome': 'false' }) });
-    assert.equal(welcomeOpen(off.doc), false);
-    const none = await start({ storage: null });
-    assert.ok(welcomeOpen(none.doc));
-    assert.equal(none.doc.querySelector('[data-key="welcome-startup"]'), null);
-  });
+  await t.test(
+    'the stored choice "false" keeps the welcome closed; no storage shows it without the choice',
+    async () => {
+      const off = await start({ storage: new MemoryStorage({ 'ach.showWelcome': 'false' }) });
+      assert.equal(welcomeOpen(off.doc), false);
+      const none = await start({ storage: null });
+      assert.ok(welcomeOpen(none.doc));
+      assert.equal(none.doc.querySelector('[data-key="welcome-startup"]'), null);
+    },
+  );
 
   await t.test('a handed-over file opens with its path and is remembered; no welcome', async () => {
     const { doc, bridge, state } = await start({
@@ -122,31 +142,42 @@ test('boot', async (t) => {
     assert.equal(welcomeOpen(doc), false);
   });
 
-  await t.test('a handed-over file that fails leaves its message above a new untitled project', async () => {
-    const message = '/docs/gone.ach: i/o error: No such file or directory';
-    const { doc, bridge, state } = await start({
-      answers: {
-        take_pending_open: '/docs/gone.ach',
-        load_project: () => Promise.reject(message),
-      },
-    });
-    assert.equal(state.project.matrices[0].name, 'Matrix 1');
-    assert.equal(state.path, null);
-    assert.equal(errorText(doc), message);
-    assert.equal(welcomeOpen(doc), false);
-    // Handed over by the system, not taken from the recent list: nothing to forget.
-    assert.equal(bridge.named('forget_recent').length, 0);
-  });
+  await t.test(
+    'a handed-over file that fails leaves its message above a new untitled project',
+    async () => {
+      const message = '/docs/gone.ach: i/o error: No such file or directory';
+      const { doc, bridge, state } = await start({
+        answers: {
+          take_pending_open: '/docs/gone.ach',
+          load_project: () => Promise.reject(message),
+        },
+      });
+      assert.equal(state.project.matrices[0].name, 'Matrix 1');
+      assert.equal(state.path, null);
+      assert.equal(errorText(doc), message);
+      assert.equal(welcomeOpen(doc), false);
+      // Handed over by the system, not taken from the recent list: nothing to forget.
+      assert.equal(bridge.named('forget_recent').length, 0);
+    },
+  );
 
-  await t.test('a failed menu registration skips the pending file and still starts a project', async () => {
-    const { doc, bridge, state } = await start({ menuFails: true, answers: { take_pending_open: '/x.ach' } });
-    assert.equal(bridge.named('take_pending_open').length, 0);
-    assert.equal(state.project.matrices[0].name, 'Matrix 1');
-    assert.equal(errorText(doc), 'the native bridge is not available');
-  });
+  await t.test(
+    'a failed menu registration skips the pending file and still starts a project',
+    async () => {
+      const { doc, bridge, state } = await start({
+        menuFails: true,
+        answers: { take_pending_open: '/x.ach' },
+      });
+      assert.equal(bridge.named('take_pending_open').length, 0);
+      assert.equal(state.project.matrices[0].name, 'Matrix 1');
+      assert.equal(errorText(doc), 'the native bridge is not available');
+    },
+  );
 
   await t.test('a missing native command shows its own failure in the error bar', async () => {
-    const { doc, state } = await start({ answers: { recent_files: () => Promise.reject('unknown command `recent_files`') } });
+    const { doc, state } = await start({
+      answers: { recent_files: () => Promise.reject('unknown command `recent_files`') },
+    });
     assert.equal(state.project.matrices[0].name, 'Matrix 1');
     assert.equal(errorText(doc), 'unknown command `recent_files`');
     assert.equal(welcomeOpen(doc), false);
@@ -168,7 +199,10 @@ test('boot', async (t) => {
     pending.resolve(null);
     await controller.ready;
     await controller.tail;
-    assert.deepEqual(commands(bridge).filter((n) => n.endsWith('_project')), ['new_project', 'example_project']);
+    assert.deepEqual(
+      commands(bridge).filter((n) => n.endsWith('_project')),
+      ['new_project', 'example_project'],
+    );
     assert.equal(controller.state.project.matrices[0].name, 'Border build-up');
   });
 });
@@ -176,156 +210,186 @@ test('boot', async (t) => {
 // ---- Scoring ----------------------------------------------------------------------
 
 test('scoring', async (t) => {
-  await t.test('three rating changes within the debounce send one score_matrix with the latest matrix', async () => {
-    const { bridge, controller, state } = await start({ debounceMs: 50 });
-    await menu(bridge, controller, 'open-example');
-    await controller.settle();
-    const before = bridge.named('score_matrix').length;
-    controller.setCell(0, 0, 'veryExpected');
-    controller.setCell(0, 1, 'unexpected');
-    controller.setCell(1, 0, null);
-    await until(() => bridge.named('score_matrix').length > before, 'the request');
-    await controller.settle();
-    assert.equal(bridge.named('score_matrix').length, before + 1);
-    const sent = bridge.named('score_matrix').at(-1).matrix.evidence;
-    assert.deepEqual([sent[0].values, sent[1].values[0]], [['veryExpected', 'unexpected'], null]);
-    assert.equal(state.scoresStale, false);
-    assert.deepEqual(state.scores, SCORES);
-  });
+  await t.test(
+    'three rating changes within the debounce send one score_matrix with the latest matrix',
+    async () => {
+      const { bridge, controller, state } = await start({ debounceMs: 50 });
+      await menu(bridge, controller, 'open-example');
+      await controller.settle();
+      const before = bridge.named('score_matrix').length;
+      controller.setCell(0, 0, 'veryExpected');
+      controller.setCell(0, 1, 'unexpected');
+      controller.setCell(1, 0, null);
+      await until(() => bridge.named('score_matrix').length > before, 'the request');
+      await controller.settle();
+      assert.equal(bridge.named('score_matrix').length, before + 1);
+      const sent = bridge.named('score_matrix').at(-1).matrix.evidence;
+      assert.deepEqual([sent[0].values, sent[1].values[0]], [['veryExpected', 'unexpected'], null]);
+      assert.equal(state.scoresStale, false);
+      assert.deepEqual(state.scores, SCORES);
+    },
+  );
 
-  await t.test('a result that arrives after a further edit is dropped; the newer request wins', async () => {
-    const answers = [];
-    const { bridge, controller, state } = await start({
-      answers: {
-        score_matrix: () => {
-          const answer = deferred();
-          answers.push(answer);
-          return answer.promise;
+  await t.test(
+    'a result that arrives after a further edit is dropped; the newer request wins',
+    async () => {
+      const answers = [];
+      const { bridge, controller, state } = await start({
+        answers: {
+          score_matrix: () => {
+            const answer = deferred();
+            answers.push(answer);
+            return answer.promise;
+          },
         },
-      },
-    });
-    await until(() => answers.length === 1, 'the boot request');
-    answers[0].resolve(SCORES);
-    await controller.settle();
-    controller.setCell(0, 0, 'expected');
-    await until(() => answers.length === 2, 'the first request');
-    controller.setCell(0, 0, 'unexpected');
-    await until(() => answers.length === 3, 'the second request');
-    answers[1].resolve({ ...SCORES, order: [0, 1] });
-    await until(() => controller.scores.inflight.size === 1, 'the first answer');
-    assert.equal(state.scoresStale, true, 'the late result must not count');
-    answers[2].resolve(SCORES);
-    await controller.settle();
-    assert.equal(state.scoresStale, false);
-    assert.deepEqual(state.viewCols, [1, 0]);
-    assert.equal(bridge.named('score_matrix').length, 3);
-  });
+      });
+      await until(() => answers.length === 1, 'the boot request');
+      answers[0].resolve(SCORES);
+      await controller.settle();
+      controller.setCell(0, 0, 'expected');
+      await until(() => answers.length === 2, 'the first request');
+      controller.setCell(0, 0, 'unexpected');
+      await until(() => answers.length === 3, 'the second request');
+      answers[1].resolve({ ...SCORES, order: [0, 1] });
+      await until(() => controller.scores.inflight.size === 1, 'the first answer');
+      assert.equal(state.scoresStale, true, 'the late result must not count');
+      answers[2].resolve(SCORES);
+      await controller.settle();
+      assert.equal(state.scoresStale, false);
+      assert.deepEqual(state.viewCols, [1, 0]);
+      assert.equal(bridge.named('score_matrix').length, 3);
+    },
+  );
 
-  await t.test('a failing score request shows its message and leaves the scores stale', async () => {
-    const message = 'matrix "Case", evidence "Row 1": expected 2 value(s), found 1';
-    const { doc, controller, state } = await start({ answers: { score_matrix: () => Promise.reject(message) } });
-    await controller.settle();
-    controller.setCell(0, 0, 'expected');
-    await controller.settle();
-    assert.equal(state.scoresStale, true);
-    assert.equal(errorText(doc), message);
-  });
+  await t.test(
+    'a failing score request shows its message and leaves the scores stale',
+    async () => {
+      const message = 'matrix "Case", evidence "Row 1": expected 2 value(s), found 1';
+      const { doc, controller, state } = await start({
+        answers: { score_matrix: () => Promise.reject(message) },
+      });
+      await controller.settle();
+      controller.setCell(0, 0, 'expected');
+      await controller.settle();
+      assert.equal(state.scoresStale, true);
+      assert.equal(errorText(doc), message);
+    },
+  );
 
-  await t.test('two quick decisive requests send one carrying_rows; asking again closes the panel', async () => {
-    const answer = deferred();
-    const { doc, bridge, controller, state } = await start({ answers: { carrying_rows: () => answer.promise } });
-    await menu(bridge, controller, 'open-example');
-    controller.leaveEnterEvidence();
-    const first = controller.handlers.requestCarrying();
-    const second = controller.handlers.requestCarrying();
-    answer.resolve({
-      thresholdDb: 3,
-      all: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
-      rows: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
-      smallestMargin: [1, 0.5],
-    });
-    await Promise.all([first, second]);
-    assert.deepEqual(bridge.named('carrying_rows'), [{ matrix: state.project.matrices[0], thresholdDb: 3 }]);
-    assert.ok(doc.querySelector('aside.carrying'));
-    assert.deepEqual([...state.flipRows], [1]);
-    await controller.handlers.requestCarrying();
-    assert.equal(state.carrying, null);
-    assert.equal(doc.querySelector('aside.carrying'), null);
-    assert.equal(bridge.named('carrying_rows').length, 1);
-  });
+  await t.test(
+    'two quick decisive requests send one carrying_rows; asking again closes the panel',
+    async () => {
+      const answer = deferred();
+      const { doc, bridge, controller, state } = await start({
+        answers: { carrying_rows: () => answer.promise },
+      });
+      await menu(bridge, controller, 'open-example');
+      controller.leaveEnterEvidence();
+      const first = controller.handlers.requestCarrying();
+      const second = controller.handlers.requestCarrying();
+      answer.resolve({
+        thresholdDb: 3,
+        all: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
+        rows: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
+        smallestMargin: [1, 0.5],
+      });
+      await Promise.all([first, second]);
+      assert.deepEqual(bridge.named('carrying_rows'), [
+        { matrix: state.project.matrices[0], thresholdDb: 3 },
+      ]);
+      assert.ok(doc.querySelector('aside.carrying'));
+      assert.deepEqual([...state.flipRows], [1]);
+      await controller.handlers.requestCarrying();
+      assert.equal(state.carrying, null);
+      assert.equal(doc.querySelector('aside.carrying'), null);
+      assert.equal(bridge.named('carrying_rows').length, 1);
+    },
+  );
 
-  await t.test('two quick robustness requests send one lead_robustness; asking again closes the panel', async () => {
-    const answer = deferred();
-    const { doc, bridge, controller, state } = await start({ answers: { lead_robustness: () => answer.promise } });
-    await menu(bridge, controller, 'open-example');
-    controller.leaveEnterEvidence();
-    await controller.handlers.requestCarrying();
-    const first = controller.handlers.requestRobustness();
-    const second = controller.handlers.requestRobustness();
-    answer.resolve({
-      leader: 0,
-      challengers: [
-        {
-          hypothesis: 1,
-          behindDb: 3,
-          ratingsToOvertake: 1,
-          changes: [{ evidence: 1, hypothesis: 0, from: 'noBearing', to: 'veryUnexpected' }],
+  await t.test(
+    'two quick robustness requests send one lead_robustness; asking again closes the panel',
+    async () => {
+      const answer = deferred();
+      const { doc, bridge, controller, state } = await start({
+        answers: { lead_robustness: () => answer.promise },
+      });
+      await menu(bridge, controller, 'open-example');
+      controller.leaveEnterEvidence();
+      await controller.handlers.requestCarrying();
+      const first = controller.handlers.requestRobustness();
+      const second = controller.handlers.requestRobustness();
+      answer.resolve({
+        leader: 0,
+        challengers: [
+          {
+            hypothesis: 1,
+            behindDb: 3,
+            ratingsToOvertake: 1,
+            changes: [{ evidence: 1, hypothesis: 0, from: 'noBearing', to: 'veryUnexpected' }],
+          },
+        ],
+      });
+      await Promise.all([first, second]);
+      assert.deepEqual(bridge.named('lead_robustness'), [{ matrix: state.project.matrices[0] }]);
+      assert.ok(doc.querySelector('aside.carrying + aside.robustness-panel'));
+      assert.deepEqual([...state.leadRestsOn], ['1:0']);
+      // Each panel closes on its own button.
+      await controller.handlers.requestCarrying();
+      assert.equal(doc.querySelector('aside.carrying'), null);
+      assert.ok(doc.querySelector('aside.robustness-panel'));
+      await controller.handlers.requestRobustness();
+      assert.equal(state.robustness, null);
+      assert.equal(doc.querySelector('aside.robustness-panel'), null);
+      assert.equal(bridge.named('lead_robustness').length, 1);
+    },
+  );
+
+  await t.test(
+    'a robustness result for a matrix changed meanwhile is dropped; a failure shows its message',
+    async () => {
+      const answers = [];
+      const { doc, bridge, controller, state } = await start({
+        answers: {
+          lead_robustness: () => {
+            const answer = deferred();
+            answers.push(answer);
+            return answer.promise;
+          },
         },
-      ],
-    });
-    await Promise.all([first, second]);
-    assert.deepEqual(bridge.named('lead_robustness'), [{ matrix: state.project.matrices[0] }]);
-    assert.ok(doc.querySelector('aside.carrying + aside.robustness-panel'));
-    assert.deepEqual([...state.leadRestsOn], ['1:0']);
-    // Each panel closes on its own button.
-    await controller.handlers.requestCarrying();
-    assert.equal(doc.querySelector('aside.carrying'), null);
-    assert.ok(doc.querySelector('aside.robustness-panel'));
-    await controller.handlers.requestRobustness();
-    assert.equal(state.robustness, null);
-    assert.equal(doc.querySelector('aside.robustness-panel'), null);
-    assert.equal(bridge.named('lead_robustness').length, 1);
-  });
+      });
+      await menu(bridge, controller, 'open-example');
+      controller.leaveEnterEvidence();
+      const asked = controller.handlers.requestRobustness();
+      controller.setCell(0, 0, 'unexpected');
+      answers[0].resolve({ leader: 1, challengers: [] });
+      await asked;
+      assert.equal(state.robustness, null);
+      assert.equal(doc.querySelector('aside.robustness-panel'), null);
 
-  await t.test('a robustness result for a matrix changed meanwhile is dropped; a failure shows its message', async () => {
-    const answers = [];
-    const { doc, bridge, controller, state } = await start({
-      answers: {
-        lead_robustness: () => {
-          const answer = deferred();
-          answers.push(answer);
-          return answer.promise;
-        },
-      },
-    });
-    await menu(bridge, controller, 'open-example');
-    controller.leaveEnterEvidence();
-    const asked = controller.handlers.requestRobustness();
-    controller.setCell(0, 0, 'unexpected');
-    answers[0].resolve({ leader: 1, challengers: [] });
-    await asked;
-    assert.equal(state.robustness, null);
-    assert.equal(doc.querySelector('aside.robustness-panel'), null);
+      // Asked again for the matrix as it is now, the answer counts.
+      const again = controller.handlers.requestRobustness();
+      answers[1].resolve({ leader: 1, challengers: [] });
+      await again;
+      assert.equal(
+        doc.querySelector('aside.robustness-panel .robustness-line').textContent,
+        'There is no other hypothesis to compare.',
+      );
+      assert.deepEqual(bridge.named('lead_robustness')[1], { matrix: state.project.matrices[0] });
 
-    // Asked again for the matrix as it is now, the answer counts.
-    const again = controller.handlers.requestRobustness();
-    answers[1].resolve({ leader: 1, challengers: [] });
-    await again;
-    assert.equal(
-      doc.querySelector('aside.robustness-panel .robustness-line').textContent,
-      'There is no other hypothesis to compare.',
-    );
-    assert.deepEqual(bridge.named('lead_robustness')[1], { matrix: state.project.matrices[0] });
-
-    controller.setCell(0, 0, 'expected');
-    assert.equal(doc.querySelector('aside.robustness-panel'), null, 'a rating change clears the panel');
-    const message = 'matrix "Case", evidence "Row 1": expected 2 value(s), found 1';
-    const failing = controller.handlers.requestRobustness();
-    answers[2].reject(message);
-    await failing;
-    assert.equal(errorText(doc), message);
-    assert.equal(state.robustness, null);
-  });
+      controller.setCell(0, 0, 'expected');
+      assert.equal(
+        doc.querySelector('aside.robustness-panel'),
+        null,
+        'a rating change clears the panel',
+      );
+      const message = 'matrix "Case", evidence "Row 1": expected 2 value(s), found 1';
+      const failing = controller.handlers.requestRobustness();
+      answers[2].reject(message);
+      await failing;
+      assert.equal(errorText(doc), message);
+      assert.equal(state.robustness, null);
+    },
+  );
 
   await t.test('the decisive menu id is ignored in Enter Evidence mode', async () => {
     const { bridge, controller } = await start();
@@ -336,7 +400,7 @@ test('scoring', async (t) => {
 
 // ---- Adding -----------------------------------------------------------------------
 
-test('a new item\'s name field takes the focus with its default name selected, also after the scores', async () => {
+test("a new item's name field takes the focus with its default name selected, also after the scores", async () => {
   for (const [button, key, name] of [
     ['add-evidence', 'ev-name:2', 'Evidence 3'],
     ['add-hypothesis', 'hyp-name:2', 'Hypothesis 3'],
@@ -347,7 +411,11 @@ test('a new item\'s name field takes the focus with its default name selected, a
     await controller.settle();
     const field = doc.activeElement;
     assert.equal(field.dataset.key, key, button);
-    assert.deepEqual([field.value, field.selectionStart, field.selectionEnd], [name, 0, name.length], button);
+    assert.deepEqual(
+      [field.value, field.selectionStart, field.selectionEnd],
+      [name, 0, name.length],
+      button,
+    );
   }
 });
 
@@ -356,7 +424,9 @@ test('a new item\'s name field takes the focus with its default name selected, a
 test('files', async (t) => {
   await t.test('an edit made while a file loads wins over the load', async () => {
     const load = deferred();
-    const { doc, bridge, controller, state } = await start({ answers: { load_project: () => load.promise } });
+    const { doc, bridge, controller, state } = await start({
+      answers: { load_project: () => load.promise },
+    });
     await menu(bridge, controller, 'open-example');
     bridge.deliver('open-path:/docs/case.ach');
     await until(() => bridge.named('load_project').length === 1, 'the load');
@@ -369,34 +439,37 @@ test('files', async (t) => {
     assert.equal(bridge.named('remember_recent').length, 0);
   });
 
-  await t.test('an open or a save that waits on the disk shows the page busy until it ends', async () => {
-    const load = deferred();
-    const save = deferred();
-    const { doc, bridge, controller, state } = await start({
-      busyDelayMs: 5,
-      answers: { load_project: () => load.promise, save_project: () => save.promise },
-    });
-    const busy = () => ({
-      cursor: doc.documentElement.classList.contains('busy'),
-      status: doc.querySelector('.busy-status[role="status"]')?.textContent ?? '',
-    });
-    bridge.deliver('open-path:/docs/case.ach');
-    await until(() => busy().cursor, 'the page busy opening');
-    assert.deepEqual(busy(), { cursor: true, status: 'Opening case.ach…' });
-    assert.equal(doc.getElementById('app').getAttribute('aria-busy'), 'true');
-    load.resolve({ path: '/docs/case.ach', project: project('From disk') });
-    await controller.tail;
-    assert.deepEqual(busy(), { cursor: false, status: '' });
-    assert.equal(state.path, '/docs/case.ach');
+  await t.test(
+    'an open or a save that waits on the disk shows the page busy until it ends',
+    async () => {
+      const load = deferred();
+      const save = deferred();
+      const { doc, bridge, controller, state } = await start({
+        busyDelayMs: 5,
+        answers: { load_project: () => load.promise, save_project: () => save.promise },
+      });
+      const busy = () => ({
+        cursor: doc.documentElement.classList.contains('busy'),
+        status: doc.querySelector('.busy-status[role="status"]')?.textContent ?? '',
+      });
+      bridge.deliver('open-path:/docs/case.ach');
+      await until(() => busy().cursor, 'the page busy opening');
+      assert.deepEqual(busy(), { cursor: true, status: 'Opening case.ach…' });
+      assert.equal(doc.getElementById('app').getAttribute('aria-busy'), 'true');
+      load.resolve({ path: '/docs/case.ach', project: project('From disk') });
+      await controller.tail;
+      assert.deepEqual(busy(), { cursor: false, status: '' });
+      assert.equal(state.path, '/docs/case.ach');
 
-    bridge.deliver('save');
-    await until(() => busy().cursor, 'the page busy saving');
-    assert.equal(busy().status, 'Saving case.ach…');
-    save.reject('/docs/case.ach: i/o error: No space left on device');
-    await controller.tail;
-    assert.deepEqual(busy(), { cursor: false, status: '' });
-    assert.equal(errorText(doc), '/docs/case.ach: i/o error: No space left on device');
-  });
+      bridge.deliver('save');
+      await until(() => busy().cursor, 'the page busy saving');
+      assert.equal(busy().status, 'Saving case.ach…');
+      save.reject('/docs/case.ach: i/o error: No space left on device');
+      await controller.tail;
+      assert.deepEqual(busy(), { cursor: false, status: '' });
+      assert.equal(errorText(doc), '/docs/case.ach: i/o error: No space left on device');
+    },
+  );
 
   await t.test('New with unsaved changes asks first; "no" keeps everything', async () => {
     const { bridge, controller, state } = await start({ answers: { confirm_discard: false } });
@@ -422,38 +495,44 @@ test('files', async (t) => {
     assert.equal(bridge.named('save_project').length, 0, 'a cancelled picker ends the flow');
   });
 
-  await t.test('Save writes the project with the marker, clears the changed mark and remembers the path', async () => {
-    const { doc, bridge, controller, state } = await start({
-      answers: { pick_save_path: '/docs/new.achz', save_project: null },
-    });
-    controller.setCell(0, 0, 'expected');
-    await menu(bridge, controller, 'save');
-    const [saved] = bridge.named('save_project');
-    assert.equal(saved.path, '/docs/new.achz');
-    assert.equal(saved.emitMarker, true);
-    assert.equal(saved.project.matrices[0].evidence[0].values[0], 'expected');
-    assert.equal(state.dirty, false);
-    assert.equal(state.path, '/docs/new.achz');
-    assert.deepEqual(state.recent, ['/docs/new.achz']);
-    assert.equal(doc.querySelector('.file-name').textContent, 'new.achz');
-    // Save again goes straight to the known path.
-    await menu(bridge, controller, 'save');
-    assert.equal(bridge.named('pick_save_path').length, 1);
-    assert.equal(bridge.named('save_project').length, 2);
-  });
+  await t.test(
+    'Save writes the project with the marker, clears the changed mark and remembers the path',
+    async () => {
+      const { doc, bridge, controller, state } = await start({
+        answers: { pick_save_path: '/docs/new.achz', save_project: null },
+      });
+      controller.setCell(0, 0, 'expected');
+      await menu(bridge, controller, 'save');
+      const [saved] = bridge.named('save_project');
+      assert.equal(saved.path, '/docs/new.achz');
+      assert.equal(saved.emitMarker, true);
+      assert.equal(saved.project.matrices[0].evidence[0].values[0], 'expected');
+      assert.equal(state.dirty, false);
+      assert.equal(state.path, '/docs/new.achz');
+      assert.deepEqual(state.recent, ['/docs/new.achz']);
+      assert.equal(doc.querySelector('.file-name').textContent, 'new.achz');
+      // Save again goes straight to the known path.
+      await menu(bridge, controller, 'save');
+      assert.equal(bridge.named('pick_save_path').length, 1);
+      assert.equal(bridge.named('save_project').length, 2);
+    },
+  );
 
-  await t.test('a failed save shows its message and keeps the changed mark and the path', async () => {
-    const message = '/ro/case.ach: i/o error: Permission denied';
-    const { doc, bridge, controller, state } = await start({
-      answers: { pick_save_path: '/ro/case.ach', save_project: () => Promise.reject(message) },
-    });
-    controller.setCell(0, 0, 'expected');
-    await menu(bridge, controller, 'save');
-    assert.equal(errorText(doc), message);
-    assert.equal(state.dirty, true);
-    assert.equal(state.path, null);
-    assert.equal(bridge.named('remember_recent').length, 0);
-  });
+  await t.test(
+    'a failed save shows its message and keeps the changed mark and the path',
+    async () => {
+      const message = '/ro/case.ach: i/o error: Permission denied';
+      const { doc, bridge, controller, state } = await start({
+        answers: { pick_save_path: '/ro/case.ach', save_project: () => Promise.reject(message) },
+      });
+      controller.setCell(0, 0, 'expected');
+      await menu(bridge, controller, 'save');
+      assert.equal(errorText(doc), message);
+      assert.equal(state.dirty, true);
+      assert.equal(state.path, null);
+      assert.equal(bridge.named('remember_recent').length, 0);
+    },
+  );
 
   await t.test('a recent file that fails to open is dropped from the recent list', async () => {
     const message = '/docs/gone.ach: i/o error: No such file or directory';
@@ -480,7 +559,9 @@ test('files', async (t) => {
   });
 
   await t.test('close-requested with unsaved changes asks, then ends the application', async () => {
-    const { bridge, controller } = await start({ answers: { confirm_discard: true, exit_app: null } });
+    const { bridge, controller } = await start({
+      answers: { confirm_discard: true, exit_app: null },
+    });
     controller.setCell(0, 0, 'expected');
     await menu(bridge, controller, 'close-requested');
     assert.deepEqual(commands(bridge).slice(-2), ['confirm_discard', 'exit_app']);
@@ -520,92 +601,112 @@ test('files', async (t) => {
 // ---- Reports to the native side ---------------------------------------------------
 
 test('unsaved reporting', async (t) => {
-  await t.test('focusing a name reports true at once; leaving it unchanged for a button reports false', async () => {
-    const { doc, bridge, controller } = await start({ storage: new MemoryStorage({ 'ach.showWelcome': 'false' }) });
-    await controller.unsavedTail;
-    assert.deepEqual(bridge.named('set_unsaved').at(-1), { unsaved: false });
-    const before = bridge.named('set_unsaved').length;
-    doc.querySelector('[data-key="hyp-name:0"]').focus();
-    await controller.unsavedTail;
-    assert.deepEqual(bridge.named('set_unsaved').slice(before), [{ unsaved: true }]);
-    doc.querySelector('[data-key="add-hypothesis"]').focus();
-    await until(() => bridge.named('set_unsaved').length === before + 2, 'the report on leaving');
-    assert.deepEqual(bridge.named('set_unsaved').at(-1), { unsaved: false });
-  });
+  await t.test(
+    'focusing a name reports true at once; leaving it unchanged for a button reports false',
+    async () => {
+      const { doc, bridge, controller } = await start({
+        storage: new MemoryStorage({ 'ach.showWelcome': 'false' }),
+      });
+      await controller.unsavedTail;
+      assert.deepEqual(bridge.named('set_unsaved').at(-1), { unsaved: false });
+      const before = bridge.named('set_unsaved').length;
+      doc.querySelector('[data-key="hyp-name:0"]').focus();
+      await controller.unsavedTail;
+      assert.deepEqual(bridge.named('set_unsaved').slice(before), [{ unsaved: true }]);
+      doc.querySelector('[data-key="add-hypothesis"]').focus();
+      await until(() => bridge.named('set_unsaved').length === before + 2, 'the report on leaving');
+      assert.deepEqual(bridge.named('set_unsaved').at(-1), { unsaved: false });
+    },
+  );
 
-  await t.test('a failed true is retried once; a report equal to the last one is skipped', async () => {
-    let failures = 2;
-    const { bridge, controller } = await start({
-      answers: {
-        set_unsaved: ({ unsaved }) => (unsaved && failures-- > 0 ? Promise.reject('busy') : null),
-      },
-    });
-    controller.setCell(0, 0, 'expected');
-    await controller.unsavedTail;
-    assert.deepEqual(bridge.named('set_unsaved').slice(-2), [{ unsaved: true }, { unsaved: true }]);
-    // Both tries failed: the last value sent is forgotten, so the next true goes out.
-    const before = bridge.named('set_unsaved').length;
-    controller.render();
-    await controller.unsavedTail;
-    assert.deepEqual(bridge.named('set_unsaved').slice(before), [{ unsaved: true }]);
-    controller.render();
-    await controller.unsavedTail;
-    assert.equal(bridge.named('set_unsaved').length, before + 1);
-  });
+  await t.test(
+    'a failed true is retried once; a report equal to the last one is skipped',
+    async () => {
+      let failures = 2;
+      const { bridge, controller } = await start({
+        answers: {
+          set_unsaved: ({ unsaved }) => (unsaved && failures-- > 0 ? Promise.reject('busy') : null),
+        },
+      });
+      controller.setCell(0, 0, 'expected');
+      await controller.unsavedTail;
+      assert.deepEqual(bridge.named('set_unsaved').slice(-2), [
+        { unsaved: true },
+        { unsaved: true },
+      ]);
+      // Both tries failed: the last value sent is forgotten, so the next true goes out.
+      const before = bridge.named('set_unsaved').length;
+      controller.render();
+      await controller.unsavedTail;
+      assert.deepEqual(bridge.named('set_unsaved').slice(before), [{ unsaved: true }]);
+      controller.render();
+      await controller.unsavedTail;
+      assert.equal(bridge.named('set_unsaved').length, before + 1);
+    },
+  );
 });
 
 test('menu state', async (t) => {
-  await t.test('sent only when it changes, and again after every scheme or appearance choice', async () => {
-    const storage = new MemoryStorage();
-    const { doc, bridge, controller, state } = await start({ storage });
-    const sent = () => bridge.named('set_menu_state');
-    assert.deepEqual(sent().at(-1), {
-      scheme: 'safe',
-      legacyWeighted: false,
-      enterEvidence: true,
-      hasMatrix: true,
-      theme: 'system',
-      showDetails: false,
-    });
-    const count = sent().length;
-    controller.render();
-    controller.setCell(0, 0, 'expected');
-    assert.equal(sent().length, count, 'nothing in the menu changed');
+  await t.test(
+    'sent only when it changes, and again after every scheme or appearance choice',
+    async () => {
+      const storage = new MemoryStorage();
+      const { doc, bridge, controller, state } = await start({ storage });
+      const sent = () => bridge.named('set_menu_state');
+      assert.deepEqual(sent().at(-1), {
+        scheme: 'safe',
+        legacyWeighted: false,
+        enterEvidence: true,
+        hasMatrix: true,
+        theme: 'system',
+        showDetails: false,
+      });
+      const count = sent().length;
+      controller.render();
+      controller.setCell(0, 0, 'expected');
+      assert.equal(sent().length, count, 'nothing in the menu changed');
 
-    await menu(bridge, controller, 'colour-scheme:purple');
-    assert.equal(sent().length, count + 1);
-    assert.equal(state.scheme, 'safe');
+      await menu(bridge, controller, 'colour-scheme:purple');
+      assert.equal(sent().length, count + 1);
+      assert.equal(state.scheme, 'safe');
 
-    await menu(bridge, controller, 'appearance:DARK');
-    assert.equal(sent().length, count + 2);
-    assert.equal(doc.documentElement.hasAttribute('data-theme'), false);
+      await menu(bridge, controller, 'appearance:DARK');
+      assert.equal(sent().length, count + 2);
+      assert.equal(doc.documentElement.hasAttribute('data-theme'), false);
 
-    await menu(bridge, controller, 'appearance:dark');
-    assert.equal(sent().at(-1).theme, 'dark');
-    assert.equal(doc.documentElement.getAttribute('data-theme'), 'dark');
-    assert.equal(storage.getItem('ach.theme'), 'dark');
+      await menu(bridge, controller, 'appearance:dark');
+      assert.equal(sent().at(-1).theme, 'dark');
+      assert.equal(doc.documentElement.getAttribute('data-theme'), 'dark');
+      assert.equal(storage.getItem('ach.theme'), 'dark');
 
-    await menu(bridge, controller, 'colour-scheme:red-green');
-    assert.equal(sent().at(-1).scheme, 'red-green');
-    assert.equal(storage.getItem('ach.scheme'), 'red-green');
-    assert.equal(doc.body.dataset.scheme, 'red-green');
+      await menu(bridge, controller, 'colour-scheme:red-green');
+      assert.equal(sent().at(-1).scheme, 'red-green');
+      assert.equal(storage.getItem('ach.scheme'), 'red-green');
+      assert.equal(doc.body.dataset.scheme, 'red-green');
 
-    await menu(bridge, controller, 'toggle-legacy-weighted');
-    assert.equal(sent().at(-1).legacyWeighted, true);
-    assert.equal(storage.getItem('ach.legacyWeighted'), 'true');
+      await menu(bridge, controller, 'toggle-legacy-weighted');
+      assert.equal(sent().at(-1).legacyWeighted, true);
+      assert.equal(storage.getItem('ach.legacyWeighted'), 'true');
 
-    await menu(bridge, controller, 'show-details');
-    assert.equal(sent().at(-1).showDetails, true);
-    assert.equal(storage.getItem('ach.showDetails'), 'true');
-    assert.ok(doc.querySelector('[data-key="ev-date:0"]'));
-    await menu(bridge, controller, 'show-details');
-    assert.equal(sent().at(-1).showDetails, false);
-    assert.equal(storage.getItem('ach.showDetails'), 'false');
-    assert.equal(doc.querySelector('[data-key="ev-date:0"]'), null);
-  });
+      await menu(bridge, controller, 'show-details');
+      assert.equal(sent().at(-1).showDetails, true);
+      assert.equal(storage.getItem('ach.showDetails'), 'true');
+      assert.ok(doc.querySelector('[data-key="ev-date:0"]'));
+      await menu(bridge, controller, 'show-details');
+      assert.equal(sent().at(-1).showDetails, false);
+      assert.equal(storage.getItem('ach.showDetails'), 'false');
+      assert.equal(doc.querySelector('[data-key="ev-date:0"]'), null);
+    },
+  );
 
   await t.test('Show Evidence Details is read from storage: only "true" shows them', async () => {
-    for (const [stored, shown] of [[null, false], ['true', true], ['TRUE', false], ['1', false], ['false', false]]) {
+    for (const [stored, shown] of [
+      [null, false],
+      ['true', true],
+      ['TRUE', false],
+      ['1', false],
+      ['false', false],
+    ]) {
       const storage = new MemoryStorage(stored === null ? {} : { 'ach.showDetails': stored });
       const { bridge, doc, state } = await start({ storage });
       assert.equal(state.showDetails, shown, String(stored));
@@ -633,43 +734,52 @@ test('menu state', async (t) => {
     assert.ok(doc.querySelector('[data-key="ev-date:1"]'));
   });
 
-  await t.test('preferences are read at start; unknown stored values fall back to the defaults', async () => {
-    const { bridge, state } = await start({
-      storage: new MemoryStorage({
-        'ach.scheme': 'blue-yellow',
-        'ach.legacyWeighted': 'true',
-        'ach.rankHypotheses': 'TRUE',
-        'ach.theme': 'light',
-      }),
-    });
-    assert.deepEqual(
-      [state.scheme, state.showLegacyWeighted, state.rankHypotheses, state.theme],
-      ['blue-yellow', true, false, 'light'],
-    );
-    assert.equal(bridge.named('set_menu_state')[0].theme, 'light');
-    const odd = await start({ storage: new MemoryStorage({ 'ach.scheme': 'purple' }) });
-    assert.equal(odd.state.scheme, 'safe');
-  });
+  await t.test(
+    'preferences are read at start; unknown stored values fall back to the defaults',
+    async () => {
+      const { bridge, state } = await start({
+        storage: new MemoryStorage({
+          'ach.scheme': 'blue-yellow',
+          'ach.legacyWeighted': 'true',
+          'ach.rankHypotheses': 'TRUE',
+          'ach.theme': 'light',
+        }),
+      });
+      assert.deepEqual(
+        [state.scheme, state.showLegacyWeighted, state.rankHypotheses, state.theme],
+        ['blue-yellow', true, false, 'light'],
+      );
+      assert.equal(bridge.named('set_menu_state')[0].theme, 'light');
+      const odd = await start({ storage: new MemoryStorage({ 'ach.scheme': 'purple' }) });
+      assert.equal(odd.state.scheme, 'safe');
+    },
+  );
 
-  await t.test('leaving Enter Evidence mode asks first and sends the menu state again at once', async () => {
-    const { doc, bridge, controller, state } = await start();
-    const count = bridge.named('set_menu_state').length;
-    await menu(bridge, controller, 'enter-evidence');
-    assert.equal(state.enterEvidence, true);
-    assert.equal(bridge.named('set_menu_state').length, count + 1);
-    assert.equal(bridge.named('set_menu_state').at(-1).enterEvidence, true);
-    doc.querySelector('[data-key="leave-evidence-confirm"]').click();
-    assert.equal(state.enterEvidence, false);
-    assert.equal(bridge.named('set_menu_state').at(-1).enterEvidence, false);
-    // Entering again never asks.
-    await menu(bridge, controller, 'enter-evidence');
-    assert.equal(state.enterEvidence, true);
-    assert.equal(doc.querySelector('dialog.leave-evidence-dialog'), null);
-  });
+  await t.test(
+    'leaving Enter Evidence mode asks first and sends the menu state again at once',
+    async () => {
+      const { doc, bridge, controller, state } = await start();
+      const count = bridge.named('set_menu_state').length;
+      await menu(bridge, controller, 'enter-evidence');
+      assert.equal(state.enterEvidence, true);
+      assert.equal(bridge.named('set_menu_state').length, count + 1);
+      assert.equal(bridge.named('set_menu_state').at(-1).enterEvidence, true);
+      doc.querySelector('[data-key="leave-evidence-confirm"]').click();
+      assert.equal(state.enterEvidence, false);
+      assert.equal(bridge.named('set_menu_state').at(-1).enterEvidence, false);
+      // Entering again never asks.
+      await menu(bridge, controller, 'enter-evidence');
+      assert.equal(state.enterEvidence, true);
+      assert.equal(doc.querySelector('dialog.leave-evidence-dialog'), null);
+    },
+  );
 });
 
 test('printing draws every row of a long matrix, also while the print dialog is open', async () => {
-  const long = project('Long', Array.from({ length: 400 }, (_, e) => row(String(e + 1), ['expected', null])));
+  const long = project(
+    'Long',
+    Array.from({ length: 400 }, (_, e) => row(String(e + 1), ['expected', null])),
+  );
   const drawnRows = (doc) => doc.querySelectorAll('table.matrix tbody tr[data-evidence]').length;
   let printed = null;
   const { doc, bridge, controller } = await start({
@@ -702,7 +812,9 @@ test('a command the host does not have fails visibly', async () => {
 
 test('a failure text with markup is shown as text and never run', async () => {
   const hostile = '<img src=x onerror="window.ran=1">\u202Eevil\u0007';
-  const { doc, bridge, controller } = await start({ answers: { print_page: () => Promise.reject(hostile) } });
+  const { doc, bridge, controller } = await start({
+    answers: { print_page: () => Promise.reject(hostile) },
+  });
   await menu(bridge, controller, 'print');
   assert.equal(errorText(doc), hostile);
   assert.equal(doc.querySelector('.error-bar img'), null);

@@ -85,7 +85,9 @@ test('Escape in the leave dialog keeps Enter Evidence mode and its menu mark', a
   await settled(controller);
   const leave = dialog(doc, 'leave-evidence-dialog');
   assert.equal(doc.activeElement, leave.querySelector('[data-key="leave-evidence-cancel"]'));
-  leave.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+  leave.dispatchEvent(
+    new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }),
+  );
   await settled(controller);
 
   assert.equal(dialog(doc, 'leave-evidence-dialog'), null);
@@ -100,5 +102,8 @@ test('About from the menu twice leaves one About dialog, over the welcome', asyn
   await settled(controller);
   assert.equal(doc.querySelectorAll('dialog.about-dialog').length, 1);
   assert.ok(dialog(doc, 'welcome-dialog'));
-  assert.equal(dialog(doc, 'about-dialog').querySelector('.about-version').textContent, 'Version 0.2.1');
+  assert.equal(
+    dialog(doc, 'about-dialog').querySelector('.about-version').textContent,
+    'Version 0.2.1',
+  );
 });

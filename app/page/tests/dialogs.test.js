@@ -21,10 +21,12 @@ function page() {
 function recordingActions() {
   const calls = [];
   const pending = [];
-  const action = (name) => (...args) => {
-    calls.push([name, ...args]);
-    return new Promise((resolve, reject) => pending.push({ resolve, reject }));
-  };
+  const action =
+    (name) =>
+    (...args) => {
+      calls.push([name, ...args]);
+      return new Promise((resolve, reject) => pending.push({ resolve, reject }));
+    };
   return {
     calls,
     pending,
@@ -43,7 +45,11 @@ const key = (dialog, name) => dialog.querySelector(`[data-key="${name}"]`);
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 function pressEscape(window, target) {
-  const event = new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+  const event = new window.KeyboardEvent('keydown', {
+    key: 'Escape',
+    bubbles: true,
+    cancelable: true,
+  });
   target.dispatchEvent(event);
   return event;
 }
@@ -56,7 +62,9 @@ test('the welcome dialog lays out its parts in order, and with no recent files f
   assert.equal(dialog.className, 'welcome-dialog');
   assert.ok(dialog.open, 'shown even where modal opening is unavailable');
   assert.deepEqual(
-    [...dialog.children].map((child) => child.localName + (child.className ? `.${child.className}` : '')),
+    [...dialog.children].map(
+      (child) => child.localName + (child.className ? `.${child.className}` : ''),
+    ),
     ['h2', 'div.welcome-columns', 'label.welcome-footer', 'button'],
   );
   assert.equal(dialog.querySelector('h2').textContent, 'Welcome to Veradin');
@@ -70,7 +78,11 @@ test('the welcome dialog lays out its parts in order, and with no recent files f
   );
   assert.equal(recent.querySelector('p').className, 'welcome-empty');
   assert.deepEqual(
-    [...start.children].map((child) => [child.localName, child.dataset.key ?? '', child.textContent]),
+    [...start.children].map((child) => [
+      child.localName,
+      child.dataset.key ?? '',
+      child.textContent,
+    ]),
     [
       ['h3', '', 'Start'],
       ['button', 'welcome-new', 'New file'],
@@ -208,7 +220,11 @@ test('About shows the version and its text, and opening it twice leaves one', ()
   assert.deepEqual([...root.querySelectorAll('dialog')], [dialog]);
   assert.equal(dialog.className, 'about-dialog');
   assert.deepEqual(
-    [...dialog.children].map((child) => [child.localName, child.className || child.dataset.key || '', child.textContent]),
+    [...dialog.children].map((child) => [
+      child.localName,
+      child.className || child.dataset.key || '',
+      child.textContent,
+    ]),
     [
       ['h2', '', 'Veradin'],
       ['p', 'about-version', 'Version 0.2.1'],
@@ -245,7 +261,11 @@ test('the leave dialog focuses Keep rating; only Show scores runs the action, af
 
   const dialog = openLeaveEvidenceDialog(root, confirm);
   assert.deepEqual(
-    [...dialog.children].map((child) => [child.localName, child.dataset.key ?? child.className, child.textContent]),
+    [...dialog.children].map((child) => [
+      child.localName,
+      child.dataset.key ?? child.className,
+      child.textContent,
+    ]),
     [
       ['h2', '', 'Show the scores?'],
       ['p', 'leave-evidence-body', LEAVE_EVIDENCE_TEXTS.body],
@@ -264,12 +284,18 @@ test('the builder opens modally where it can, and falls back to the open attribu
   const proto = window.HTMLDialogElement.prototype;
   const shown = [];
   for (const [name, showModal] of [
-    ['works', function showModal() {
-      shown.push(this.className);
-    }],
-    ['throws', () => {
-      throw new window.DOMException('not allowed', 'InvalidStateError');
-    }],
+    [
+      'works',
+      function showModal() {
+        shown.push(this.className);
+      },
+    ],
+    [
+      'throws',
+      () => {
+        throw new window.DOMException('not allowed', 'InvalidStateError');
+      },
+    ],
   ]) {
     proto.showModal = showModal;
     const dialog = openModalDialog(root, `probe-${name}`, (d) => d.append('body'), 'probe-close');

@@ -4,17 +4,26 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { MemoryStorage, evidenceRecord, matrixRecord, projectRecord, startController } from './fixtures.js';
+import {
+  MemoryStorage,
+  evidenceRecord,
+  matrixRecord,
+  projectRecord,
+  startController,
+} from './fixtures.js';
 
 function row(number) {
   return evidenceRecord(number, { values: [null, null, null] });
 }
 
 function project() {
-  return projectRecord([matrixRecord('Matrix 1', ['H1', 'H2', 'H3'], [row('1'), row('2'), row('3')])], {
-    title: 'Untitled',
-    lastIndex: '3',
-  });
+  return projectRecord(
+    [matrixRecord('Matrix 1', ['H1', 'H2', 'H3'], [row('1'), row('2'), row('3')])],
+    {
+      title: 'Untitled',
+      lastIndex: '3',
+    },
+  );
 }
 
 // The native side: the unsaved flags it was sent, in order, are in `unsaved`.
@@ -30,13 +39,25 @@ function nativeAnswers(unsaved) {
     },
     set_menu_state: null,
     set_undo_state: null,
-    score_matrix: { absolute: [0, 0, 0], relative: [0, 0, 0], legacy: [0, 0, 0], legacyWeighted: [0, 0, 0], diagnosticity: [0, 0, 0], order: [0, 1, 2], disagreement: [false, false, false] },
+    score_matrix: {
+      absolute: [0, 0, 0],
+      relative: [0, 0, 0],
+      legacy: [0, 0, 0],
+      legacyWeighted: [0, 0, 0],
+      diagnosticity: [0, 0, 0],
+      order: [0, 1, 2],
+      disagreement: [false, false, false],
+    },
   };
 }
 
 async function start() {
   const native = { unsaved: [] };
-  const { window: win, doc, controller } = await startController({
+  const {
+    window: win,
+    doc,
+    controller,
+  } = await startController({
     answers: nativeAnswers(native.unsaved),
     storage: new MemoryStorage({ 'ach.showWelcome': 'false' }),
     debounceMs: 1,
@@ -66,7 +87,24 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
 test('a matrix rated from the keyboard alone: every key lands on the cell that has focus', async () => {
   const p = await start();
   p.cell(0, 0).focus();
-  const keys = ['1', 'ArrowRight', '2', 'ArrowRight', '3', 'ArrowRight', 'ArrowDown', '4', 'ArrowLeft', '5', 'ArrowLeft', 'n', 'ArrowDown', 'Delete', 'ArrowRight', '2'];
+  const keys = [
+    '1',
+    'ArrowRight',
+    '2',
+    'ArrowRight',
+    '3',
+    'ArrowRight',
+    'ArrowDown',
+    '4',
+    'ArrowLeft',
+    '5',
+    'ArrowLeft',
+    'n',
+    'ArrowDown',
+    'Delete',
+    'ArrowRight',
+    '2',
+  ];
   for (const key of keys) assert.equal(p.press(key), true, key);
   assert.deepEqual(
     p.state.project.matrices[0].evidence.map((r) => r.values),
@@ -110,7 +148,9 @@ test('Enter opens the panel on the selected cell; "4" on its close button answer
 
 test('a panel opened by a click stays through re-renders, which commit its notes; Escape in the notes closes it', async () => {
   const p = await start();
-  p.cell(2, 2).dispatchEvent(new p.win.MouseEvent('mousedown', { button: 0, bubbles: true, cancelable: true }));
+  p.cell(2, 2).dispatchEvent(
+    new p.win.MouseEvent('mousedown', { button: 0, bubbles: true, cancelable: true }),
+  );
   const panel = p.panel();
   assert.ok(panel);
   assert.equal(p.state.selection.evidence, 2);
@@ -144,7 +184,12 @@ test('a window resize re-places a dragged panel inside the window', async () => 
   let width = 1000;
   Object.defineProperty(p.win, 'innerWidth', { get: () => width });
   p.win.HTMLElement.prototype.getBoundingClientRect = function rect() {
-    return new p.win.DOMRect(parseFloat(this.style.left) || 0, parseFloat(this.style.top) || 0, 300, 200);
+    return new p.win.DOMRect(
+      parseFloat(this.style.left) || 0,
+      parseFloat(this.style.top) || 0,
+      300,
+      200,
+    );
   };
   p.controller.editorPosition = { left: 650, top: 40 };
   p.cell(0, 0).focus();

@@ -15,10 +15,14 @@ const E1_DETAILS = { code: 'E1', date: '2024-03-01', time: '08:00', type: 'OBSER
 
 function project() {
   return projectRecord([
-    matrixRecord('M', ['Spy', 'Accident'], [
-      row('1', ['expected', null], 'first notes', E1_DETAILS),
-      row('2', ['veryUnexpected', 'noBearing']),
-    ]),
+    matrixRecord(
+      'M',
+      ['Spy', 'Accident'],
+      [
+        row('1', ['expected', null], 'first notes', E1_DETAILS),
+        row('2', ['veryUnexpected', 'noBearing']),
+      ],
+    ),
   ]);
 }
 
@@ -85,7 +89,12 @@ function page({ width = 1000, height = 800 } = {}) {
     },
     panel: () => root.querySelector('.cell-editor'),
     key: (target, key, init = {}) => {
-      const event = new win.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
+      const event = new win.KeyboardEvent('keydown', {
+        key,
+        bubbles: true,
+        cancelable: true,
+        ...init,
+      });
       target.dispatchEvent(event);
       return event;
     },
@@ -111,10 +120,15 @@ test('the panel shows the cell question, the cell, six answers and the row notes
   const panel = p.panel();
   assert.equal(panel.parentElement, p.root);
   assert.equal(panel.getAttribute('role'), 'dialog');
-  assert.equal(panel.getAttribute('aria-label'), 'If this hypothesis were true, how expected would this item be?');
+  assert.equal(
+    panel.getAttribute('aria-label'),
+    'If this hypothesis were true, how expected would this item be?',
+  );
   assert.deepEqual([panel.dataset.evidence, panel.dataset.hypothesis], ['0', '1']);
   assert.deepEqual(
-    [...panel.children].map((child) => child.dataset.key ?? `${child.tagName.toLowerCase()}.${child.className}`),
+    [...panel.children].map(
+      (child) => child.dataset.key ?? `${child.tagName.toLowerCase()}.${child.className}`,
+    ),
     [
       'editor-close',
       'p.cell-question',
@@ -252,7 +266,11 @@ test('keys in the panel answer outside the notes and type inside them', () => {
     target.focus();
     const event = p.key(target, key);
     const chose = p.calls.find((call) => call[0] === 'choose');
-    assert.deepEqual(chose, rating === undefined ? undefined : ['choose', 0, 1, rating], `${key} on ${selector}`);
+    assert.deepEqual(
+      chose,
+      rating === undefined ? undefined : ['choose', 0, 1, rating],
+      `${key} on ${selector}`,
+    );
     assert.equal(event.defaultPrevented, rating !== undefined, `${key} on ${selector}`);
     assert.equal(p.panel() !== null, stays, `${key} on ${selector}`);
   }
@@ -321,13 +339,16 @@ test('textsDiffer tells whether the notes or a detail field holds uncommitted te
 
 const FIELDS = ['code', 'date', 'time', 'type', 'link'];
 
-test('the Details section holds five labelled fields with the row\'s texts', () => {
+test("the Details section holds five labelled fields with the row's texts", () => {
   const p = page();
   p.openOn(0, 1);
   const section = p.panel().querySelector('fieldset.editor-details');
   assert.equal(section.querySelector('legend').textContent, 'Details');
   const labels = [...section.querySelectorAll('label')];
-  assert.deepEqual(labels.map((label) => label.textContent), ['Code', 'Date', 'Time', 'Type', 'Source link']);
+  assert.deepEqual(
+    labels.map((label) => label.textContent),
+    ['Code', 'Date', 'Time', 'Type', 'Source link'],
+  );
   for (const [i, field] of FIELDS.entries()) {
     const input = section.querySelector(`[data-key="editor-${field}:0"]`);
     assert.equal(labels[i].htmlFor, input.id, field);
@@ -382,13 +403,21 @@ test('Open is enabled only for web and file links and hands the link to the host
     field.dispatchEvent(new p.win.Event('input', { bubbles: true }));
     assert.equal(open.disabled, !enabled, link);
     open.click();
-    assert.deepEqual(p.calls.filter((call) => call[0] === 'openLink'), enabled ? [['openLink', link.trim()]] : [], link);
+    assert.deepEqual(
+      p.calls.filter((call) => call[0] === 'openLink'),
+      enabled ? [['openLink', link.trim()]] : [],
+      link,
+    );
     assert.ok(p.panel(), 'the panel stays open');
   }
   const p = page();
   p.state.project.matrices[0].evidence[1].link = 'https://example.org/kept';
   p.openOn(1, 0);
-  assert.equal(p.panel().querySelector('[data-key="editor-link-open:1"]').disabled, false, 'a stored link');
+  assert.equal(
+    p.panel().querySelector('[data-key="editor-link-open:1"]').disabled,
+    false,
+    'a stored link',
+  );
 });
 
 // ---- Placement and dragging -----------------------------------------------------------
@@ -426,9 +455,15 @@ test('clampPanel keeps the panel inside the window', () => {
 
 function drag(p, from, to, { release = true } = {}) {
   const panel = p.panel();
-  const start = p.mouse(panel, 'mousedown', { button: 0, buttons: 1, clientX: from[0], clientY: from[1] });
+  const start = p.mouse(panel, 'mousedown', {
+    button: 0,
+    buttons: 1,
+    clientX: from[0],
+    clientY: from[1],
+  });
   p.mouse(p.win.document.body, 'mousemove', { buttons: 1, clientX: to[0], clientY: to[1] });
-  if (release) p.mouse(p.win.document.body, 'mouseup', { button: 0, clientX: to[0], clientY: to[1] });
+  if (release)
+    p.mouse(p.win.document.body, 'mouseup', { button: 0, clientX: to[0], clientY: to[1] });
   return start;
 }
 
@@ -463,7 +498,12 @@ test('presses on controls do not drag the panel', () => {
     const p = page();
     p.openOn(0, 0);
     const target = p.panel().querySelector(selector);
-    const down = p.mouse(target, 'mousedown', { button: 0, buttons: 1, clientX: 700, clientY: 400 });
+    const down = p.mouse(target, 'mousedown', {
+      button: 0,
+      buttons: 1,
+      clientX: 700,
+      clientY: 400,
+    });
     p.mouse(p.win.document.body, 'mousemove', { buttons: 1, clientX: 600, clientY: 300 });
     assert.equal(down.defaultPrevented, false, selector);
     assert.equal(p.panel().style.left, '', selector);
@@ -489,8 +529,16 @@ test('a drag ends when the button is found released, or the window loses focus',
   const released = page();
   released.openOn(0, 0);
   drag(released, [700, 400], [600, 300], { release: false });
-  released.mouse(released.win.document.body, 'mousemove', { buttons: 0, clientX: 100, clientY: 100 });
-  released.mouse(released.win.document.body, 'mousemove', { buttons: 1, clientX: 100, clientY: 100 });
+  released.mouse(released.win.document.body, 'mousemove', {
+    buttons: 0,
+    clientX: 100,
+    clientY: 100,
+  });
+  released.mouse(released.win.document.body, 'mousemove', {
+    buttons: 1,
+    clientX: 100,
+    clientY: 100,
+  });
   assert.deepEqual(at(released.panel()), { left: 584, top: 284 });
   assert.deepEqual(released.position, { left: 584, top: 284 });
 

@@ -13,10 +13,19 @@ import {
   formulaGuard,
   suggestedExportName,
 } from '../export.js';
-import { PageState, applyCarrying, applyProject, applyScores, carryingTicket, scoreTicket } from '../state.js';
+import {
+  PageState,
+  applyCarrying,
+  applyProject,
+  applyScores,
+  carryingTicket,
+  scoreTicket,
+} from '../state.js';
 
 // The worked example with the scores and decisive rows the native side computes for it.
-const WORKED = JSON.parse(readFileSync(new URL('./export-worked-example.json', import.meta.url), 'utf8'));
+const WORKED = JSON.parse(
+  readFileSync(new URL('./export-worked-example.json', import.meta.url), 'utf8'),
+);
 
 /** The worked example on screen with scores and the decisive panel, then `changes`. */
 function workedState(changes = {}, edit = () => {}) {
@@ -95,7 +104,9 @@ test('score lines follow what is current and switched on', () => {
     assert.equal(footRows.length, labels.length, name);
   }
   // The weighted row is written as plain numbers, in the displayed column order.
-  const weighted = buildExportRecord(workedState({ showLegacyWeighted: true, rankHypotheses: true }));
+  const weighted = buildExportRecord(
+    workedState({ showLegacyWeighted: true, rankHypotheses: true }),
+  );
   assert.deepEqual(weighted.scores.weighted, ['0', '-0.707', '-4']);
 });
 
@@ -170,7 +181,10 @@ test('csvField quotes exactly the fields that need it', () => {
 });
 
 test('escapeHtml escapes the ampersand first and all five characters', () => {
-  assert.equal(escapeHtml(`<a href="x">&'</a>`), '&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;');
+  assert.equal(
+    escapeHtml(`<a href="x">&'</a>`),
+    '&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;',
+  );
   assert.equal(escapeHtml('&lt;'), '&amp;lt;');
 });
 
@@ -212,9 +226,13 @@ test('classification stands before the heading and after the last section, unles
     ['', 0],
   ];
   for (const [classification, count] of cases) {
-    const html = exportHtml(buildExportRecord(workedState({}, (m, project) => {
-      project.classification = classification;
-    })));
+    const html = exportHtml(
+      buildExportRecord(
+        workedState({}, (m, project) => {
+          project.classification = classification;
+        }),
+      ),
+    );
     const lines = html.match(/<p class="classification">[^<]*<\/p>/g) ?? [];
     assert.equal(lines.length, count, JSON.stringify(classification));
     if (count) {
@@ -230,14 +248,19 @@ test('classification stands before the heading and after the last section, unles
 // ---- Read back by real parsers --------------------------------------------------
 
 test('a CSV reader gets back the same cells, with no byte-order mark', (t) => {
-  const record = buildExportRecord(workedState({ showLegacyWeighted: true, sort: 'weight' }, (m) => {
-    m.hypotheses[0].name = 'Attack, "then" retreat';
-    m.evidence[2].name = 'multi\nline';
-  }));
+  const record = buildExportRecord(
+    workedState({ showLegacyWeighted: true, sort: 'weight' }, (m) => {
+      m.hypotheses[0].name = 'Attack, "then" retreat';
+      m.evidence[2].name = 'multi\nline';
+    }),
+  );
   const csv = exportCsv(record);
   const python = spawnSync(
     '/usr/bin/python3',
-    ['-c', 'import csv,io,json,sys; print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read(), newline="")))))'],
+    [
+      '-c',
+      'import csv,io,json,sys; print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read(), newline="")))))',
+    ],
     { input: csv, encoding: 'utf8' },
   );
   if (python.error) return t.skip('no /usr/bin/python3');
@@ -245,7 +268,13 @@ test('a CSV reader gets back the same cells, with no byte-order mark', (t) => {
   assert.notEqual(csv.charCodeAt(0), 0xfeff);
   const expected = [
     ['Evidence', ...record.hypotheses, 'Credibility', 'Relevance', 'Flag'],
-    ...record.rows.map((row) => [row.label, ...row.cells, row.credibility, row.relevance, row.flag]),
+    ...record.rows.map((row) => [
+      row.label,
+      ...row.cells,
+      row.credibility,
+      row.relevance,
+      row.flag,
+    ]),
     ['Weight of evidence', ...record.scores.db, '', '', ''],
     ['Inconsistency Score', ...record.scores.legacy, '', '', ''],
     ['Weighted Inconsistency', ...record.scores.weighted, '', '', ''],
@@ -267,9 +296,11 @@ const text = (node) =>
 const attr = (node, name) => node.attrs.find((a) => a.name === name)?.value;
 
 test('an HTML5 parser reads the page without error and finds the matrix table', () => {
-  const record = buildExportRecord(workedState({ showLegacyWeighted: true, rankHypotheses: true }, (m) => {
-    m.evidence[0].name = 'Troops <moved> & "massed"';
-  }));
+  const record = buildExportRecord(
+    workedState({ showLegacyWeighted: true, rankHypotheses: true }, (m) => {
+      m.evidence[0].name = 'Troops <moved> & "massed"';
+    }),
+  );
   const html = exportHtml(record);
   assert.doesNotMatch(html, /\n[^]*<\/style>[^]*\n/, 'line breaks only inside the style text');
   const errors = [];
@@ -286,10 +317,18 @@ test('an HTML5 parser reads the page without error and finds the matrix table', 
   const [groupRow, headRow] = element(thead, 'tr');
   assert.deepEqual(
     element(groupRow, 'th').map((th) => [text(th), attr(th, 'colspan') ?? null]),
-    [['', null], ['Hypotheses', '3'], ['Evidence quality', '3']],
+    [
+      ['', null],
+      ['Hypotheses', '3'],
+      ['Evidence quality', '3'],
+    ],
   );
   assert.deepEqual(element(headRow, 'th').map(text), [
-    'Evidence', ...record.hypotheses, 'Credibility', 'Relevance', 'Flag',
+    'Evidence',
+    ...record.hypotheses,
+    'Credibility',
+    'Relevance',
+    'Flag',
   ]);
 
   const bodyRows = element(tbody, 'tr');
@@ -309,12 +348,13 @@ test('an HTML5 parser reads the page without error and finds the matrix table', 
   );
   assert.deepEqual(
     element(tfoot, 'tr').map((tr) => [attr(tr, 'class'), element(tr, 'td').length]),
-    [['score-db', 6], ['score-legacy', 6], ['score-legacy-weighted', 6]],
+    [
+      ['score-db', 6],
+      ['score-legacy', 6],
+      ['score-legacy-weighted', 6],
+    ],
   );
-  assert.deepEqual(
-    element(find(doc, 'ul'), 'li').map(text),
-    record.carrying,
-  );
+  assert.deepEqual(element(find(doc, 'ul'), 'li').map(text), record.carrying);
 });
 
 test('every cell class matches its symbol, and unknown symbols show as not applicable', () => {
@@ -322,14 +362,28 @@ test('every cell class matches its symbol, and unknown symbols show as not appli
     classification: '',
     matrixName: 'M',
     hypotheses: ['a', 'b', 'c', 'd', 'e', 'f', 'g'],
-    rows: [{ label: 'E1 x', cells: ['--', '-', '0', '+', '++', 'NA', '?'], credibility: 'low', relevance: 'low', flag: '·' }],
+    rows: [
+      {
+        label: 'E1 x',
+        cells: ['--', '-', '0', '+', '++', 'NA', '?'],
+        credibility: 'low',
+        relevance: 'low',
+        flag: '·',
+      },
+    ],
     scores: null,
     explanation: '',
     carrying: [],
   };
   const classes = [...exportHtml(record).matchAll(/<td class="cell ([^"]+)">/g)].map((m) => m[1]);
   assert.deepEqual(classes, [
-    'v-veryUnexpected', 'v-unexpected', 'v-noBearing', 'v-expected', 'v-veryExpected', 'v-na', 'v-na',
+    'v-veryUnexpected',
+    'v-unexpected',
+    'v-noBearing',
+    'v-expected',
+    'v-veryExpected',
+    'v-na',
+    'v-na',
   ]);
 });
 

@@ -50,7 +50,15 @@ export function matrixRecord(name, hypotheses, evidence, fields = {}) {
 
 /** A project holding `matrices`; `fields` overrides any other field. */
 export function projectRecord(matrices, fields = {}) {
-  return { attributes: [], classification: '', title: '', lastIndex: '', matrices, extra: [], ...fields };
+  return {
+    attributes: [],
+    classification: '',
+    title: '',
+    lastIndex: '',
+    matrices,
+    extra: [],
+    ...fields,
+  };
 }
 
 /**
@@ -59,7 +67,16 @@ export function projectRecord(matrices, fields = {}) {
  */
 export function fakeLayout(window, rowHeight = 27) {
   window.Element.prototype.getBoundingClientRect = function rect() {
-    return { top: 0, left: 0, right: 100, bottom: rowHeight, width: 100, height: rowHeight, x: 0, y: 0 };
+    return {
+      top: 0,
+      left: 0,
+      right: 100,
+      bottom: rowHeight,
+      width: 100,
+      height: rowHeight,
+      x: 0,
+      y: 0,
+    };
   };
   const offsets = new WeakMap();
   Object.defineProperty(window.HTMLDivElement.prototype, 'scrollTop', {
@@ -144,9 +161,12 @@ export function fakeBridge(answers = {}, { defaults = {}, menuFails = false } = 
 
 /** A main page in jsdom with its `#app` root; `layout` gives it fakeLayout's sizes. */
 export function mainPage({ layout = false } = {}) {
-  const dom = new JSDOM('<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>', {
-    pretendToBeVisual: true,
-  });
+  const dom = new JSDOM(
+    '<!doctype html><html lang="en"><body data-scheme="safe"><div id="app"></div></body></html>',
+    {
+      pretendToBeVisual: true,
+    },
+  );
   if (layout) fakeLayout(dom.window);
   return dom.window;
 }

@@ -7,8 +7,18 @@ import { parse } from 'parse5';
 import { buildHelp } from '../help.js';
 
 const IDS = [
-  'start', 'rating', 'question', 'weight', 'reading', 'legacy', 'carrying', 'robustness', 'flags',
-  'enter-evidence', 'not', 'sources',
+  'start',
+  'rating',
+  'question',
+  'weight',
+  'reading',
+  'legacy',
+  'carrying',
+  'robustness',
+  'flags',
+  'enter-evidence',
+  'not',
+  'sources',
 ];
 const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 2, 2, 1, 5];
 
@@ -51,7 +61,11 @@ test('the help has its title, a Sections list of twelve links in order, and a se
       assert.notEqual(paragraph.textContent.trim(), '');
     }
   });
-  assert.equal(container.textContent.includes('earlier page'), false, 'earlier content is replaced');
+  assert.equal(
+    container.textContent.includes('earlier page'),
+    false,
+    'earlier content is replaced',
+  );
 });
 
 test('the decibans-to-odds table follows the six paragraphs of the weight section, and only there', () => {
@@ -88,7 +102,8 @@ test('the decibans-to-odds table follows the six paragraphs of the weight sectio
 
 test('the texts the help quotes stand word for word', () => {
   const container = built();
-  const paragraphs = (id) => [...container.querySelectorAll(`#help-${id} > p`)].map((p) => p.textContent);
+  const paragraphs = (id) =>
+    [...container.querySelectorAll(`#help-${id} > p`)].map((p) => p.textContent);
 
   const question = paragraphs('question');
   assert.equal(question[0], 'If this hypothesis were true, how expected would this item be?');
@@ -97,16 +112,34 @@ test('the texts the help quotes stand word for word', () => {
     'Very unexpected (1); Unexpected (2); No bearing (3); Expected (4); Very expected (5); Not applicable (N).',
   );
   assert.deepEqual(
-    paragraphs('start').slice(1).map((text) => text.slice(0, 3)),
+    paragraphs('start')
+      .slice(1)
+      .map((text) => text.slice(0, 3)),
     ['1. ', '2. ', '3. ', '4. ', '5. ', '6. '],
   );
   assert.equal(
     paragraphs('weight')[5],
     "Diagnosticity is the spread of a row's decibans across the hypotheses: a row that says the same about every hypothesis scores zero, whatever it says.",
   );
-  assert.match(paragraphs('legacy')[0], /^The Inconsistency Score is computed exactly as PARC ACH computed it: /);
-  assert.match(paragraphs('carrying')[0], /^The button removes each evidence row in turn, .* Rows that change the leader are marked in the matrix\.$/);
-  for (const number of ['0.05', '0.25', '0.5', '0.75', '0.95', '10 dB', '3 dB', '1.8 dB', '2.8 dB']) {
+  assert.match(
+    paragraphs('legacy')[0],
+    /^The Inconsistency Score is computed exactly as PARC ACH computed it: /,
+  );
+  assert.match(
+    paragraphs('carrying')[0],
+    /^The button removes each evidence row in turn, .* Rows that change the leader are marked in the matrix\.$/,
+  );
+  for (const number of [
+    '0.05',
+    '0.25',
+    '0.5',
+    '0.75',
+    '0.95',
+    '10 dB',
+    '3 dB',
+    '1.8 dB',
+    '2.8 dB',
+  ]) {
     assert.ok(paragraphs('weight').join(' ').includes(number), number);
   }
 });
@@ -122,7 +155,11 @@ test('the help page loads the boot script before any style sheet and has an empt
   const attr = (node, name) => node.attrs.find((a) => a.name === name)?.value;
   const head = elements.filter((node) => ['script', 'link', 'title'].includes(node.tagName));
   assert.deepEqual(
-    head.map((node) => [node.tagName, attr(node, 'type') ?? attr(node, 'rel') ?? '', attr(node, 'src') ?? attr(node, 'href') ?? '']),
+    head.map((node) => [
+      node.tagName,
+      attr(node, 'type') ?? attr(node, 'rel') ?? '',
+      attr(node, 'src') ?? attr(node, 'href') ?? '',
+    ]),
     [
       ['script', '', 'theme-boot.js'],
       ['title', '', ''],
@@ -143,9 +180,17 @@ test('the help script fills #help, and a document without one is left alone with
     ['without', '<main id="other"></main>'],
   ]) {
     const dom = new JSDOM(`<!doctype html><body>${body}</body>`, { url: 'https://help.test/' });
-    const saved = { window: globalThis.window, document: globalThis.document, localStorage: globalThis.localStorage };
+    const saved = {
+      window: globalThis.window,
+      document: globalThis.document,
+      localStorage: globalThis.localStorage,
+    };
     dom.window.localStorage.setItem('ach.theme', 'dark');
-    Object.assign(globalThis, { window: dom.window, document: dom.window.document, localStorage: dom.window.localStorage });
+    Object.assign(globalThis, {
+      window: dom.window,
+      document: dom.window.document,
+      localStorage: dom.window.localStorage,
+    });
     try {
       // A fresh module instance per case: the script does its work when it loads.
       await import(`../help-main.js?${name}`);

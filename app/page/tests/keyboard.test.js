@@ -14,7 +14,11 @@ function row(number, credibility, relevance) {
 // Three rows whose weight order (high first) is 2, 0, 1; three hypotheses.
 function project() {
   return projectRecord([
-    matrixRecord('M', ['A', 'B', 'C'], [row('1', 'medium', 'medium'), row('2', 'low', 'low'), row('3', 'high', 'high')]),
+    matrixRecord(
+      'M',
+      ['A', 'B', 'C'],
+      [row('1', 'medium', 'medium'), row('2', 'low', 'low'), row('3', 'high', 'high')],
+    ),
   ]);
 }
 
@@ -23,7 +27,11 @@ function project() {
  * keyboard reads the orders from the state, not from the table), with a name field,
  * a select and a button in it, and a logging controller stand-in.
  */
-function matrix({ selection = { evidence: 0, hypothesis: 0 }, panelOpen = false, setup = () => {} } = {}) {
+function matrix({
+  selection = { evidence: 0, hypothesis: 0 },
+  panelOpen = false,
+  setup = () => {},
+} = {}) {
   const win = mainPage();
   const doc = win.document;
   const state = new PageState();
@@ -64,7 +72,12 @@ function matrix({ selection = { evidence: 0, hypothesis: 0 }, panelOpen = false,
     },
   });
   const press = (target, key, init = {}) => {
-    const event = new win.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
+    const event = new win.KeyboardEvent('keydown', {
+      key,
+      bubbles: true,
+      cancelable: true,
+      ...init,
+    });
     target.dispatchEvent(event);
     return { calls: calls.splice(0), prevented: event.defaultPrevented };
   };
@@ -88,7 +101,11 @@ test('digits rate the selected cell and n, N, Delete and Backspace make it not a
     ['Backspace', null],
   ]) {
     // The selection, not the focused cell, is what the key acts on.
-    assert.deepEqual(m.press(m.cell(1, 2), key), { calls: [['setCell', 1, 2, rating]], prevented: true }, key);
+    assert.deepEqual(
+      m.press(m.cell(1, 2), key),
+      { calls: [['setCell', 1, 2, rating]], prevented: true },
+      key,
+    );
   }
   for (const key of ['6', '0', 'x', ' ', 'Tab']) {
     assert.deepEqual(m.press(m.cell(1, 2), key), { calls: [], prevented: false }, key);
@@ -97,21 +114,42 @@ test('digits rate the selected cell and n, N, Delete and Backspace make it not a
 
 test('Enter opens the panel; Escape closes it, or is left to the page when none is open', () => {
   const open = matrix({ panelOpen: true });
-  assert.deepEqual(open.press(open.cell(0, 0), 'Enter'), { calls: [['openEditor']], prevented: true });
-  assert.deepEqual(open.press(open.cell(0, 0), 'Escape'), { calls: [['closeEditor']], prevented: true });
+  assert.deepEqual(open.press(open.cell(0, 0), 'Enter'), {
+    calls: [['openEditor']],
+    prevented: true,
+  });
+  assert.deepEqual(open.press(open.cell(0, 0), 'Escape'), {
+    calls: [['closeEditor']],
+    prevented: true,
+  });
   const closed = matrix({ panelOpen: false });
-  assert.deepEqual(closed.press(closed.cell(0, 0), 'Escape'), { calls: [['closeEditor']], prevented: false });
+  assert.deepEqual(closed.press(closed.cell(0, 0), 'Escape'), {
+    calls: [['closeEditor']],
+    prevented: false,
+  });
 });
 
 test('keys in the table controls, with a modifier or without a selection are left alone', () => {
   const m = matrix();
-  for (const target of [m.table.querySelector('input'), m.table.querySelector('select'), m.table.querySelector('button')]) {
+  for (const target of [
+    m.table.querySelector('input'),
+    m.table.querySelector('select'),
+    m.table.querySelector('button'),
+  ]) {
     for (const key of ['2', 'Delete', 'ArrowDown', 'Enter']) {
-      assert.deepEqual(m.press(target, key), { calls: [], prevented: false }, `${key} in ${target.tagName}`);
+      assert.deepEqual(
+        m.press(target, key),
+        { calls: [], prevented: false },
+        `${key} in ${target.tagName}`,
+      );
     }
   }
   for (const modifier of ['ctrlKey', 'altKey', 'metaKey']) {
-    assert.deepEqual(m.press(m.cell(0, 0), '2', { [modifier]: true }), { calls: [], prevented: false }, modifier);
+    assert.deepEqual(
+      m.press(m.cell(0, 0), '2', { [modifier]: true }),
+      { calls: [], prevented: false },
+      modifier,
+    );
   }
   const none = matrix({ selection: null });
   assert.deepEqual(none.press(none.cell(0, 0), '2'), { calls: [], prevented: false });
@@ -161,7 +199,10 @@ test('with rows sorted by weight, ArrowDown follows the sorted rows', () => {
     [0, 'ArrowUp', 2],
   ]) {
     const m = matrix({ selection: { evidence: from, hypothesis: 1 }, setup: sorted });
-    assert.deepEqual(m.press(m.cell(from, 1), key), { calls: [['select', to, 1]], prevented: true });
+    assert.deepEqual(m.press(m.cell(from, 1), key), {
+      calls: [['select', to, 1]],
+      prevented: true,
+    });
   }
   const last = matrix({ selection: { evidence: 1, hypothesis: 1 }, setup: sorted });
   assert.deepEqual(last.press(last.cell(1, 1), 'ArrowDown'), { calls: [], prevented: true });
@@ -171,7 +212,10 @@ test('with rows sorted by weight, ArrowDown follows the sorted rows', () => {
     selection: { evidence: 2, hypothesis: 1 },
     setup: (state) => (state.sort = 'weight'),
   });
-  assert.deepEqual(entering.press(entering.cell(2, 1), 'ArrowDown'), { calls: [], prevented: true });
+  assert.deepEqual(entering.press(entering.cell(2, 1), 'ArrowDown'), {
+    calls: [],
+    prevented: true,
+  });
 });
 
 test('with hypotheses ranked, ArrowRight follows the ranking', () => {
@@ -181,7 +225,10 @@ test('with hypotheses ranked, ArrowRight follows the ranking', () => {
     state.viewCols = [2, 0, 1];
   };
   const m = matrix({ selection: { evidence: 0, hypothesis: 2 }, setup: ranked });
-  assert.deepEqual(m.press(m.cell(0, 2), 'ArrowRight'), { calls: [['select', 0, 0]], prevented: true });
+  assert.deepEqual(m.press(m.cell(0, 2), 'ArrowRight'), {
+    calls: [['select', 0, 0]],
+    prevented: true,
+  });
   const end = matrix({ selection: { evidence: 0, hypothesis: 1 }, setup: ranked });
   assert.deepEqual(end.press(end.cell(0, 1), 'ArrowRight'), { calls: [], prevented: true });
 });

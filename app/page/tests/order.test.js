@@ -1,13 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import {
-  SORT_KEYS,
-  effectiveSort,
-  evidenceOrder,
-  hypothesisOrder,
-  stableSort,
-} from '../order.js';
+import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder, stableSort } from '../order.js';
 
 // Rows with only the fields the orders read; everything else is irrelevant here.
 function row(fields = {}) {
@@ -202,7 +196,11 @@ test('effectiveSort is entry order while Enter Evidence mode is on', () => {
     { enterEvidence: false, sort: 'order', expected: 'order' },
   ];
   for (const { enterEvidence, sort, expected } of cases) {
-    assert.equal(effectiveSort({ enterEvidence, sort }), expected, JSON.stringify({ enterEvidence, sort }));
+    assert.equal(
+      effectiveSort({ enterEvidence, sort }),
+      expected,
+      JSON.stringify({ enterEvidence, sort }),
+    );
   }
 });
 

@@ -3,7 +3,13 @@ import assert from 'node:assert/strict';
 
 import * as ops from '../state.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../state.js';
-import { OVERSCAN_ROWS, WINDOW_MIN_ROWS, bodyRuns, windowCovers, windowRange } from '../row-window.js';
+import {
+  OVERSCAN_ROWS,
+  WINDOW_MIN_ROWS,
+  bodyRuns,
+  windowCovers,
+  windowRange,
+} from '../row-window.js';
 import { followScroll, renderView } from '../view.js';
 import { evidenceRecord, fakeLayout, mainPage, matrixRecord, projectRecord } from './fixtures.js';
 
@@ -22,19 +28,45 @@ test('the drawn range, its cover test and the runs of the body', () => {
     [500, 900 * ROW, [499 - OVERSCAN_ROWS, 500]],
   ];
   for (const [count, scrollTop, expected] of ranges) {
-    assert.deepEqual(windowRange(count, { ...VIEW, scrollTop }), expected, `${count} rows at ${scrollTop}`);
+    assert.deepEqual(
+      windowRange(count, { ...VIEW, scrollTop }),
+      expected,
+      `${count} rows at ${scrollTop}`,
+    );
   }
-  assert.equal(windowRange(500, { viewport: 270, rowHeight: 0, scrollTop: 0 }), null, 'no layout: all rows');
+  assert.equal(
+    windowRange(500, { viewport: 270, rowHeight: 0, scrollTop: 0 }),
+    null,
+    'no layout: all rows',
+  );
 
   const range = [100 - OVERSCAN_ROWS, 110 + OVERSCAN_ROWS];
   assert.equal(windowCovers(range, 500, { ...VIEW, scrollTop: 100 * ROW }), true);
-  assert.equal(windowCovers(range, 500, { ...VIEW, scrollTop: 92 * ROW }), false, 'near the top edge');
-  assert.equal(windowCovers(range, 500, { ...VIEW, scrollTop: 108 * ROW }), false, 'near the bottom edge');
-  assert.equal(windowCovers([0, 22], 500, { ...VIEW, scrollTop: 0 }), true, 'the first row cannot be passed');
+  assert.equal(
+    windowCovers(range, 500, { ...VIEW, scrollTop: 92 * ROW }),
+    false,
+    'near the top edge',
+  );
+  assert.equal(
+    windowCovers(range, 500, { ...VIEW, scrollTop: 108 * ROW }),
+    false,
+    'near the bottom edge',
+  );
+  assert.equal(
+    windowCovers([0, 22], 500, { ...VIEW, scrollTop: 0 }),
+    true,
+    'the first row cannot be passed',
+  );
 
   assert.deepEqual(bodyRuns(3, null), [{ position: 0 }, { position: 1 }, { position: 2 }]);
   assert.deepEqual(bodyRuns(10, [4, 6], [1, 5, 9, 42, -1]), [
-    { skip: 1 }, { position: 1 }, { skip: 2 }, { position: 4 }, { position: 5 }, { skip: 3 }, { position: 9 },
+    { skip: 1 },
+    { position: 1 },
+    { skip: 2 },
+    { position: 4 },
+    { position: 5 },
+    { skip: 3 },
+    { position: 9 },
   ]);
   assert.deepEqual(bodyRuns(10, [0, 2]), [{ position: 0 }, { position: 1 }, { skip: 8 }]);
 });
@@ -46,7 +78,9 @@ function project(rows) {
   const evidence = Array.from({ length: rows }, (_, e) =>
     evidenceRecord(String(e + 1), { values: [0, 1, 2].map((h) => ratings[(e + h) % 4]) }),
   );
-  return projectRecord([matrixRecord('Long', ['Attack', 'Bluff', 'Exercise'], evidence)], { lastIndex: String(rows) });
+  return projectRecord([matrixRecord('Long', ['Attack', 'Bluff', 'Exercise'], evidence)], {
+    lastIndex: String(rows),
+  });
 }
 
 function page() {
@@ -75,7 +109,10 @@ test('a long matrix draws the rows in view, spacers for the rest, and its size f
   renderView(root, state, {});
   // jsdom's window is 768 pixels high; the matrix area 140 less: 24 rows in view.
   const drawn = 24 + OVERSCAN_ROWS;
-  assert.deepEqual(body(root), [...Array.from({ length: drawn }, (_, e) => String(e)), `[${(400 - drawn) * ROW}px]`]);
+  assert.deepEqual(body(root), [
+    ...Array.from({ length: drawn }, (_, e) => String(e)),
+    `[${(400 - drawn) * ROW}px]`,
+  ]);
   const table = root.querySelector('table.matrix');
   assert.equal(table.getAttribute('aria-rowcount'), String(2 + 400));
   assert.equal(table.tBodies[0].rows[5].getAttribute('aria-rowindex'), '8');
@@ -131,11 +168,19 @@ test('renders over a scrolled long matrix give the same page as a fresh one scro
   scrollTo(root, 150 * ROW);
   const edits = [
     ['a rating in view', () => ops.setCell(state, 150, 1, 'veryExpected')],
-    ['scores in', () => applyScores(state, scoreTicket(state), {
-      absolute: [-9, -3, 0], relative: [-9, -3, 0], legacy: [3, 1, 0], legacyWeighted: [3, 1, 0],
-      diagnosticity: Array.from({ length: 300 }, (_, e) => (e * 7) % 11), order: [2, 1, 0],
-      disagreement: [false, false, false],
-    })],
+    [
+      'scores in',
+      () =>
+        applyScores(state, scoreTicket(state), {
+          absolute: [-9, -3, 0],
+          relative: [-9, -3, 0],
+          legacy: [3, 1, 0],
+          legacyWeighted: [3, 1, 0],
+          diagnosticity: Array.from({ length: 300 }, (_, e) => (e * 7) % 11),
+          order: [2, 1, 0],
+          disagreement: [false, false, false],
+        }),
+    ],
     ['a selection far away', () => (state.selection = { evidence: 5, hypothesis: 0 })],
     ['a sort that reorders rows', () => ops.setSort(state, 'diagnosticity')],
     ['a row removed', () => ops.removeEvidence(state, 151)],

@@ -74,12 +74,24 @@ const SCORES = Object.freeze({ order: [2, 0, 1], diagnosticity: [1, 2] });
 const CARRYING = Object.freeze({ all: [{ row: 1, flips: true }], rows: [], smallestMargin: null });
 const ROBUSTNESS = Object.freeze({
   leader: 2,
-  challengers: [{ hypothesis: 0, behindDb: 1, ratingsToOvertake: 1, changes: [{ evidence: 1, hypothesis: 2, from: 'expected', to: 'veryUnexpected' }] }],
+  challengers: [
+    {
+      hypothesis: 0,
+      behindDb: 1,
+      ratingsToOvertake: 1,
+      changes: [{ evidence: 1, hypothesis: 2, from: 'expected', to: 'veryUnexpected' }],
+    },
+  ],
 });
 
 // A loaded project, its first matrix showing, with scores, a decisive and a robustness
 // result held.
-function loaded(matrices = [matrix({ widths: ['120', '90', '100', '110'] }), matrix({ name: 'B', hypotheses: 2, numbers: ['1'] })]) {
+function loaded(
+  matrices = [
+    matrix({ widths: ['120', '90', '100', '110'] }),
+    matrix({ name: 'B', hypotheses: 2, numbers: ['1'] }),
+  ],
+) {
   const state = new PageState();
   applyProject(state, '/docs/a.ach', project(matrices));
   assert.ok(applyScores(state, scoreTicket(state), SCORES));
@@ -95,7 +107,14 @@ function current(state) {
 // ---- Each operation: its document change and its counters -----------------------
 
 // What an operation does to the bookkeeping.
-const NOTHING = { generation: 0, revision: 0, docVersion: 0, dirty: false, scores: 'held', carrying: 'held' };
+const NOTHING = {
+  generation: 0,
+  revision: 0,
+  docVersion: 0,
+  dirty: false,
+  scores: 'held',
+  carrying: 'held',
+};
 const TEXT = { ...NOTHING, docVersion: 1, dirty: true };
 const SCORE_INPUT = { ...TEXT, revision: 1, scores: 'stale', carrying: 'cleared' };
 const COLUMNS = { ...TEXT, revision: 1, scores: 'reset', carrying: 'cleared' };
@@ -107,7 +126,11 @@ function effect(before, state) {
   if (state.scores === null) {
     assert.equal(state.scoresStale, false);
     const n = current(state)?.hypotheses.length ?? 0;
-    assert.deepEqual(state.viewCols, Array.from({ length: n }, (_, i) => i), 'viewCols back to entry order');
+    assert.deepEqual(
+      state.viewCols,
+      Array.from({ length: n }, (_, i) => i),
+      'viewCols back to entry order',
+    );
     scores = 'reset';
   } else {
     assert.equal(state.scores, SCORES);
@@ -119,7 +142,11 @@ function effect(before, state) {
     carrying = 'cleared';
   }
   // The robustness panel goes with the decisive panel, its outlined cells with it.
-  assert.equal(state.robustness === null, carrying === 'cleared', 'robustness cleared with carrying');
+  assert.equal(
+    state.robustness === null,
+    carrying === 'cleared',
+    'robustness cleared with carrying',
+  );
   assert.equal(state.leadRestsOn.size, state.robustness === null ? 0 : 1);
   return {
     generation: state.generation - before.generation,
@@ -136,7 +163,8 @@ const cases = [
     name: 'setCell to another rating',
     run: (s) => setCell(s, 1, 2, 'veryExpected'),
     expected: SCORE_INPUT,
-    check: (m) => assert.deepEqual(m.evidence[1].values, ['noBearing', 'noBearing', 'veryExpected']),
+    check: (m) =>
+      assert.deepEqual(m.evidence[1].values, ['noBearing', 'noBearing', 'veryExpected']),
   },
   {
     name: 'setCell to the rating it already has still counts',
@@ -162,7 +190,11 @@ const cases = [
     expected: NOTHING,
     check: (m) => assert.equal(m.evidence[0].values.length, 3),
   },
-  { name: 'setCell on a row that does not exist', run: (s) => setCell(s, 2, 0, 'expected'), expected: NOTHING },
+  {
+    name: 'setCell on a row that does not exist',
+    run: (s) => setCell(s, 2, 0, 'expected'),
+    expected: NOTHING,
+  },
   {
     name: 'setGrade credibility',
     run: (s) => setGrade(s, 0, 'credibility', 'high'),
@@ -186,15 +218,27 @@ const cases = [
     expected: TEXT,
     check: (m) => assert.equal(m.evidence[1].name, 'Intercept'),
   },
-  { name: 'setEvidenceName to the same text', run: (s) => setEvidenceName(s, 1, 'Row 2'), expected: NOTHING },
-  { name: 'setEvidenceName on a missing row', run: (s) => setEvidenceName(s, -1, 'x'), expected: NOTHING },
+  {
+    name: 'setEvidenceName to the same text',
+    run: (s) => setEvidenceName(s, 1, 'Row 2'),
+    expected: NOTHING,
+  },
+  {
+    name: 'setEvidenceName on a missing row',
+    run: (s) => setEvidenceName(s, -1, 'x'),
+    expected: NOTHING,
+  },
   {
     name: 'setEvidenceNotes to a new text',
     run: (s) => setEvidenceNotes(s, 0, 'seen twice'),
     expected: TEXT,
     check: (m) => assert.equal(m.evidence[0].notes, 'seen twice'),
   },
-  { name: 'setEvidenceNotes to the same text', run: (s) => setEvidenceNotes(s, 0, ''), expected: NOTHING },
+  {
+    name: 'setEvidenceNotes to the same text',
+    run: (s) => setEvidenceNotes(s, 0, ''),
+    expected: NOTHING,
+  },
   ...['code', 'date', 'time', 'type', 'link'].map((field) => ({
     name: `setEvidenceDetail ${field} keeps the text exactly as typed`,
     run: (s) => setEvidenceDetail(s, 1, field, ' 1/3/24, or so '),
@@ -221,7 +265,11 @@ const cases = [
     expected: NOTHING,
     check: (m) => assert.equal(m.evidence[0].credibility, 'medium'),
   },
-  { name: 'setEvidenceDetail on a missing row', run: (s) => setEvidenceDetail(s, 2, 'code', 'x'), expected: NOTHING },
+  {
+    name: 'setEvidenceDetail on a missing row',
+    run: (s) => setEvidenceDetail(s, 2, 'code', 'x'),
+    expected: NOTHING,
+  },
   {
     name: 'cycleFlag',
     run: (s) => cycleFlag(s, 0),
@@ -234,8 +282,16 @@ const cases = [
     expected: TEXT,
     check: (m) => assert.equal(m.hypotheses[2].name, 'Insider'),
   },
-  { name: 'setHypothesisName to the same text', run: (s) => setHypothesisName(s, 0, 'H1'), expected: NOTHING },
-  { name: 'setHypothesisName on a missing hypothesis', run: (s) => setHypothesisName(s, 3, 'x'), expected: NOTHING },
+  {
+    name: 'setHypothesisName to the same text',
+    run: (s) => setHypothesisName(s, 0, 'H1'),
+    expected: NOTHING,
+  },
+  {
+    name: 'setHypothesisName on a missing hypothesis',
+    run: (s) => setHypothesisName(s, 3, 'x'),
+    expected: NOTHING,
+  },
   {
     name: 'setMatrixName to a new text',
     run: (s) => setMatrixName(s, 'Leak'),
@@ -263,7 +319,11 @@ const cases = [
     expected: TEXT,
     check: (m) => assert.equal(m.columns[1].width, '150'),
   },
-  { name: 'setColumnWidth to the stored width', run: (s) => setColumnWidth(s, 0, 90.4), expected: NOTHING },
+  {
+    name: 'setColumnWidth to the stored width',
+    run: (s) => setColumnWidth(s, 0, 90.4),
+    expected: NOTHING,
+  },
   {
     name: 'addHypothesis',
     run: (s) => addHypothesis(s),
@@ -274,9 +334,17 @@ const cases = [
     name: 'removeHypothesis',
     run: (s) => removeHypothesis(s, 0),
     expected: COLUMNS,
-    check: (m) => assert.deepEqual(m.hypotheses.map((h) => h.name), ['H2', 'H3']),
+    check: (m) =>
+      assert.deepEqual(
+        m.hypotheses.map((h) => h.name),
+        ['H2', 'H3'],
+      ),
   },
-  { name: 'removeHypothesis of a missing index', run: (s) => removeHypothesis(s, 3), expected: NOTHING },
+  {
+    name: 'removeHypothesis of a missing index',
+    run: (s) => removeHypothesis(s, 3),
+    expected: NOTHING,
+  },
   {
     name: 'addEvidence',
     run: (s) => addEvidence(s),
@@ -287,9 +355,17 @@ const cases = [
     name: 'removeEvidence',
     run: (s) => removeEvidence(s, 0),
     expected: SCORE_INPUT,
-    check: (m) => assert.deepEqual(m.evidence.map((e) => e.number), ['2']),
+    check: (m) =>
+      assert.deepEqual(
+        m.evidence.map((e) => e.number),
+        ['2'],
+      ),
   },
-  { name: 'removeEvidence of a missing index', run: (s) => removeEvidence(s, 2), expected: NOTHING },
+  {
+    name: 'removeEvidence of a missing index',
+    run: (s) => removeEvidence(s, 2),
+    expected: NOTHING,
+  },
   {
     name: 'switchMatrix',
     run: (s) => switchMatrix(s, 1),
@@ -314,7 +390,12 @@ const cases = [
       assert.equal(m.name, 'M (copy)');
     },
   },
-  { name: 'setSort', run: (s) => setSort(s, 'date'), expected: NOTHING, check: (_, s) => assert.equal(s.sort, 'date') },
+  {
+    name: 'setSort',
+    run: (s) => setSort(s, 'date'),
+    expected: NOTHING,
+    check: (_, s) => assert.equal(s.sort, 'date'),
+  },
   {
     name: 'setScheme',
     run: (s) => setScheme(s, 'red-green'),
@@ -364,7 +445,9 @@ test('each operation changes the document and the counters as it should', async 
 });
 
 test('without a current matrix every document edit does nothing', async (t) => {
-  const edits = cases.filter((c) => !['setSort', 'setScheme'].includes(c.name) && !c.name.startsWith('toggle'));
+  const edits = cases.filter(
+    (c) => !['setSort', 'setScheme'].includes(c.name) && !c.name.startsWith('toggle'),
+  );
   const empties = {
     'no project': () => new PageState(),
     'a project without matrices': () => {
@@ -460,7 +543,14 @@ test('setColumnWidth', async (t) => {
       expected: [],
       dirty: false,
     },
-    { name: 'one record per hypothesis: record h', widths: ['50', '60', '70'], h: 1, px: 99, expected: ['50', '99', '70'], dirty: true },
+    {
+      name: 'one record per hypothesis: record h',
+      widths: ['50', '60', '70'],
+      h: 1,
+      px: 99,
+      expected: ['50', '99', '70'],
+      dirty: true,
+    },
     {
       name: 'one record more than hypotheses: record h + 1, the label column untouched',
       widths: ['200', '50', '60', '70'],
@@ -469,7 +559,14 @@ test('setColumnWidth', async (t) => {
       expected: ['200', '99', '60', '70'],
       dirty: true,
     },
-    { name: 'two records for three hypotheses: untouched', widths: ['50', '60'], h: 0, px: 99, expected: ['50', '60'], dirty: false },
+    {
+      name: 'two records for three hypotheses: untouched',
+      widths: ['50', '60'],
+      h: 0,
+      px: 99,
+      expected: ['50', '60'],
+      dirty: false,
+    },
     {
       name: 'five records for three hypotheses: untouched',
       widths: ['1', '2', '3', '4', '5'],
@@ -478,18 +575,49 @@ test('setColumnWidth', async (t) => {
       expected: ['1', '2', '3', '4', '5'],
       dirty: false,
     },
-    { name: 'a half rounds upward', widths: ['50', '60', '70'], h: 2, px: 111.5, expected: ['50', '60', '112'], dirty: true },
-    { name: 'below a half rounds down', widths: ['50', '60', '70'], h: 2, px: 111.49, expected: ['50', '60', '111'], dirty: true },
-    { name: 'the same width after rounding', widths: ['50', '60', '70'], h: 0, px: 49.5, expected: ['50', '60', '70'], dirty: false },
+    {
+      name: 'a half rounds upward',
+      widths: ['50', '60', '70'],
+      h: 2,
+      px: 111.5,
+      expected: ['50', '60', '112'],
+      dirty: true,
+    },
+    {
+      name: 'below a half rounds down',
+      widths: ['50', '60', '70'],
+      h: 2,
+      px: 111.49,
+      expected: ['50', '60', '111'],
+      dirty: true,
+    },
+    {
+      name: 'the same width after rounding',
+      widths: ['50', '60', '70'],
+      h: 0,
+      px: 49.5,
+      expected: ['50', '60', '70'],
+      dirty: false,
+    },
     { name: 'a missing hypothesis', widths: [], h: 3, px: 99, expected: [], dirty: false },
-    { name: 'a width that is not a number', widths: ['50', '60', '70'], h: 0, px: Number.NaN, expected: ['50', '60', '70'], dirty: false },
+    {
+      name: 'a width that is not a number',
+      widths: ['50', '60', '70'],
+      h: 0,
+      px: Number.NaN,
+      expected: ['50', '60', '70'],
+      dirty: false,
+    },
   ];
   for (const c of widthCases) {
     await t.test(c.name, () => {
       const state = loaded([matrix({ widths: c.widths })]);
       setColumnWidth(state, c.h, c.px);
       const m = current(state);
-      assert.deepEqual(m.columns.map((col) => col.width), c.expected);
+      assert.deepEqual(
+        m.columns.map((col) => col.width),
+        c.expected,
+      );
       assert.equal(state.dirty, c.dirty);
       assert.equal(state.revision, 0, 'a width is no input of scoring');
       for (const col of m.columns) assert.deepEqual([col.attributes, col.extra], [[], []]);
@@ -497,7 +625,7 @@ test('setColumnWidth', async (t) => {
   }
 });
 
-test('setColumnWidth keeps a record\'s own attributes and kept elements', () => {
+test("setColumnWidth keeps a record's own attributes and kept elements", () => {
   const m = matrix({ widths: ['50', '60', '70'] });
   m.columns[0].attributes = [['x', '1']];
   m.columns[0].extra = [{ name: 'K', attributes: [], children: [] }];
@@ -538,7 +666,11 @@ test('addHypothesis counts columns, not names: two left after a removal gives Hy
 test('addHypothesis adds a column record only to a layout the page understands', async (t) => {
   const columnCases = [
     { name: 'n records', widths: ['50', '60', '70'], expected: ['50', '60', '70', '70'] },
-    { name: 'n + 1 records', widths: ['200', '50', '60', '90'], expected: ['200', '50', '60', '90', '90'] },
+    {
+      name: 'n + 1 records',
+      widths: ['200', '50', '60', '90'],
+      expected: ['200', '50', '60', '90', '90'],
+    },
     { name: 'no records', widths: [], expected: [] },
     { name: 'another count', widths: ['50', '60'], expected: ['50', '60'] },
   ];
@@ -547,7 +679,10 @@ test('addHypothesis adds a column record only to a layout the page understands',
       const state = loaded([matrix({ widths: c.widths })]);
       addHypothesis(state);
       const columns = current(state).columns;
-      assert.deepEqual(columns.map((col) => col.width), c.expected);
+      assert.deepEqual(
+        columns.map((col) => col.width),
+        c.expected,
+      );
       if (c.expected.length > c.widths.length) {
         assert.deepEqual(columns.at(-1), { attributes: [], width: c.expected.at(-1), extra: [] });
       }
@@ -559,7 +694,10 @@ test('addHypothesis to a matrix without hypotheses and without records', () => {
   const state = loaded([matrix({ hypotheses: 0, numbers: ['1'] })]);
   addHypothesis(state);
   const m = current(state);
-  assert.deepEqual(m.hypotheses.map((h) => h.name), ['Hypothesis 1']);
+  assert.deepEqual(
+    m.hypotheses.map((h) => h.name),
+    ['Hypothesis 1'],
+  );
   assert.deepEqual(m.evidence[0].values, [null]);
   assert.deepEqual(m.columns, []);
   assert.deepEqual(state.selection, { evidence: 0, hypothesis: 0 });
@@ -579,10 +717,16 @@ test('removeHypothesis takes its value from every row and its column record', as
       setCell(state, 0, 2, 'veryExpected');
       removeHypothesis(state, 1);
       const m = current(state);
-      assert.deepEqual(m.hypotheses.map((h) => h.name), ['H1', 'H3']);
+      assert.deepEqual(
+        m.hypotheses.map((h) => h.name),
+        ['H1', 'H3'],
+      );
       assert.deepEqual(m.evidence[0].values, ['veryUnexpected', 'veryExpected']);
       assert.deepEqual(m.evidence[1].values, ['noBearing', 'noBearing']);
-      assert.deepEqual(m.columns.map((col) => col.width), c.expected);
+      assert.deepEqual(
+        m.columns.map((col) => col.width),
+        c.expected,
+      );
       assert.deepEqual(state.viewCols, [0, 1]);
     });
   }
@@ -611,7 +755,7 @@ test('addEvidence numbers the new row one above the highest number present', asy
   }
 });
 
-test('addEvidence appends a complete row of the matrix\'s width', () => {
+test("addEvidence appends a complete row of the matrix's width", () => {
   const state = loaded([matrix({ numbers: ['1', '7', 'x'] })]);
   addEvidence(state);
   assert.deepEqual(current(state).evidence.at(-1), {
@@ -663,7 +807,10 @@ test('removing the highest row leaves lastIndex and gives its number out again',
   removeEvidence(state, 2);
   assert.equal(state.project.lastIndex, '3');
   addEvidence(state);
-  assert.deepEqual(current(state).evidence.map((e) => e.number), ['1', '2', '3']);
+  assert.deepEqual(
+    current(state).evidence.map((e) => e.number),
+    ['1', '2', '3'],
+  );
   assert.equal(state.project.lastIndex, '3');
 });
 
@@ -681,7 +828,11 @@ test('removeEvidence keeps the stale scores and drops the decisive rows', () => 
 
 test('duplicateMatrix inserts the copy right after the current matrix and shows it', () => {
   const state = new PageState();
-  applyProject(state, '/docs/a.ach', project([matrix({ name: 'A' }), matrix({ name: 'Base' }), matrix({ name: 'C' })]));
+  applyProject(
+    state,
+    '/docs/a.ach',
+    project([matrix({ name: 'A' }), matrix({ name: 'Base' }), matrix({ name: 'C' })]),
+  );
   switchMatrix(state, 1);
   assert.ok(applyScores(state, scoreTicket(state), SCORES));
   const generation = state.generation;
@@ -707,7 +858,13 @@ test('duplicateMatrix copies every field deeply', () => {
     ratingsQuestion: 'expectedness',
     veradinAttributes: [['v', '1']],
     veradinExtra: [{ name: 'FUTURE', attributes: [], children: [] }],
-    extra: [{ name: 'OTHER', attributes: [], children: [{ element: { name: 'I', attributes: [], children: [] } }] }],
+    extra: [
+      {
+        name: 'OTHER',
+        attributes: [],
+        children: [{ element: { name: 'I', attributes: [], children: [] } }],
+      },
+    ],
   });
   original.evidence[0].extra = [{ name: 'E-EXTRA', attributes: [], children: [] }];
   const state = loaded([original]);
@@ -736,6 +893,9 @@ test('duplicating the last matrix appends the copy', () => {
   const state = loaded();
   switchMatrix(state, 1);
   duplicateMatrix(state);
-  assert.deepEqual(state.project.matrices.map((m) => m.name), ['M', 'B', 'B (copy)']);
+  assert.deepEqual(
+    state.project.matrices.map((m) => m.name),
+    ['M', 'B', 'B (copy)'],
+  );
   assert.equal(state.activeMatrix, 2);
 });

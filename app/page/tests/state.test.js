@@ -52,7 +52,9 @@ function matrix(name, hypotheses, rows, columns = 0) {
     name,
     Array.from({ length: hypotheses }, (_, i) => `H${i + 1}`),
     Array.from({ length: rows }, (_, i) => evidence(String(i + 1), hypotheses)),
-    { columns: Array.from({ length: columns }, () => ({ attributes: [], width: '80', extra: [] })) },
+    {
+      columns: Array.from({ length: columns }, () => ({ attributes: [], width: '80', extra: [] })),
+    },
   );
 }
 
@@ -67,40 +69,51 @@ function stateWith(p, path = null) {
 }
 
 function scoresFor(order, diagnosticity = []) {
-  return { absolute: [], relative: [], legacy: [], legacyWeighted: [], diagnosticity, order, disagreement: [] };
+  return {
+    absolute: [],
+    relative: [],
+    legacy: [],
+    legacyWeighted: [],
+    diagnosticity,
+    order,
+    disagreement: [],
+  };
 }
 
 // ---- The record and its bookkeeping ------------------------------------------------
 
 test('a fresh PageState holds nothing and starts every counter', () => {
-  assert.deepEqual({ ...new PageState() }, {
-    project: null,
-    path: null,
-    activeMatrix: 0,
-    generation: 0,
-    renderedGeneration: -1,
-    revision: 0,
-    docVersion: 0,
-    projectOp: 0,
-    dirty: false,
-    scores: null,
-    scoresStale: false,
-    viewCols: [],
-    carrying: null,
-    flipRows: new Set(),
-    robustness: null,
-    leadRestsOn: new Set(),
-    scheme: 'safe',
-    theme: 'system',
-    showLegacyWeighted: false,
-    showDetails: false,
-    enterEvidence: false,
-    rankHypotheses: false,
-    sort: 'order',
-    selection: null,
-    error: null,
-    recent: [],
-  });
+  assert.deepEqual(
+    { ...new PageState() },
+    {
+      project: null,
+      path: null,
+      activeMatrix: 0,
+      generation: 0,
+      renderedGeneration: -1,
+      revision: 0,
+      docVersion: 0,
+      projectOp: 0,
+      dirty: false,
+      scores: null,
+      scoresStale: false,
+      viewCols: [],
+      carrying: null,
+      flipRows: new Set(),
+      robustness: null,
+      leadRestsOn: new Set(),
+      scheme: 'safe',
+      theme: 'system',
+      showLegacyWeighted: false,
+      showDetails: false,
+      enterEvidence: false,
+      rankHypotheses: false,
+      sort: 'order',
+      selection: null,
+      error: null,
+      recent: [],
+    },
+  );
 });
 
 test('currentMatrix', () => {
@@ -138,7 +151,11 @@ test('columnIndex by the number of column records', () => {
     { hypotheses: 0, columns: 1, h: 0, expected: null },
   ];
   for (const c of cases) {
-    assert.equal(columnIndex(matrix('M', c.hypotheses, 0, c.columns), c.h), c.expected, JSON.stringify(c));
+    assert.equal(
+      columnIndex(matrix('M', c.hypotheses, 0, c.columns), c.h),
+      c.expected,
+      JSON.stringify(c),
+    );
   }
 });
 
@@ -189,22 +206,25 @@ test('applyProject starts the project afresh and keeps counters and preferences'
   const next = project(matrix('New', 3, 2));
   applyProject(state, null, next);
 
-  assert.deepEqual({ ...state }, {
-    ...before,
-    project: next,
-    path: null,
-    activeMatrix: 0,
-    generation: before.generation + 1,
-    dirty: false,
-    scores: null,
-    scoresStale: false,
-    viewCols: [0, 1, 2],
-    carrying: null,
-    flipRows: new Set(),
-    enterEvidence: true,
-    selection: { evidence: 0, hypothesis: 0 },
-    error: null,
-  });
+  assert.deepEqual(
+    { ...state },
+    {
+      ...before,
+      project: next,
+      path: null,
+      activeMatrix: 0,
+      generation: before.generation + 1,
+      dirty: false,
+      scores: null,
+      scoresStale: false,
+      viewCols: [0, 1, 2],
+      carrying: null,
+      flipRows: new Set(),
+      enterEvidence: true,
+      selection: { evidence: 0, hypothesis: 0 },
+      error: null,
+    },
+  );
 });
 
 test('applyProject with a path keeps it; a project without matrices selects nothing', () => {
@@ -218,7 +238,7 @@ test('applyProject with a path keeps it; a project without matrices selects noth
 
 // Things that may happen while a request is out, and which counters they move.
 const meanwhile = {
-  'nothing': () => {},
+  nothing: () => {},
   'a rating edit': (s) => setCell(s, 0, 0, 'expected'),
   'a grade edit': (s) => setGrade(s, 0, 'relevance', 'high'),
   'a row added': (s) => addEvidence(s),
@@ -260,10 +280,17 @@ test('applyScores accepts a result only for the matrix and inputs it was asked f
       const late = scoresFor([2, 0, 1]);
       assert.equal(applyScores(state, ticket, late), expected);
       if (expected) {
-        assert.deepEqual([state.scores, state.scoresStale, state.viewCols], [late, false, [2, 0, 1]]);
+        assert.deepEqual(
+          [state.scores, state.scoresStale, state.viewCols],
+          [late, false, [2, 0, 1]],
+        );
         assert.notEqual(state.viewCols, late.order, 'viewCols is a copy');
       } else {
-        assert.deepEqual([state.scores, state.scoresStale], [heldBefore, staleBefore], 'what was shown stays');
+        assert.deepEqual(
+          [state.scores, state.scoresStale],
+          [heldBefore, staleBefore],
+          'what was shown stays',
+        );
       }
     });
   }
@@ -313,7 +340,12 @@ test('applyCarrying accepts a result only for the matrix and inputs it was asked
 });
 
 test('applyRobustness accepts a result only for the matrix and inputs it was asked for', async (t) => {
-  const change = (evidence, hypothesis) => ({ evidence, hypothesis, from: 'expected', to: 'veryUnexpected' });
+  const change = (evidence, hypothesis) => ({
+    evidence,
+    hypothesis,
+    from: 'expected',
+    to: 'veryUnexpected',
+  });
   const result = {
     leader: 1,
     challengers: [
@@ -388,7 +420,10 @@ test('beginLoad counts the load; the guard refuses it after another load or an e
       assert.equal(loadAccepted(state, ticket), expected);
       assert.equal(applyLoaded(state, ticket, '/docs/loaded.ach', loaded), expected);
       if (expected) {
-        assert.deepEqual([state.project, state.path, state.dirty], [loaded, '/docs/loaded.ach', false]);
+        assert.deepEqual(
+          [state.project, state.path, state.dirty],
+          [loaded, '/docs/loaded.ach', false],
+        );
       } else {
         assert.equal(state.project, shown, 'the current project is kept');
       }
@@ -399,7 +434,8 @@ test('beginLoad counts the load; the guard refuses it after another load or an e
 test('counters only grow across a whole session', () => {
   const state = new PageState();
   const seen = [];
-  const snapshot = () => seen.push([state.generation, state.revision, state.docVersion, state.projectOp]);
+  const snapshot = () =>
+    seen.push([state.generation, state.revision, state.docVersion, state.projectOp]);
   const steps = [
     (s) => applyLoaded(s, beginLoad(s), null, project(matrix('A', 2, 2), matrix('B', 1, 1))),
     (s) => setCell(s, 0, 0, 'expected'),
@@ -499,16 +535,45 @@ test('with nothing selected, normaliseSelection takes the first displayed cell',
   m.evidence[2].flag = 'red';
   const scores = scoresFor([2, 0, 1], [0.1, 5, 1]);
   const cases = [
-    { name: 'Enter Evidence mode: entry order', enterEvidence: true, rank: true, sort: 'flag', expected: { evidence: 0, hypothesis: 0 } },
-    { name: 'sorted by flag', enterEvidence: false, rank: false, sort: 'flag', expected: { evidence: 2, hypothesis: 0 } },
-    { name: 'sorted by diagnosticity', enterEvidence: false, rank: false, sort: 'diagnosticity', expected: { evidence: 1, hypothesis: 0 } },
-    { name: 'ranked hypotheses', enterEvidence: false, rank: true, sort: 'weight', expected: { evidence: 1, hypothesis: 2 } },
+    {
+      name: 'Enter Evidence mode: entry order',
+      enterEvidence: true,
+      rank: true,
+      sort: 'flag',
+      expected: { evidence: 0, hypothesis: 0 },
+    },
+    {
+      name: 'sorted by flag',
+      enterEvidence: false,
+      rank: false,
+      sort: 'flag',
+      expected: { evidence: 2, hypothesis: 0 },
+    },
+    {
+      name: 'sorted by diagnosticity',
+      enterEvidence: false,
+      rank: false,
+      sort: 'diagnosticity',
+      expected: { evidence: 1, hypothesis: 0 },
+    },
+    {
+      name: 'ranked hypotheses',
+      enterEvidence: false,
+      rank: true,
+      sort: 'weight',
+      expected: { evidence: 1, hypothesis: 2 },
+    },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
       const state = stateWith(project(structuredClone(m)));
       assert.ok(applyScores(state, scoreTicket(state), scores));
-      Object.assign(state, { enterEvidence: c.enterEvidence, rankHypotheses: c.rank, sort: c.sort, selection: null });
+      Object.assign(state, {
+        enterEvidence: c.enterEvidence,
+        rankHypotheses: c.rank,
+        sort: c.sort,
+        selection: null,
+      });
       normaliseSelection(state);
       assert.deepEqual(state.selection, c.expected);
     });
@@ -529,7 +594,11 @@ test('normaliseSelection repairs viewCols of the wrong length and out-of-range i
 });
 
 test('a matrix without rows or without hypotheses has no selection', () => {
-  for (const [hypotheses, rows] of [[3, 0], [0, 3], [0, 0]]) {
+  for (const [hypotheses, rows] of [
+    [3, 0],
+    [0, 3],
+    [0, 0],
+  ]) {
     const state = stateWith(project(matrix('A', hypotheses, rows)));
     state.selection = { evidence: 0, hypothesis: 0 };
     normaliseSelection(state);

@@ -58,7 +58,9 @@ test('baseName takes the text after the later of / and \\', () => {
 
 test('rating, flag and unknown values map to their symbols, classes and labels', () => {
   assert.deepEqual(
-    ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null].map(ratingSymbol),
+    ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null].map(
+      ratingSymbol,
+    ),
     ['--', '-', '0', '+', '++', 'NA'],
   );
   assert.equal(ratingClass('veryUnexpected'), 'v-veryUnexpected');
@@ -66,11 +68,20 @@ test('rating, flag and unknown values map to their symbols, classes and labels',
   // A value from a damaged record, including an Object.prototype name, shows as not applicable.
   assert.equal(ratingSymbol('toString'), 'NA');
   assert.equal(ratingLabel('expected'), 'Expected (4)');
-  assert.deepEqual(['none', 'red', 'blue', 'green', 'constructor'].map(flagSymbol), ['·', 'R', 'B', '·', '·']);
+  assert.deepEqual(['none', 'red', 'blue', 'green', 'constructor'].map(flagSymbol), [
+    '·',
+    'R',
+    'B',
+    '·',
+    '·',
+  ]);
 });
 
 test('decisive lines name the row number, the leader and the margin', () => {
-  assert.equal(decisiveLineText('4', 'H1 Attack', 1.04, true), 'Without E4, H1 Attack leads by 1.0 dB. (changes the leader)');
+  assert.equal(
+    decisiveLineText('4', 'H1 Attack', 1.04, true),
+    'Without E4, H1 Attack leads by 1.0 dB. (changes the leader)',
+  );
   assert.equal(decisiveLineText('5', 'H2', 2.96, false), 'Without E5, H2 leads by 3.0 dB.');
   assert.equal(
     smallestMarginText('3', 4.25),
@@ -79,10 +90,14 @@ test('decisive lines name the row number, the leader and the margin', () => {
 });
 
 test('robustness lines: the headline with the fewest ratings, each challenger, its changes', () => {
-  const matrix = matrixRecord('Border build-up', ['H1 Attack', 'H2 Bluff', 'H3 Exercise'], [
-    evidenceRecord('1', { name: 'Troops moved to border' }),
-    evidenceRecord('2', { name: 'Leave cancelled' }),
-  ]);
+  const matrix = matrixRecord(
+    'Border build-up',
+    ['H1 Attack', 'H2 Bluff', 'H3 Exercise'],
+    [
+      evidenceRecord('1', { name: 'Troops moved to border' }),
+      evidenceRecord('2', { name: 'Leave cancelled' }),
+    ],
+  );
   const change = (evidence, hypothesis, from, to) => ({ evidence, hypothesis, from, to });
   const cases = [
     {
@@ -90,14 +105,31 @@ test('robustness lines: the headline with the fewest ratings, each challenger, i
       result: {
         leader: 1,
         challengers: [
-          { hypothesis: 2, behindDb: 5.427003584548028, ratingsToOvertake: 1, changes: [change(0, 1, 'veryExpected', 'veryUnexpected')] },
-          { hypothesis: 0, behindDb: 23.014422614721994, ratingsToOvertake: 1, changes: [change(0, 1, 'veryExpected', 'veryUnexpected')] },
+          {
+            hypothesis: 2,
+            behindDb: 5.427003584548028,
+            ratingsToOvertake: 1,
+            changes: [change(0, 1, 'veryExpected', 'veryUnexpected')],
+          },
+          {
+            hypothesis: 0,
+            behindDb: 23.014422614721994,
+            ratingsToOvertake: 1,
+            changes: [change(0, 1, 'veryExpected', 'veryUnexpected')],
+          },
         ],
       },
-      headline: 'H2 Bluff leads; 1 rating(s) would have to be different for another hypothesis to lead.',
+      headline:
+        'H2 Bluff leads; 1 rating(s) would have to be different for another hypothesis to lead.',
       challengers: [
-        { text: 'H3 Exercise: 1 rating(s), 5.4 dB behind', changes: ['Troops moved to border under H2 Bluff: ++ → --'] },
-        { text: 'H1 Attack: 1 rating(s), 23.0 dB behind', changes: ['Troops moved to border under H2 Bluff: ++ → --'] },
+        {
+          text: 'H3 Exercise: 1 rating(s), 5.4 dB behind',
+          changes: ['Troops moved to border under H2 Bluff: ++ → --'],
+        },
+        {
+          text: 'H1 Attack: 1 rating(s), 23.0 dB behind',
+          changes: ['Troops moved to border under H2 Bluff: ++ → --'],
+        },
       ],
     },
     {
@@ -109,23 +141,33 @@ test('robustness lines: the headline with the fewest ratings, each challenger, i
             hypothesis: 1,
             behindDb: 0,
             ratingsToOvertake: 2,
-            changes: [change(1, 0, 'expected', 'veryUnexpected'), change(0, 1, 'unexpected', 'veryExpected')],
+            changes: [
+              change(1, 0, 'expected', 'veryUnexpected'),
+              change(0, 1, 'unexpected', 'veryExpected'),
+            ],
           },
           { hypothesis: 2, behindDb: 2.25, ratingsToOvertake: null, changes: [] },
         ],
       },
-      headline: 'H1 Attack leads; 2 rating(s) would have to be different for another hypothesis to lead.',
+      headline:
+        'H1 Attack leads; 2 rating(s) would have to be different for another hypothesis to lead.',
       challengers: [
         {
           text: 'H2 Bluff: 2 rating(s), 0.0 dB behind',
-          changes: ['Leave cancelled under H1 Attack: + → --', 'Troops moved to border under H2 Bluff: - → ++'],
+          changes: [
+            'Leave cancelled under H1 Attack: + → --',
+            'Troops moved to border under H2 Bluff: - → ++',
+          ],
         },
         { text: 'H3 Exercise: no change of ratings alone, 2.3 dB behind', changes: [] },
       ],
     },
     {
       name: 'no challenger can be put ahead',
-      result: { leader: 2, challengers: [{ hypothesis: 0, behindDb: 1, ratingsToOvertake: null, changes: [] }] },
+      result: {
+        leader: 2,
+        challengers: [{ hypothesis: 0, behindDb: 1, ratingsToOvertake: null, changes: [] }],
+      },
       headline: 'H3 Exercise leads; no change of ratings alone would put another hypothesis ahead.',
       challengers: [{ text: 'H1 Attack: no change of ratings alone, 1.0 dB behind', changes: [] }],
     },
@@ -143,12 +185,26 @@ test('robustness lines: the headline with the fewest ratings, each challenger, i
     },
     {
       name: 'indices that name nothing show empty names',
-      result: { leader: 7, challengers: [{ hypothesis: 9, behindDb: 1, ratingsToOvertake: 1, changes: [change(5, 9, 'noBearing', 'veryExpected')] }] },
+      result: {
+        leader: 7,
+        challengers: [
+          {
+            hypothesis: 9,
+            behindDb: 1,
+            ratingsToOvertake: 1,
+            changes: [change(5, 9, 'noBearing', 'veryExpected')],
+          },
+        ],
+      },
       headline: ' leads; 1 rating(s) would have to be different for another hypothesis to lead.',
       challengers: [{ text: ': 1 rating(s), 1.0 dB behind', changes: [' under : 0 → ++'] }],
     },
   ];
   for (const c of cases) {
-    assert.deepEqual(robustnessLines(matrix, c.result), { headline: c.headline, challengers: c.challengers }, c.name);
+    assert.deepEqual(
+      robustnessLines(matrix, c.result),
+      { headline: c.headline, challengers: c.challengers },
+      c.name,
+    );
   }
 });

@@ -227,10 +227,21 @@ test('every text colour reaches 4.5:1 on the backgrounds it is drawn on, in both
   );
   assert.ok(darkRating, [...blocks.keys()].join('\n'));
   const pairs = [
-    ['fg', 'bg'], ['fg', 'panel'], ['fg', 'raised'], ['fg', 'control-bg'], ['fg', 'input-focus-bg'],
-    ['muted', 'bg'], ['muted', 'panel'], ['muted', 'raised'], ['muted', 'na-a'], ['muted', 'na-b'],
-    ['stale-fg', 'panel'], ['accent', 'bg'], ['accent', 'panel'],
-    ['notice-error-fg', 'notice-error-bg'], ['notice-warning-fg', 'notice-warning-bg'],
+    ['fg', 'bg'],
+    ['fg', 'panel'],
+    ['fg', 'raised'],
+    ['fg', 'control-bg'],
+    ['fg', 'input-focus-bg'],
+    ['muted', 'bg'],
+    ['muted', 'panel'],
+    ['muted', 'raised'],
+    ['muted', 'na-a'],
+    ['muted', 'na-b'],
+    ['stale-fg', 'panel'],
+    ['accent', 'bg'],
+    ['accent', 'panel'],
+    ['notice-error-fg', 'notice-error-bg'],
+    ['notice-warning-fg', 'notice-warning-bg'],
     ['notice-info-fg', 'notice-info-bg'],
   ];
   const misses = [];
@@ -238,8 +249,12 @@ test('every text colour reaches 4.5:1 on the backgrounds it is drawn on, in both
     const ratio = contrast(fg, bg);
     if (ratio < 4.5) misses.push(`${where}: ${fg} on ${bg} is ${ratio.toFixed(2)}`);
   };
-  for (const [name, palette] of [['light', light], ['dark', dark]]) {
-    for (const [fg, bg] of pairs) check(`${name} --${fg} on --${bg}`, palette[`--${fg}`], palette[`--${bg}`]);
+  for (const [name, palette] of [
+    ['light', light],
+    ['dark', dark],
+  ]) {
+    for (const [fg, bg] of pairs)
+      check(`${name} --${fg} on --${bg}`, palette[`--${fg}`], palette[`--${bg}`]);
   }
   const values = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected'];
   for (const scheme of ['safe', 'blue-yellow', 'red-green']) {
@@ -267,12 +282,28 @@ test('the cells the lead rests on are ringed in their own text colour, 3:1 or mo
   const ratios = [];
   for (const value of ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected']) {
     // The cell's text colour is what currentColor draws the ring in.
-    assert.match(theme, new RegExp(`\\.v-${value} \\{\\s*background-color: var\\(--v-${value}\\);\\s*color: var\\(--v-${value}-fg\\);`));
+    assert.match(
+      theme,
+      new RegExp(
+        `\\.v-${value} \\{\\s*background-color: var\\(--v-${value}\\);\\s*color: var\\(--v-${value}-fg\\);`,
+      ),
+    );
     for (const scheme of ['safe', 'blue-yellow', 'red-green']) {
-      const colours = blocks.get(scheme === 'safe' ? ":root, [data-scheme='safe']" : `[data-scheme='${scheme}']`);
-      ratios.push([`${scheme} ${value}`, contrast(colours[`--v-${value}-fg`], colours[`--v-${value}`])]);
+      const colours = blocks.get(
+        scheme === 'safe' ? ":root, [data-scheme='safe']" : `[data-scheme='${scheme}']`,
+      );
+      ratios.push([
+        `${scheme} ${value}`,
+        contrast(colours[`--v-${value}-fg`], colours[`--v-${value}`]),
+      ]);
     }
   }
-  ratios.push(['dark noBearing', contrast(darkRating['--v-noBearing-fg'], darkRating['--v-noBearing'])]);
-  assert.deepEqual(ratios.filter(([, ratio]) => ratio < 3), []);
+  ratios.push([
+    'dark noBearing',
+    contrast(darkRating['--v-noBearing-fg'], darkRating['--v-noBearing']),
+  ]);
+  assert.deepEqual(
+    ratios.filter(([, ratio]) => ratio < 3),
+    [],
+  );
 });

@@ -20,7 +20,9 @@ function moduleClosure(entry) {
   const seen = new Set();
   const visit = (file) => {
     const source = readFileSync(new URL(`../${file}`, import.meta.url), 'utf8');
-    for (const [, name] of source.matchAll(/^(?:import|export)\b[^;]*?from '\.\/([\w-]+\.js)'/gms)) {
+    for (const [, name] of source.matchAll(
+      /^(?:import|export)\b[^;]*?from '\.\/([\w-]+\.js)'/gms,
+    )) {
       if (!seen.has(name)) {
         seen.add(name);
         visit(name);
@@ -47,11 +49,20 @@ test('the main page loads the theme boot script before any style sheet, then the
     ['link', 'dialogs.css', 'stylesheet'],
     ['script', 'main.js', 'module'],
   ]);
-  assert.equal(attr(all.find((n) => n.tagName === 'html'), 'lang'), 'en');
+  assert.equal(
+    attr(
+      all.find((n) => n.tagName === 'html'),
+      'lang',
+    ),
+    'en',
+  );
   assert.equal(all.find((n) => n.tagName === 'title').childNodes[0].value, 'Veradin');
   const body = all.find((n) => n.tagName === 'body');
   assert.equal(attr(body, 'data-scheme'), 'safe');
-  assert.deepEqual(elements(body).map((n) => attr(n, 'id')), ['app']);
+  assert.deepEqual(
+    elements(body).map((n) => attr(n, 'id')),
+    ['app'],
+  );
 });
 
 test('the main page preloads exactly its modules, ahead of the boot script, so they load in one round', () => {

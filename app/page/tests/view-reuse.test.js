@@ -11,12 +11,16 @@ function row(number, values, fields = {}) {
 }
 
 function project() {
-  const matrix = matrixRecord('Border', ['Attack', 'Bluff', 'Exercise'], [
-    row('1', ['veryUnexpected', 'expected', null], { notes: 'check the date', flag: 'red' }),
-    row('2', ['noBearing', 'veryExpected', 'unexpected'], { credibility: 'high' }),
-    row('7', [null, null, 'expected'], { flag: 'blue' }),
-    row('8', ['expected', 'expected', 'expected']),
-  ]);
+  const matrix = matrixRecord(
+    'Border',
+    ['Attack', 'Bluff', 'Exercise'],
+    [
+      row('1', ['veryUnexpected', 'expected', null], { notes: 'check the date', flag: 'red' }),
+      row('2', ['noBearing', 'veryExpected', 'unexpected'], { credibility: 'high' }),
+      row('7', [null, null, 'expected'], { flag: 'blue' }),
+      row('8', ['expected', 'expected', 'expected']),
+    ],
+  );
   return projectRecord([matrix], { lastIndex: '8' });
 }
 
@@ -37,8 +41,12 @@ function shown(root) {
 
 function scores(order) {
   return {
-    absolute: [-20, -5, -10], relative: [-15.04, 0, -5.25], legacy: [2, 0, 1],
-    legacyWeighted: [2.5, 0, 1], diagnosticity: order, order: [1, 2, 0],
+    absolute: [-20, -5, -10],
+    relative: [-15.04, 0, -5.25],
+    legacy: [2, 0, 1],
+    legacyWeighted: [2.5, 0, 1],
+    diagnosticity: order,
+    order: [1, 2, 0],
     disagreement: [false, true, false],
   };
 }
@@ -62,10 +70,13 @@ test('a render over the table on screen gives the same page as a fresh one, edit
     ['a flag', () => ops.cycleFlag(state, 0)],
     ['a selection', () => (state.selection = { evidence: 3, hypothesis: 1 })],
     ['another selection', () => (state.selection = { evidence: 0, hypothesis: 0 })],
-    ['a name and notes', () => {
-      ops.setEvidenceName(state, 3, 'Convoy seen');
-      ops.setEvidenceNotes(state, 3, 'from the air');
-    }],
+    [
+      'a name and notes',
+      () => {
+        ops.setEvidenceName(state, 3, 'Convoy seen');
+        ops.setEvidenceNotes(state, 3, 'from the air');
+      },
+    ],
     ['a sort that reorders rows', () => ops.setSort(state, 'diagnosticity')],
     ['ranked columns', () => ops.toggleRankHypotheses(state)],
     ['a column width', () => ops.setColumnWidth(state, 1, 90)],
@@ -76,15 +87,23 @@ test('a render over the table on screen gives the same page as a fresh one, edit
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
     ['back to scores', () => ops.toggleEnterEvidence(state)],
     // A field that holds a text the state never took shows the state's text again.
-    ['a refused name', () => (root.querySelector('[data-key="ev-name:0"]').value = 'never committed')],
-    ['refused header texts', () => {
-      root.querySelector('[data-key="matrix-name"]').value = 'never committed';
-      root.querySelector('[data-key="hyp-name:1"]').value = 'never committed';
-    }],
+    [
+      'a refused name',
+      () => (root.querySelector('[data-key="ev-name:0"]').value = 'never committed'),
+    ],
+    [
+      'refused header texts',
+      () => {
+        root.querySelector('[data-key="matrix-name"]').value = 'never committed';
+        root.querySelector('[data-key="hyp-name:1"]').value = 'never committed';
+      },
+    ],
     ['nothing at all', () => {}],
   ];
   for (const [what, edit] of edits) {
-    const before = new Map([...root.querySelectorAll('tbody tr')].map((tr) => [tr.dataset.evidence, tr]));
+    const before = new Map(
+      [...root.querySelectorAll('tbody tr')].map((tr) => [tr.dataset.evidence, tr]),
+    );
     edit();
     renderView(root, state, {});
     const fresh = page();
@@ -93,7 +112,9 @@ test('a render over the table on screen gives the same page as a fresh one, edit
     if (KEPT[what]) {
       // The very rows that were on screen, ratings and selection updated in place.
       const after = [...root.querySelectorAll('tbody tr')];
-      const kept = after.filter((tr) => before.get(tr.dataset.evidence) === tr).map((tr) => tr.dataset.evidence);
+      const kept = after
+        .filter((tr) => before.get(tr.dataset.evidence) === tr)
+        .map((tr) => tr.dataset.evidence);
       assert.deepEqual(kept.sort(), KEPT[what], what);
     }
   }

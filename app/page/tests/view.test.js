@@ -21,7 +21,6 @@ function row(number, values, fields = {}) {
   return evidenceRecord(number, { values, ...fields });
 }
 
-
 // Three hypotheses, three rows; the second matrix exists to switch to.
 function project() {
   return projectRecord(
@@ -62,17 +61,21 @@ function page() {
 function controller(root, state) {
   const calls = [];
   const render = (options) => renderView(root, state, handlers, options);
-  const edit = (name, fn) => (...args) => {
-    calls.push([name, ...args]);
-    fn(...args);
-    render();
-  };
+  const edit =
+    (name, fn) =>
+    (...args) => {
+      calls.push([name, ...args]);
+      fn(...args);
+      render();
+    };
   const handlers = {
     setHypothesisName: edit('setHypothesisName', (h, t) => ops.setHypothesisName(state, h, t)),
     setEvidenceName: edit('setEvidenceName', (e, t) => ops.setEvidenceName(state, e, t)),
     setMatrixName: edit('setMatrixName', (t) => ops.setMatrixName(state, t)),
     setEvidenceNotes: edit('setEvidenceNotes', (e, t) => ops.setEvidenceNotes(state, e, t)),
-    setEvidenceDetail: edit('setEvidenceDetail', (e, f, t) => ops.setEvidenceDetail(state, e, f, t)),
+    setEvidenceDetail: edit('setEvidenceDetail', (e, f, t) =>
+      ops.setEvidenceDetail(state, e, f, t),
+    ),
     removeHypothesis: edit('removeHypothesis', (h) => ops.removeHypothesis(state, h)),
     switchMatrix: edit('switchMatrix', (i) => ops.switchMatrix(state, i)),
     setCell: edit('setCell', (e, h, r) => ops.setCell(state, e, h, r)),
@@ -83,9 +86,21 @@ function controller(root, state) {
     },
   };
   for (const name of [
-    'dismissError', 'duplicateMatrix', 'addEvidence', 'addHypothesis', 'toggleEnterEvidence',
-    'toggleRankHypotheses', 'requestCarrying', 'requestRobustness', 'markReviewed', 'removeEvidence', 'cycleFlag',
-    'setGrade', 'setSort', 'setScheme', 'setColumnWidth',
+    'dismissError',
+    'duplicateMatrix',
+    'addEvidence',
+    'addHypothesis',
+    'toggleEnterEvidence',
+    'toggleRankHypotheses',
+    'requestCarrying',
+    'requestRobustness',
+    'markReviewed',
+    'removeEvidence',
+    'cycleFlag',
+    'setGrade',
+    'setSort',
+    'setScheme',
+    'setColumnWidth',
   ]) {
     handlers[name] = (...args) => calls.push([name, ...args]);
   }
@@ -114,7 +129,12 @@ function type(doc, field, text, caret) {
 }
 
 function mouse(doc, node, kind, init = {}) {
-  const event = new doc.defaultView.MouseEvent(kind, { bubbles: true, cancelable: true, button: 0, ...init });
+  const event = new doc.defaultView.MouseEvent(kind, {
+    bubbles: true,
+    cancelable: true,
+    button: 0,
+    ...init,
+  });
   node.dispatchEvent(event);
   return event;
 }
@@ -126,8 +146,17 @@ test('before anything is loaded the page shows the empty state with the matrix c
   const state = new PageState();
   renderView(root, state, {});
   const disabled = (key) => byKey(root, key).disabled;
-  for (const key of ['matrix-select', 'matrix-name', 'duplicate-matrix', 'add-evidence', 'add-hypothesis',
-    'sort-select', 'rank-hypotheses', 'carrying-btn', 'robustness-btn']) {
+  for (const key of [
+    'matrix-select',
+    'matrix-name',
+    'duplicate-matrix',
+    'add-evidence',
+    'add-hypothesis',
+    'sort-select',
+    'rank-hypotheses',
+    'carrying-btn',
+    'robustness-btn',
+  ]) {
     assert.equal(disabled(key), true, key);
   }
   assert.equal(disabled('enter-evidence'), false);
@@ -146,8 +175,17 @@ test('before anything is loaded the page shows the empty state with the matrix c
   assert.equal(state.renderedGeneration, 0);
   // The toolbar's groups in order, each labelled by its caption.
   assert.deepEqual(
-    [...root.querySelectorAll('.tb-group')].map((g) => [g.dataset.area, g.getAttribute('aria-label')]),
-    [['matrix', 'Matrix'], ['add', 'Add'], ['mode', 'Mode'], ['scores', 'Scores'], ['colours', 'Colours']],
+    [...root.querySelectorAll('.tb-group')].map((g) => [
+      g.dataset.area,
+      g.getAttribute('aria-label'),
+    ]),
+    [
+      ['matrix', 'Matrix'],
+      ['add', 'Add'],
+      ['mode', 'Mode'],
+      ['scores', 'Scores'],
+      ['colours', 'Colours'],
+    ],
   );
   assert.equal(doc.body.dataset.scheme, 'safe');
 });
@@ -182,21 +220,35 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
   assert.equal(table.getAttribute('role'), 'grid');
   // Columns ranked by the result, rows by diagnosticity, both as entry indices.
   assert.deepEqual(
-    [...root.querySelectorAll('tr.head-row th[data-hypothesis]')].map((th) => th.dataset.hypothesis),
+    [...root.querySelectorAll('tr.head-row th[data-hypothesis]')].map(
+      (th) => th.dataset.hypothesis,
+    ),
     ['1', '2', '0'],
   );
   assert.equal(root.querySelector('th[data-hypothesis="2"]').style.width, '112px');
-  assert.deepEqual([...root.querySelectorAll('tbody tr')].map((tr) => tr.dataset.evidence), ['1', '2', '0']);
+  assert.deepEqual(
+    [...root.querySelectorAll('tbody tr')].map((tr) => tr.dataset.evidence),
+    ['1', '2', '0'],
+  );
   assert.deepEqual(
     [...root.querySelectorAll('.group-row th')].map((th) => [th.textContent, th.colSpan]),
-    [['', 1], ['Hypotheses', 3], ['Evidence quality', 3], ['', 1]],
+    [
+      ['', 1],
+      ['Hypotheses', 3],
+      ['Evidence quality', 3],
+      ['', 1],
+    ],
   );
 
   const first = root.querySelector('tbody tr[data-evidence="0"]');
   assert.equal(first.querySelector('.ev-number').textContent, 'E1');
   assert.equal(byKey(root, 'ev-name:0').title, 'check the date');
   assert.deepEqual(
-    [...first.querySelectorAll('td.cell')].map((td) => [td.dataset.key, td.textContent, td.className]),
+    [...first.querySelectorAll('td.cell')].map((td) => [
+      td.dataset.key,
+      td.textContent,
+      td.className,
+    ]),
     [
       ['cell:0:1', '+', 'cell v-expected'],
       ['cell:0:2', 'NA', 'cell v-na'],
@@ -205,16 +257,24 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
   );
   assert.equal(byKey(root, 'cell:1:0').className, 'cell v-noBearing selected');
   assert.deepEqual(
-    [...root.querySelectorAll('td.cell')].filter((td) => td.tabIndex === 0).map((td) => td.dataset.key),
+    [...root.querySelectorAll('td.cell')]
+      .filter((td) => td.tabIndex === 0)
+      .map((td) => td.dataset.key),
     ['cell:1:0'],
   );
   assert.equal(byKey(root, 'cred:1').value, 'high');
-  assert.deepEqual(['flag:0', 'flag:1', 'flag:2'].map((k) => byKey(root, k).textContent), ['R', '·', 'B']);
+  assert.deepEqual(
+    ['flag:0', 'flag:1', 'flag:2'].map((k) => byKey(root, k).textContent),
+    ['R', '·', 'B'],
+  );
   assert.equal(byKey(root, 'hyp-remove:0').title, 'Remove hypothesis');
   assert.equal(byKey(root, 'ev-remove:0').title, 'Remove evidence');
 
   const foot = [...root.querySelectorAll('tfoot tr')];
-  assert.deepEqual(foot.map((tr) => tr.className), ['score-db', 'score-legacy']);
+  assert.deepEqual(
+    foot.map((tr) => tr.className),
+    ['score-db', 'score-legacy'],
+  );
   assert.deepEqual(
     foot.map((tr) => texts(tr.children)),
     [
@@ -223,7 +283,10 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
     ],
   );
   const disagree = [...root.querySelectorAll('tfoot td.disagree')];
-  assert.deepEqual(disagree.map((td) => td.dataset.hypothesis), ['2', '2']);
+  assert.deepEqual(
+    disagree.map((td) => td.dataset.hypothesis),
+    ['2', '2'],
+  );
   assert.equal(
     disagree[0].title,
     'The count and the weight of evidence disagree here. Look at the evidence that decides the lead.',
@@ -269,7 +332,10 @@ test('Enter Evidence mode hides the foot, the explanation, the decisive panel an
   // The sort control shows entry order and is disabled; the rows stand in entry order.
   assert.equal(byKey(root, 'sort-select').value, 'order');
   assert.equal(byKey(root, 'sort-select').disabled, true);
-  assert.deepEqual([...root.querySelectorAll('tbody tr')].map((tr) => tr.dataset.evidence), ['0', '1', '2']);
+  assert.deepEqual(
+    [...root.querySelectorAll('tbody tr')].map((tr) => tr.dataset.evidence),
+    ['0', '1', '2'],
+  );
 });
 
 // Bluff leads; Exercise would lead were row 1 very unexpected under Bluff and row 2 very
@@ -290,13 +356,18 @@ const ROBUSTNESS = {
   ],
 };
 
-const outlined = (root) => [...root.querySelectorAll('td.lead-rests-on')].map((td) => td.dataset.key);
+const outlined = (root) =>
+  [...root.querySelectorAll('td.lead-rests-on')].map((td) => td.dataset.key);
 
 test('the robustness button follows the decisive one; its panel follows the decisive panel', () => {
   const { root, state, render } = opened({ scores: SCORES });
   const scoresGroup = root.querySelector('[data-area="scores"]');
   assert.deepEqual(
-    [...scoresGroup.querySelectorAll('button')].map((b) => [b.dataset.key, b.textContent, b.disabled]),
+    [...scoresGroup.querySelectorAll('button')].map((b) => [
+      b.dataset.key,
+      b.textContent,
+      b.disabled,
+    ]),
     [
       ['rank-hypotheses', 'Rank hypotheses by weight', false],
       ['carrying-btn', 'Which evidence is decisive?', false],
@@ -321,7 +392,11 @@ test('the robustness button follows the decisive one; its panel follows the deci
       n.firstChild.textContent,
     ]),
     [
-      ['p', 'robustness-line', 'Bluff leads; 2 rating(s) would have to be different for another hypothesis to lead.'],
+      [
+        'p',
+        'robustness-line',
+        'Bluff leads; 2 rating(s) would have to be different for another hypothesis to lead.',
+      ],
       ['li', 'robustness-line', 'Exercise: 2 rating(s), 5.3 dB behind'],
       ['li', 'robustness-change', 'Row 2 under Bluff: ++ → --'],
       ['li', 'robustness-change', 'Row 7 under Exercise: + → ++'],
@@ -357,7 +432,10 @@ test('the outline comes and goes on rows kept from the last render, as on rows b
   // A fresh build draws the same classes.
   const fresh = page();
   renderView(fresh.root, state, handlers);
-  assert.equal(byKey(fresh.root, 'cell:1:1').className, 'cell v-veryExpected selected lead-rests-on');
+  assert.equal(
+    byKey(fresh.root, 'cell:1:1').className,
+    'cell v-veryExpected selected lead-rests-on',
+  );
   assert.deepEqual(outlined(fresh.root), ['cell:1:1', 'cell:2:2']);
 
   // A rating changed: the panel and every outline go.
@@ -370,14 +448,26 @@ test('the outline comes and goes on rows kept from the last render, as on rows b
 test('decisive lines name rows by number and leaders by name, and fall back when they name nothing', () => {
   const cases = [
     [
-      { rows: [{ row: 2, leader: 0, margin: 1.04, flips: true }, { row: 9, leader: 7, margin: -0.04, flips: false }] },
+      {
+        rows: [
+          { row: 2, leader: 0, margin: 1.04, flips: true },
+          { row: 9, leader: 7, margin: -0.04, flips: false },
+        ],
+      },
       ['li', 'Without E7, Attack leads by 1.0 dB. (changes the leader)', 'Row 7'],
       ['li', 'Without E10,  leads by -0.0 dB.', ''],
     ],
-    [{ rows: [], smallestMargin: null }, ['p', 'No single row changes the leading hypothesis.', '']],
+    [
+      { rows: [], smallestMargin: null },
+      ['p', 'No single row changes the leading hypothesis.', ''],
+    ],
     [
       { rows: [], smallestMargin: [2, 4.25] },
-      ['p', 'No single row changes the leading hypothesis. Smallest margin after removing E7: 4.3 dB.', ''],
+      [
+        'p',
+        'No single row changes the leading hypothesis. Smallest margin after removing E7: 4.3 dB.',
+        '',
+      ],
     ],
   ];
   for (const [result, ...lines] of cases) {
@@ -388,7 +478,11 @@ test('decisive lines name rows by number and leaders by name, and fall back when
     assert.equal(panel.getAttribute('aria-label'), 'Which evidence is decisive?');
     assert.equal(panel.querySelector('h2').textContent, 'Which evidence is decisive?');
     assert.deepEqual(
-      [...panel.querySelectorAll('.carrying-line')].map((n) => [n.localName, n.textContent, n.title]),
+      [...panel.querySelectorAll('.carrying-line')].map((n) => [
+        n.localName,
+        n.textContent,
+        n.title,
+      ]),
       lines,
     );
   }
@@ -398,7 +492,10 @@ test('a legacy consistency matrix shows the import banner and underlines every r
   const { root, state, render } = opened();
   state.project.matrices[0].ratingsQuestion = 'legacyConsistency';
   render();
-  assert.match(root.querySelector('.import-banner .banner-text').textContent, /^These ratings were entered as/);
+  assert.match(
+    root.querySelector('.import-banner .banner-text').textContent,
+    /^These ratings were entered as/,
+  );
   assert.equal(root.querySelectorAll('td.cell.unreviewed').length, 9);
   ops.markReviewed(state);
   render();
@@ -433,23 +530,38 @@ test('hostile texts in names, notes, paths and messages are shown as text and ne
   const { doc, root, state, render } = opened({ scores: SCORES });
   const m = state.project.matrices[0];
   m.name = hostile[0];
-  m.hypotheses.forEach((h, i) => { h.name = hostile[i]; });
-  m.evidence.forEach((e, i) => { e.name = hostile[i + 1]; e.notes = hostile[i]; e.number = hostile[1]; });
+  m.hypotheses.forEach((h, i) => {
+    h.name = hostile[i];
+  });
+  m.evidence.forEach((e, i) => {
+    e.name = hostile[i + 1];
+    e.notes = hostile[i];
+    e.number = hostile[1];
+  });
   state.path = `/tmp/${hostile[2]}`;
   state.error = hostile[0];
-  applyCarrying(state, carryingTicket(state), { rows: [{ row: 0, leader: 1, margin: 2, flips: false }], all: [] });
+  applyCarrying(state, carryingTicket(state), {
+    rows: [{ row: 0, leader: 1, margin: 2, flips: false }],
+    all: [],
+  });
   render();
   assert.equal(root.querySelectorAll('img, script').length, 0);
   assert.equal(doc.defaultView.pwned, undefined);
   assert.equal(byKey(root, 'matrix-name').value, hostile[0]);
-  assert.deepEqual([0, 1, 2].map((h) => byKey(root, `hyp-name:${h}`).value), hostile.slice(0, 3));
+  assert.deepEqual(
+    [0, 1, 2].map((h) => byKey(root, `hyp-name:${h}`).value),
+    hostile.slice(0, 3),
+  );
   assert.equal(byKey(root, 'hyp-name:2').dir, 'auto');
   assert.equal(byKey(root, 'ev-name:0').title, hostile[0]);
   assert.equal(root.querySelector('.ev-number').textContent, `E${hostile[1]}`);
   assert.equal(root.querySelector('.error-text').textContent, hostile[0]);
   assert.equal(root.querySelector('.file-name').textContent, hostile[2]);
   assert.equal(byKey(root, 'matrix-select').options[0].textContent, hostile[0]);
-  assert.equal(root.querySelector('li.carrying-line').textContent, `Without E${hostile[1]}, ${hostile[1]} leads by 2.0 dB.`);
+  assert.equal(
+    root.querySelector('li.carrying-line').textContent,
+    `Without E${hostile[1]}, ${hostile[1]} leads by 2.0 dB.`,
+  );
 });
 
 test('the error bar shows the message with a Dismiss button that calls dismissError', () => {
@@ -458,7 +570,10 @@ test('the error bar shows the message with a Dismiss button that calls dismissEr
   render();
   const bar = root.querySelector('.ui > .error-bar:first-child');
   assert.equal(bar.getAttribute('role'), 'alert');
-  assert.equal(bar.querySelector('.error-text').textContent, 'load_project: /x.ach: i/o error: gone');
+  assert.equal(
+    bar.querySelector('.error-text').textContent,
+    'load_project: /x.ach: i/o error: gone',
+  );
   const dismiss = byKey(root, 'error-dismiss');
   assert.equal(mouse(doc, dismiss, 'mousedown').defaultPrevented, true);
   mouse(doc, dismiss, 'click', { detail: 1 });
@@ -487,7 +602,10 @@ test('a typed hypothesis name survives a click on a rating cell, which takes the
   const press = mouse(doc, byKey(root, 'cell:2:0'), 'mousedown');
   assert.equal(press.defaultPrevented, true);
   assert.equal(state.project.matrices[0].hypotheses[2].name, 'Exercise only');
-  assert.deepEqual(calls.map((c) => c[0]), ['openCell', 'setHypothesisName']);
+  assert.deepEqual(
+    calls.map((c) => c[0]),
+    ['openCell', 'setHypothesisName'],
+  );
   assert.equal(doc.activeElement, byKey(root, 'cell:2:0'));
   assert.equal(byKey(root, 'cell:2:0').tabIndex, 0);
 });
@@ -498,8 +616,14 @@ test('a name being typed is committed before a remove button acts on the indices
   const remove = byKey(root, 'hyp-remove:0');
   assert.equal(mouse(doc, remove, 'mousedown').defaultPrevented, true);
   mouse(doc, remove, 'click', { detail: 1 });
-  assert.deepEqual(calls, [['setHypothesisName', 2, 'Renamed'], ['removeHypothesis', 0]]);
-  assert.deepEqual(state.project.matrices[0].hypotheses.map((h) => h.name), ['Bluff', 'Renamed']);
+  assert.deepEqual(calls, [
+    ['setHypothesisName', 2, 'Renamed'],
+    ['removeHypothesis', 0],
+  ]);
+  assert.deepEqual(
+    state.project.matrices[0].hypotheses.map((h) => h.name),
+    ['Bluff', 'Renamed'],
+  );
 });
 
 test('the matrix keeps its scroll position on an edit and starts at the top left after a switch', () => {
@@ -544,7 +668,11 @@ test('commitFocusedField commits each kind of field only when its text differs',
     ['editor-notes:0', 'check the date', []],
     ['ev-date:1', '2024-03-02', [['setEvidenceDetail', 1, 'date', '2024-03-02']]],
     ['ev-code:1', '', []],
-    ['editor-link:2', 'https://example.org', [['setEvidenceDetail', 2, 'link', 'https://example.org']]],
+    [
+      'editor-link:2',
+      'https://example.org',
+      [['setEvidenceDetail', 2, 'link', 'https://example.org']],
+    ],
     ['editor-time:0', '', []],
     ['sort-select', 'weight', []],
   ];
@@ -567,17 +695,34 @@ test('Show Evidence Details adds Code, Date and Type before Credibility; hidden,
   ops.setEvidenceDetail(state, 0, 'date', '2024-03-01');
   ops.setEvidenceDetail(state, 0, 'type', 'OBSERVATION');
   render();
-  assert.equal(root.querySelector('table.matrix thead').outerHTML, before, 'hidden: the head is unchanged');
+  assert.equal(
+    root.querySelector('table.matrix thead').outerHTML,
+    before,
+    'hidden: the head is unchanged',
+  );
   assert.equal(root.querySelector('td.detail'), null);
 
   state.showDetails = true;
   render();
   assert.deepEqual(
     [...root.querySelectorAll('.group-row th')].map((th) => [th.textContent, th.colSpan]),
-    [['', 1], ['Hypotheses', 3], ['Details', 3], ['Evidence quality', 3], ['', 1]],
+    [
+      ['', 1],
+      ['Hypotheses', 3],
+      ['Details', 3],
+      ['Evidence quality', 3],
+      ['', 1],
+    ],
   );
   assert.deepEqual(texts(root.querySelectorAll('.head-row th:not([data-hypothesis])')), [
-    'Evidence', 'Code', 'Date', 'Type', 'Credibility', 'Relevance', 'Flag', '',
+    'Evidence',
+    'Code',
+    'Date',
+    'Type',
+    'Credibility',
+    'Relevance',
+    'Flag',
+    '',
   ]);
   const first = root.querySelector('tbody tr[data-evidence="0"]');
   assert.deepEqual(
@@ -585,8 +730,15 @@ test('Show Evidence Details adds Code, Date and Type before Credibility; hidden,
     ['detail', 'detail', 'detail', 'grade', 'grade', 'flag', ''],
   );
   assert.deepEqual(
-    ['ev-code:0', 'ev-date:0', 'ev-type:0'].map((key) => [byKey(root, key).value, byKey(root, key).getAttribute('aria-label')]),
-    [['E1', 'Code of E1'], ['2024-03-01', 'Date of E1'], ['OBSERVATION', 'Type of E1']],
+    ['ev-code:0', 'ev-date:0', 'ev-type:0'].map((key) => [
+      byKey(root, key).value,
+      byKey(root, key).getAttribute('aria-label'),
+    ]),
+    [
+      ['E1', 'Code of E1'],
+      ['2024-03-01', 'Date of E1'],
+      ['OBSERVATION', 'Type of E1'],
+    ],
   );
   assert.equal(byKey(root, 'ev-date:1').value, '');
   // The score foot keeps one empty cell under each detail column.
@@ -597,7 +749,10 @@ test('the row header tooltip puts the filled details on one line above the notes
   const { root, state, render } = opened();
   const cases = [
     [{}, 'check the date'],
-    [{ date: '2024-03-01', time: '08:00', type: 'OBSERVATION', code: 'E1' }, '2024-03-01 · 08:00 · OBSERVATION · E1\ncheck the date'],
+    [
+      { date: '2024-03-01', time: '08:00', type: 'OBSERVATION', code: 'E1' },
+      '2024-03-01 · 08:00 · OBSERVATION · E1\ncheck the date',
+    ],
     [{ date: '', time: '', type: 'STATEMENT', code: 'X-7' }, 'STATEMENT · X-7\ncheck the date'],
     [{ date: '2024-03-01', time: '', type: '', code: '', notes: '' }, '2024-03-01'],
   ];
@@ -643,8 +798,18 @@ test('controls call their handlers with entry indices, through one listener per 
   change('rel:2', 'low');
   change('sort-select', 'weight');
   change('scheme-select', 'red-green');
-  for (const key of ['flag:1', 'ev-remove:2', 'add-evidence', 'add-hypothesis', 'duplicate-matrix',
-    'enter-evidence', 'rank-hypotheses', 'carrying-btn', 'robustness-btn']) click(key);
+  for (const key of [
+    'flag:1',
+    'ev-remove:2',
+    'add-evidence',
+    'add-hypothesis',
+    'duplicate-matrix',
+    'enter-evidence',
+    'rank-hypotheses',
+    'carrying-btn',
+    'robustness-btn',
+  ])
+    click(key);
   // A keyboard click on a cell opens it; a mouse click does not open it a second time.
   mouse(doc, byKey(root, 'cell:1:2'), 'click', { detail: 0 });
   mouse(doc, byKey(root, 'cell:1:2'), 'click', { detail: 1 });
@@ -697,7 +862,13 @@ test('dragging a resize handle sets the width from the travel, never below 24 pi
   mouse(doc, doc.body, 'mouseup', { clientX: 0 });
   mouse(doc, doc.body, 'mousemove', { clientX: 500, buttons: 1 });
   // jsdom lays nothing out, so the header cell reports no width and 80 is the start.
-  assert.deepEqual(calls.map((call) => call.slice(0, 3)), [['setColumnWidth', 1, 120], ['setColumnWidth', 1, 24]]);
+  assert.deepEqual(
+    calls.map((call) => call.slice(0, 3)),
+    [
+      ['setColumnWidth', 1, 120],
+      ['setColumnWidth', 1, 24],
+    ],
+  );
   // One drag, one gesture: its widths make one undo step.
   assert.equal(calls[0][3], calls[1][3]);
   mouse(doc, handle, 'mousedown', { clientX: 300 });
