@@ -1,5 +1,5 @@
-#include "document/reader.hpp"
 #include "document/gzip.hpp"
+#include "document/reader.hpp"
 #include "document/text_codec.hpp"
 
 #include <fmt/format.h>

@@ -1,5 +1,5 @@
-#include "files/absolute_path.hpp"
 #include "commands/open_with.hpp"
+#include "files/absolute_path.hpp"
 #include "host_fixture.hpp"
 #include "shared_state.hpp"
 
