@@ -17,6 +17,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { BOOTED, withApp } from './app.js';
+import { press } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
 const ROWS = 300;
@@ -98,21 +99,6 @@ const INSTRUMENT = `
     });
     observer.observe(document.getElementById('app'), { childList: true, subtree: true, attributes: true });
   }, true);`;
-
-function press(session, key) {
-  return session.command('POST', '/actions', {
-    actions: [
-      {
-        type: 'key',
-        id: 'keyboard',
-        actions: [
-          { type: 'keyDown', value: key },
-          { type: 'keyUp', value: key },
-        ],
-      },
-    ],
-  });
-}
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
