@@ -161,6 +161,20 @@ function failureText(failure) {
   return String(failure);
 }
 
+/** Whether `last` (null before the first report) has every value of `next`. */
+function sameValues(last, next) {
+  return last !== null && Object.keys(next).every((key) => next[key] === last[key]);
+}
+
+// Menu marks and enabled states are a convenience: not awaited, and a failure is not shown.
+function sendQuietly(send) {
+  try {
+    Promise.resolve(send()).catch(() => {});
+  } catch {
+    // as above
+  }
+}
+
 export class PageController {
   constructor(options = {}) {
     // 1. Options, handlers, preferences.
@@ -540,15 +554,9 @@ export class PageController {
 
   syncMenuState() {
     const next = this.menuState();
-    const last = this.lastMenuState;
-    if (last && Object.keys(next).every((key) => next[key] === last[key])) return;
+    if (sameValues(this.lastMenuState, next)) return;
     this.lastMenuState = next;
-    // Not awaited, and a failure is not shown: the menu marks are a convenience.
-    try {
-      Promise.resolve(this.backend.setMenuState(next)).catch(() => {});
-    } catch {
-      // as above
-    }
+    sendQuietly(() => this.backend.setMenuState(next));
   }
 
   /**
@@ -561,15 +569,9 @@ export class PageController {
       canUndo: typing || this.history.canUndo,
       canRedo: typing || this.history.canRedo,
     };
-    const last = this.lastUndoState;
-    if (last && last.canUndo === next.canUndo && last.canRedo === next.canRedo) return;
+    if (sameValues(this.lastUndoState, next)) return;
     this.lastUndoState = next;
-    // Not awaited, and a failure is not shown, as for the menu state.
-    try {
-      Promise.resolve(this.backend.setUndoState(next)).catch(() => {});
-    } catch {
-      // as above
-    }
+    sendQuietly(() => this.backend.setUndoState(next));
   }
 
   /** Sends the menu state even when unchanged: puts the native marks back to the page's. */

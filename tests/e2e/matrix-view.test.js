@@ -6,6 +6,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { BOOTED, withApp } from './app.js';
+import { press } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -92,18 +93,7 @@ test(
       // The new row's default name is selected, so what is typed replaces it. Tab commits
       // the name and the focus lands on the next control, not on nothing.
       await typeInto(session, `ev-name:${rows}`, 'Convoy sighted');
-      await session.command('POST', '/actions', {
-        actions: [
-          {
-            type: 'key',
-            id: 'keys',
-            actions: [
-              { type: 'keyDown', value: TAB },
-              { type: 'keyUp', value: TAB },
-            ],
-          },
-        ],
-      });
+      await press(session, TAB);
       await waitFor(
         async () => (await read(session, `matrix.evidence[${rows}].name`)) === 'Convoy sighted',
         {
@@ -114,18 +104,7 @@ test(
 
       // Enter commits at once and leaves the caret in the field.
       await typeInto(session, 'matrix-name', ' (draft)');
-      await session.command('POST', '/actions', {
-        actions: [
-          {
-            type: 'key',
-            id: 'keys',
-            actions: [
-              { type: 'keyDown', value: ENTER },
-              { type: 'keyUp', value: ENTER },
-            ],
-          },
-        ],
-      });
+      await press(session, ENTER);
       await waitFor(
         async () => (await read(session, 'matrix.name')) === 'Border build-up (draft)',
         {
