@@ -490,7 +490,7 @@ export class PageController {
     this.rendering = true;
     this.focusAfterRender = focusSelection;
     try {
-      renderView(this.root, this.state, this.handlers, { focusSelection, allRows: this.printing });
+      renderView(this.root, this.state, this.handlers, { focusSelection, drawAll: this.printing });
     } finally {
       this.rendering = false;
     }

@@ -91,6 +91,16 @@ export function rowOfKey(key) {
   return indices !== null && indices.length > 0 ? indices[0] : null;
 }
 
+// The kinds whose only or last index is a hypothesis column of the matrix table.
+const COLUMN_KINDS = new Set([KEY.cell, KEY.hypothesisName, KEY.removeHypothesis]);
+
+/** The hypothesis column a key of a table column's element names, or null. */
+export function columnOfKey(key) {
+  if (!COLUMN_KINDS.has(keyKind(key))) return null;
+  const indices = keyIndices(key);
+  return indices !== null && indices.length > 0 ? indices.at(-1) : null;
+}
+
 /** The CSS selector of the element with `key`. */
 export function keySelector(key) {
   return `[data-key="${key}"]`;

@@ -33,10 +33,10 @@ export function windowCovers([first, end], count, { scrollTop, viewport, rowHeig
 }
 
 /**
- * The body as a list of runs: `{ position }` for a drawn row, `{ skip }` for that many
- * rows left out. `range` null draws every position; `pinned` positions are drawn too.
+ * Rows (or columns) as a list of runs: `{ position }` for a drawn one, `{ skip }` for that
+ * many left out. `range` null draws every position; `pinned` positions are drawn too.
  */
-export function bodyRuns(count, range, pinned = []) {
+export function drawnRuns(count, range, pinned = []) {
   if (range === null) return Array.from({ length: count }, (_, position) => ({ position }));
   const [first, end] = range;
   const drawn = new Set();

@@ -2,13 +2,14 @@
 // built from the state into a fragment. `Build` remembers, as they are created, the
 // elements the rebuild must find again (the focused key, the selected cell), and offers
 // each evidence row of the table on screen for reuse (view-reuse.js). A long matrix gets
-// only the rows of `range` drawn, with spacer rows standing for the others.
+// only the rows of `range` drawn, with spacer rows standing for the others; a wide one
+// only the hypothesis columns of its column window, with spacer cells for the others.
 
 import { GRADES, currentMatrix, columnIndex } from './state.js';
 import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
-import { bodyRuns } from './row-window.js';
+import { drawnRuns } from './row-window.js';
 import { el } from './dom.js';
-import { KEY, TABLE_DETAIL_KINDS, cellKey, dataKey, rowOfKey } from './keys.js';
+import { KEY, TABLE_DETAIL_KINDS, cellKey, columnOfKey, dataKey, rowOfKey } from './keys.js';
 import { keptRow, rememberRow } from './view-reuse.js';
 import {
   DETAIL_TEXTS,
@@ -36,7 +37,12 @@ import {
 } from './texts.js';
 
 export class Build {
-  constructor(doc, wantedKeys, oldRows, { drawn = null, keepAll = false } = {}) {
+  constructor(
+    doc,
+    wantedKeys,
+    oldRows,
+    { drawn = null, drawnColumns = null, keepAll = false } = {},
+  ) {
     this.doc = doc;
     this.wanted = wantedKeys;
     this.found = new Map();
@@ -49,6 +55,10 @@ export class Build {
     // height of a row, which the spacers for the others take.
     this.range = drawn?.range ?? null;
     this.rowHeight = drawn?.rowHeight ?? 0;
+    // The hypothesis columns to draw, `{range, widths}` (view-window.js), or null for all;
+    // and the runs they give, worked out once for the head, body and foot.
+    this.columnWindow = drawnColumns;
+    this.runs = null;
     // Moving the window over an unchanged state: rows on screen are kept as they are.
     this.keepAll = keepAll;
   }
@@ -57,6 +67,34 @@ export class Build {
   // changed cells brought up to date, or null (view-reuse.js).
   reusedRow(e, signature, fields, cells) {
     return keptRow(this, e, signature, fields, cells);
+  }
+
+  // The table's hypothesis columns (`columns`, in display order) as runs: `{ position }`
+  // for a drawn one, `{ skip, width }` for a spacer standing for `skip` columns of `width`
+  // pixels in all. The selected cell's column and the focused element's are drawn
+  // wherever they are, as their rows are.
+  columnRuns(state, columns) {
+    if (this.runs !== null) return this.runs;
+    if (this.columnWindow === null) {
+      this.runs = columns.map((h, position) => ({ position }));
+      return this.runs;
+    }
+    const pinned = [];
+    if (state.selection) pinned.push(columns.indexOf(state.selection.hypothesis));
+    for (const key of this.wanted) pinned.push(columns.indexOf(columnOfKey(key)));
+    const { range, widths } = this.columnWindow;
+    let position = 0;
+    this.runs = drawnRuns(columns.length, range, pinned).map((run) => {
+      if (run.skip === undefined) {
+        position = run.position + 1;
+        return run;
+      }
+      let width = 0;
+      for (let p = position; p < position + run.skip; p += 1) width += widths[p];
+      position += run.skip;
+      return { skip: run.skip, width };
+    });
+    return this.runs;
   }
 
   keyed(node, key) {
@@ -241,14 +279,62 @@ function detailColumns(state) {
 
 const TABLE_DETAIL_FIELDS = Object.freeze(Object.keys(TABLE_DETAIL_KINDS));
 
-function tableHead(b, matrix, columns, details) {
+// Stands for `width` pixels of hypothesis columns left out of a wide matrix. The width is
+// held by a block inside: a cell's own width gives way when the table is too wide.
+function columnSpacer(doc, width) {
+  const cell = el(doc, 'td', 'col-spacer');
+  cell.setAttribute('aria-hidden', 'true');
+  const block = el(doc, 'div');
+  // Less the cell's right border, which the columns it stands for have too.
+  block.style.width = `${Math.max(0, Math.round(width) - 1)}px`;
+  cell.append(block);
+  return cell;
+}
+
+// Gives the cells of a row of a table drawn in part their column numbers, counted from 1
+// over the whole table, so that assistive technology reads them where they belong. The
+// hypothesis cells are numbered as they are made; `cells` are the others, left to right,
+// with the row header first.
+function numberColumns(b, tr, total) {
+  if (b.columnWindow === null) return;
+  const header = tr.cells[0];
+  if (header && !header.hasAttribute('aria-colindex')) header.setAttribute('aria-colindex', '1');
+  let trailing = 0;
+  for (let i = tr.cells.length - 1; i > 0; i -= 1) {
+    const cell = tr.cells[i];
+    if (cell.hasAttribute('data-hypothesis') || cell.classList.contains('col-spacer')) break;
+    trailing += 1;
+  }
+  for (let k = 0; k < trailing; k += 1) {
+    const cell = tr.cells[tr.cells.length - trailing + k];
+    cell.setAttribute('aria-colindex', String(total - trailing + 1 + k));
+  }
+}
+
+// The table's number of columns: the row headers, the hypotheses, the details, then
+// Credibility, Relevance, Flag and the remove buttons.
+function columnCount(columns, details) {
+  return 1 + columns.length + details.length + 4;
+}
+
+// The column number of the hypothesis drawn at display position `position`.
+function hypothesisColumn(position) {
+  return String(2 + position);
+}
+
+function tableHead(b, state, matrix, columns, details) {
   const { doc } = b;
+  const runs = b.columnRuns(state, columns);
   const groupRow = el(doc, 'tr', 'group-row');
   groupRow.append(el(doc, 'th'));
   if (columns.length > 0) {
     const hyps = th(doc, T.groupHypotheses);
     hyps.scope = 'colgroup';
-    hyps.colSpan = columns.length;
+    hyps.colSpan = runs.length;
+    if (b.columnWindow !== null) {
+      hyps.setAttribute('aria-colindex', '2');
+      hyps.setAttribute('aria-colspan', String(columns.length));
+    }
     groupRow.append(hyps);
   }
   if (details.length > 0) {
@@ -264,10 +350,16 @@ function tableHead(b, matrix, columns, details) {
 
   const headRow = el(doc, 'tr', 'head-row');
   headRow.append(th(doc, T.evidence));
-  for (const h of columns) {
+  for (const run of runs) {
+    if (run.skip !== undefined) {
+      headRow.append(columnSpacer(doc, run.width));
+      continue;
+    }
+    const h = columns[run.position];
     const name = matrix.hypotheses[h].name;
     const cell = th(doc);
     cell.setAttribute('data-hypothesis', String(h));
+    if (b.columnWindow !== null) cell.setAttribute('aria-colindex', hypothesisColumn(run.position));
     // Named by the hypothesis, so that every cell below is read with its column.
     cell.setAttribute('aria-label', hypothesisHeaderName(name));
     const c = columnIndex(matrix, h);
@@ -296,6 +388,7 @@ function tableHead(b, matrix, columns, details) {
     el(doc, 'th'),
   );
 
+  numberColumns(b, headRow, columnCount(columns, details));
   if (b.range !== null) {
     groupRow.setAttribute('aria-rowindex', '1');
     headRow.setAttribute('aria-rowindex', '2');
@@ -347,15 +440,19 @@ export function tableBody(b, state, matrix, rows, columns) {
   }
 
   const details = detailColumns(state);
+  const runs = b.columnRuns(state, columns);
+  const drawnPositions = runs.filter((run) => run.skip === undefined).map((run) => run.position);
+  const allColumns = columnCount(columns, details);
   // The table's columns apart from the ratings: a change of either draws every row anew.
-  const columnsText = `${columnTexts.join(',')}|${details.join(',')}`;
+  const runsText = runs.map((run) => run.position ?? `${run.skip}/${run.width}`).join(',');
+  const columnsText = `${columnTexts.join(',')}|${details.join(',')}|${runsText}`;
   // The selected row and the row of the focused element are drawn wherever they are.
   const pinnedRows = selected ? [selected.evidence] : [];
   for (const key of b.wanted) pinnedRows.push(rowOfKey(key));
   const pinned = pinnedRows.filter((e) => e !== null).map((e) => rows.indexOf(e));
-  for (const run of bodyRuns(rows.length, b.range, pinned)) {
+  for (const run of drawnRuns(rows.length, b.range, pinned)) {
     if (run.skip !== undefined) {
-      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, columns.length + details.length));
+      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, runs.length + details.length));
       continue;
     }
     const e = rows[run.position];
@@ -364,7 +461,8 @@ export function tableBody(b, state, matrix, rows, columns) {
     const flip = showFlips && state.flipRows.has(e);
     const values = Array.isArray(row.values) ? row.values : [];
     const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
-    const cells = columns.map((h) => {
+    const cells = drawnPositions.map((p) => {
+      const h = columns[p];
       const level = ratingLevel(values[h]);
       const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
       const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
@@ -414,11 +512,18 @@ export function tableBody(b, state, matrix, rows, columns) {
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
     tr.append(header);
 
-    for (let i = 0; i < columns.length; i += 1) {
+    const cellNodes = [];
+    for (const run of runs) {
+      if (run.skip !== undefined) {
+        tr.append(columnSpacer(doc, run.width));
+        continue;
+      }
+      const i = run.position;
       const h = columns[i];
       const cell = cellPrototypes.get(ratingLevel(values[h])).cloneNode(true);
       cell.setAttribute('data-evidence', es);
       cell.setAttribute('data-hypothesis', columnTexts[i]);
+      if (b.columnWindow !== null) cell.setAttribute('aria-colindex', hypothesisColumn(i));
       b.keyed(cell, cellKey(es, columnTexts[i]));
       if (selected !== null && selected.evidence === e && selected.hypothesis === h) {
         cell.classList.add('selected');
@@ -426,6 +531,7 @@ export function tableBody(b, state, matrix, rows, columns) {
       }
       if (outlined(h)) cell.classList.add('lead-rests-on');
       tr.append(cell);
+      cellNodes.push(cell);
     }
 
     const flag = el(doc, 'td', 'flag');
@@ -466,9 +572,11 @@ export function tableBody(b, state, matrix, rows, columns) {
       gradeSelectName('relevance', row.number),
     );
     tr.append(cred, rel, flag, remove);
+    numberColumns(b, tr, allColumns);
     rememberRow(tr, {
       signature,
       cells,
+      cellNodes,
       fields: [name, ...detailFields, cred.firstChild, rel.firstChild],
     });
     b.rows.push(tr);
@@ -489,7 +597,9 @@ function spacerRow(doc, height, columnCount) {
   return tr;
 }
 
-function tableFoot(doc, state, columns, details, firstRowIndex) {
+function tableFoot(b, state, columns, details, firstRowIndex) {
+  const { doc } = b;
+  const runs = b.columnRuns(state, columns);
   const scores = state.scores;
   const lines = [
     ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
@@ -508,10 +618,18 @@ function tableFoot(doc, state, columns, details, firstRowIndex) {
     if (firstRowIndex !== null)
       tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
     tr.append(th(doc, label, undefined, 'row'));
-    for (const h of columns) {
+    for (const run of runs) {
+      if (run.skip !== undefined) {
+        tr.append(columnSpacer(doc, run.width));
+        continue;
+      }
+      const h = columns[run.position];
       const shown = scores ? text(h) : '';
       const cell = el(doc, 'td', undefined, shown);
       cell.setAttribute('data-hypothesis', String(h));
+      if (b.columnWindow !== null) {
+        cell.setAttribute('aria-colindex', hypothesisColumn(run.position));
+      }
       // A cell's text is not its name; named, it is read wherever the reader lands.
       if (shown !== '') cell.setAttribute('aria-label', spokenScore(shown));
       if (scores && scores.disagreement?.[h] === true) {
@@ -522,6 +640,7 @@ function tableFoot(doc, state, columns, details, firstRowIndex) {
     }
     // Empty under the details, Credibility, Relevance, Flag and the remove column.
     for (let i = 0; i < details.length + 4; i += 1) tr.append(el(doc, 'td'));
+    numberColumns(b, tr, columnCount(columns, details));
     foot.append(tr);
   }
   return foot;
@@ -533,11 +652,15 @@ function matrixTable(b, state, matrix) {
   const table = el(b.doc, 'table', 'matrix');
   table.setAttribute('role', 'grid');
   const details = detailColumns(state);
-  table.append(tableHead(b, matrix, columns, details), tableBody(b, state, matrix, rows, columns));
+  table.append(
+    tableHead(b, state, matrix, columns, details),
+    tableBody(b, state, matrix, rows, columns),
+  );
   if (!state.enterEvidence) {
-    table.append(
-      tableFoot(b.doc, state, columns, details, b.range === null ? null : 3 + rows.length),
-    );
+    table.append(tableFoot(b, state, columns, details, b.range === null ? null : 3 + rows.length));
+  }
+  if (b.columnWindow !== null) {
+    table.setAttribute('aria-colcount', String(columnCount(columns, details)));
   }
   // Assistive technology learns the whole size of a matrix drawn in part.
   if (b.range !== null) {

@@ -30,12 +30,15 @@ const bindings = new WeakMap();
 // commit again.
 let committing = false;
 
-/** Makes `state` and `handlers` the ones the container's listeners use. */
-export function bind(ui, state, handlers) {
-  bindings.set(ui, { state, handlers });
+/**
+ * Makes `state` and `handlers` the ones the container's listeners use; `redraw` renders
+ * the container again as its last render did.
+ */
+export function bind(ui, state, handlers, redraw) {
+  bindings.set(ui, { state, handlers, redraw });
 }
 
-/** The container's binding: `{state, handlers}` of its last render, or undefined. */
+/** The container's binding: `{state, handlers, redraw}` of its last render, or undefined. */
 export function bindingOf(ui) {
   return bindings.get(ui);
 }

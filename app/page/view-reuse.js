@@ -11,8 +11,9 @@ import { keySelector, rowOfKey } from './keys.js';
 const shownRows = new WeakMap();
 
 /**
- * Remembers what a freshly built evidence row shows: its signature, its rating cells and
- * its fields (the elements whose values the row's texts and grades fill), in one order.
+ * Remembers what a freshly built evidence row shows: its signature, its drawn rating cells
+ * (what each shows, and the elements) and its fields (the elements whose values the row's
+ * texts and grades fill), in one order.
  */
 export function rememberRow(tr, shown) {
   shownRows.set(tr, shown);
@@ -41,7 +42,7 @@ export function keptRow(build, e, signature, fields, cells) {
   const shown = shownRows.get(old.tr);
   for (let i = 0; i < cells.length; i += 1) {
     if (shown.cells[i].className === cells[i].className) continue;
-    const cell = old.tr.cells[i + 1];
+    const cell = shown.cellNodes[i];
     cell.className = cells[i].className;
     cell.textContent = cells[i].symbol;
     cell.setAttribute('aria-label', cells[i].label);
@@ -78,9 +79,11 @@ export function rowsOf(table) {
 // cost of a render. The result is the same tree a full replacement would give.
 export function patchTable(ui, oldTable, fragment, newWrap, build) {
   const newTable = newWrap.firstChild;
-  const rowCount = newTable.getAttribute('aria-rowcount');
-  if (rowCount === null) oldTable.removeAttribute('aria-rowcount');
-  else oldTable.setAttribute('aria-rowcount', rowCount);
+  for (const name of ['aria-rowcount', 'aria-colcount']) {
+    const count = newTable.getAttribute(name);
+    if (count === null) oldTable.removeAttribute(name);
+    else oldTable.setAttribute(name, count);
+  }
   const body = oldTable.tBodies[0];
   arrange(oldTable, [
     keptOr(build, oldTable.tHead, newTable.tHead),

@@ -1,10 +1,12 @@
-// The window of drawn rows of a long matrix, with the DOM measuring it needs: only the
-// rows around the matrix area's scroll position are drawn (which rows: row-window.js),
-// and the window follows scrolling and window resizes. Printing draws every row.
+// The window of drawn rows of a long matrix and of drawn columns of a wide one, with the
+// DOM measuring they need: only the rows and hypothesis columns around the matrix area's
+// scroll position are drawn (which ones: row-window.js, column-window.js), and the window
+// follows scrolling and window resizes. Printing draws every row and column.
 
 import { currentMatrix } from './state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
 import { WINDOW_MIN_ROWS, windowCovers, windowRange } from './row-window.js';
+import { WINDOW_MIN_COLUMNS, columnRange, columnsCover } from './column-window.js';
 import { Build, tableBody } from './view-content.js';
 import { arrange, rowsOf, shownTable } from './view-reuse.js';
 
@@ -13,9 +15,21 @@ const DEFAULT_ROW_HEIGHT = 27;
 /** The matrix area's height limit below the window height, in pixels. */
 const WRAP_HEIGHT_MARGIN = 140;
 
-// The rows of a long matrix drawn in each container, as `drawnRows` chose them, or null
-// when every row is drawn.
+/**
+ * A hypothesis column's width until one on screen can be measured, in pixels: a table of
+ * that many columns is wider than the window, so the columns take their least width.
+ */
+const DEFAULT_COLUMN_WIDTH = 48;
+/** Where the hypothesis columns start until the row headers can be measured, in pixels. */
+const DEFAULT_COLUMNS_START = 300;
+
+// The rows and columns of a matrix drawn in each container, as `drawnRows` and
+// `drawnColumns` chose them (null: all of them).
 const drawnWindows = new WeakMap();
+// The hypothesis columns' widths as last measured in each container: where the columns
+// start, each drawn column's width by hypothesis index, and the width taken for a column
+// not drawn (the middle one of those measured).
+const columnSizes = new WeakMap();
 // A body row's height as last measured in each container; rows all have the same.
 const rowHeights = new WeakMap();
 
@@ -50,26 +64,96 @@ export function drawnRows(root, ui, count, scrollTop, options) {
   return range && { range, rowHeight: layout.rowHeight, layout };
 }
 
-/** Remembers the rows a render drew in the container (null: all of them). */
-export function rememberWindow(ui, drawn) {
-  drawnWindows.set(ui, drawn);
+// The widths known in the container, measured anew from the header on screen with
+// `measure` (its layout must then be up to date, as after a scroll). The table's own
+// layout decides the widths (a wide table gives every column its least width, whatever
+// width is stored), so they are measured rather than worked out.
+function knownSizes(ui, measure) {
+  let sizes = columnSizes.get(ui);
+  if (!sizes) {
+    sizes = { start: DEFAULT_COLUMNS_START, widths: new Map(), typical: DEFAULT_COLUMN_WIDTH };
+    columnSizes.set(ui, sizes);
+  }
+  const head = measure ? shownTable(ui)?.tHead?.rows[1] : null;
+  if (!head) return sizes;
+  const widths = new Map();
+  for (const cell of head.querySelectorAll(':scope > th[data-hypothesis]')) {
+    const width = cell.getBoundingClientRect().width;
+    if (width > 0) widths.set(Number(cell.getAttribute('data-hypothesis')), width);
+  }
+  const first = head.cells[0]?.getBoundingClientRect().width ?? 0;
+  if (widths.size > 0 && first > 0) {
+    const sorted = [...widths.values()].sort((a, b) => a - b);
+    Object.assign(sizes, { start: first, widths, typical: sorted[sorted.length >> 1] });
+  }
+  return sizes;
 }
 
 /**
- * Moves the drawn part of a long matrix to where its area is scrolled, keeping the rows
- * on screen. `binding` holds the state of the last render, so rows already drawn are
- * right as they stand.
+ * The hypothesis columns to draw of a matrix showing `columns` (hypothesis indices in
+ * display order) scrolled by `scrollLeft` (`range`, positions in `columns`), with the
+ * width of every column, which the spacers take; null to draw all. A matrix with few
+ * hypotheses, or without a layout, is drawn whole.
+ */
+export function drawnColumns(root, ui, matrix, columns, scrollLeft, { measure = false } = {}) {
+  if (columns.length <= WINDOW_MIN_COLUMNS || !(root.getBoundingClientRect().width > 0)) {
+    return null;
+  }
+  const sizes = knownSizes(ui, measure);
+  const widths = columns.map((h) => sizes.widths.get(h) ?? sizes.typical);
+  const viewport = root.ownerDocument.defaultView?.innerWidth ?? 0;
+  const layout = { scrollLeft, viewport, start: sizes.start };
+  const range = columnRange(widths, layout);
+  return range && { range, widths, layout };
+}
+
+/** Remembers the rows and columns a render drew in the container (null: all of them). */
+export function rememberWindow(ui, drawn, drawnCols = null) {
+  drawnWindows.set(ui, { rows: drawn, columns: drawnCols });
+}
+
+// Whether two column windows draw the same columns with spacers of the same widths.
+function sameColumns(a, b) {
+  if (a === null || b === null) return a === b;
+  return (
+    a.range[0] === b.range[0] &&
+    a.range[1] === b.range[1] &&
+    a.widths.length === b.widths.length &&
+    a.widths.every((w, p) => Math.abs(w - b.widths[p]) < 0.5)
+  );
+}
+
+/**
+ * Moves the drawn part of a long or wide matrix to where its area is scrolled, keeping
+ * what is on screen. `binding` holds the state of the last render, so rows already drawn
+ * are right as they stand; when the columns must move, the table is drawn anew through
+ * the binding's `redraw`.
  */
 export function followScrollIn(ui, binding) {
-  const shown = drawnWindows.get(ui);
+  const windows = drawnWindows.get(ui);
   const table = shownTable(ui);
-  if (!shown || !binding || !table || !table.tBodies[0]) return;
+  if (!windows || !binding || !table || !table.tBodies[0]) return;
   const { state } = binding;
   const matrix = currentMatrix(state);
   if (!matrix || state.generation !== state.renderedGeneration) return;
   // Scrolling has laid the page out, so measuring costs nothing here.
+  const wrap = table.parentNode;
+  if (windows.columns) {
+    const columns = hypothesisOrder(state, matrix);
+    const now = drawnColumns(ui.parentNode, ui, matrix, columns, wrap.scrollLeft, {
+      measure: true,
+    });
+    const covered = now && columnsCover(windows.columns.range, now.widths, now.layout);
+    // Spacers sized by guessed widths are redrawn once the real ones are known.
+    if (!covered || !sameColumns({ ...now, range: windows.columns.range }, windows.columns)) {
+      binding.redraw?.();
+      return;
+    }
+  }
+  const shown = windows.rows;
+  if (!shown) return;
   const count = matrix.evidence.length;
-  const drawn = drawnRows(ui.parentNode, ui, count, table.parentNode.scrollTop, { measure: true });
+  const drawn = drawnRows(ui.parentNode, ui, count, wrap.scrollTop, { measure: true });
   if (!drawn || !(drawn.rowHeight > 0)) return;
   // Spacers sized by a guessed height are redrawn once the real one is known.
   if (shown.rowHeight === drawn.rowHeight && windowCovers(shown.range, count, drawn.layout)) return;
@@ -80,10 +164,14 @@ export function followScrollIn(ui, binding) {
   if (active && table.contains(active) && active.hasAttribute('data-key')) {
     wanted.add(active.getAttribute('data-key'));
   }
-  const build = new Build(doc, wanted, rowsOf(table), { drawn, keepAll: true });
+  const build = new Build(doc, wanted, rowsOf(table), {
+    drawn,
+    drawnColumns: windows.columns,
+    keepAll: true,
+  });
   const columns = hypothesisOrder(state, matrix);
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
   tableBody(build, state, matrix, rows, columns);
   arrange(table.tBodies[0], build.rows);
-  drawnWindows.set(ui, drawn);
+  drawnWindows.set(ui, { rows: drawn, columns: windows.columns });
 }

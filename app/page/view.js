@@ -7,20 +7,22 @@
 //                    full rebuild would give
 //   view-events.js   one delegated listener per kind of event on the `div.ui` container,
 //                    calling the controller's handlers; the commit of the focused field
-//   view-window.js   the rows of a long matrix drawn around its scroll position; the
-//                    window follows scrolling, and printing draws every row
+//   view-window.js   the rows of a long matrix and the columns of a wide one drawn
+//                    around its scroll position; the window follows scrolling, and
+//                    printing (`drawAll`) draws every row and column
 //
 // Focus, caret and the matrix scroll position are carried over by `data-key` (keys.js):
 // the focused field is committed first, then put back on the new elements. The view
 // never edits the state itself (apart from `renderedGeneration` and through the commit).
 
 import { currentMatrix } from './state.js';
+import { hypothesisOrder } from './order.js';
 import { el, isTextField } from './dom.js';
 import { cellKey } from './keys.js';
 import { Build, content } from './view-content.js';
 import { bind, bindingOf, commitFocused, listen } from './view-events.js';
 import { patchTable, rowsOf, shownTable } from './view-reuse.js';
-import { drawnRows, followScrollIn, rememberWindow } from './view-window.js';
+import { drawnColumns, drawnRows, followScrollIn, rememberWindow } from './view-window.js';
 
 export { MIN_COLUMN_WIDTH } from './view-events.js';
 
@@ -47,7 +49,7 @@ export function renderView(
   root,
   state,
   handlers,
-  { focusSelection = false, allRows = false } = {},
+  { focusSelection = false, drawAll = false } = {},
 ) {
   const doc = root.ownerDocument;
   commitFocused(doc, state, handlers);
@@ -63,7 +65,7 @@ export function renderView(
     }
   }
   const ui = container(root);
-  bind(ui, state, handlers);
+  bind(ui, state, handlers, () => renderView(root, state, handlers, { drawAll }));
   let scroll = null;
   const sameGeneration = state.generation === state.renderedGeneration;
   if (sameGeneration) {
@@ -83,8 +85,15 @@ export function renderView(
   const oldTable = sameGeneration ? shownTable(ui) : null;
   const matrix = currentMatrix(state);
   const scrollTop = scroll ? scroll[0] : 0;
-  const drawn = allRows || !matrix ? null : drawnRows(root, ui, matrix.evidence.length, scrollTop);
-  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null, { drawn });
+  const drawn = drawAll || !matrix ? null : drawnRows(root, ui, matrix.evidence.length, scrollTop);
+  const drawnCols =
+    drawAll || !matrix
+      ? null
+      : drawnColumns(root, ui, matrix, hypothesisOrder(state, matrix), scroll ? scroll[1] : 0);
+  const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null, {
+    drawn,
+    drawnColumns: drawnCols,
+  });
   const fragment = content(build, state);
   const newWrap = build.body ? build.body.parentNode.parentNode : null;
   const patched = oldTable !== null && newWrap !== null;
@@ -95,7 +104,7 @@ export function renderView(
     ui.replaceChildren(fragment);
   }
   state.renderedGeneration = state.generation;
-  rememberWindow(ui, drawn);
+  rememberWindow(ui, drawn, drawnCols);
 
   // Writing a scroll offset lays the new content out at once; at the top left there is
   // nothing to write, and the layout is left to the next frame.

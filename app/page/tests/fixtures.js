@@ -62,8 +62,8 @@ export function projectRecord(matrices, fields = {}) {
 }
 
 /**
- * Gives a jsdom window the little layout a long matrix needs: every element 27 pixels
- * high, and scroll offsets on `div`s that keep what is written to them.
+ * Gives a jsdom window the little layout a long or wide matrix needs: every element 100
+ * pixels wide and 27 high, and scroll offsets on `div`s that keep what is written to them.
  */
 export function fakeLayout(window, rowHeight = 27) {
   window.Element.prototype.getBoundingClientRect = function rect() {
@@ -78,16 +78,18 @@ export function fakeLayout(window, rowHeight = 27) {
       y: 0,
     };
   };
-  const offsets = new WeakMap();
-  Object.defineProperty(window.HTMLDivElement.prototype, 'scrollTop', {
-    configurable: true,
-    get() {
-      return offsets.get(this) ?? 0;
-    },
-    set(value) {
-      offsets.set(this, Math.max(0, Number(value) || 0));
-    },
-  });
+  for (const property of ['scrollTop', 'scrollLeft']) {
+    const offsets = new WeakMap();
+    Object.defineProperty(window.HTMLDivElement.prototype, property, {
+      configurable: true,
+      get() {
+        return offsets.get(this) ?? 0;
+      },
+      set(value) {
+        offsets.set(this, Math.max(0, Number(value) || 0));
+      },
+    });
+  }
 }
 
 // ---- Fakes and page builders ---------------------------------------------------------

@@ -6,7 +6,7 @@ import { PageState, applyProject, applyScores, scoreTicket } from '../state.js';
 import {
   OVERSCAN_ROWS,
   WINDOW_MIN_ROWS,
-  bodyRuns,
+  drawnRuns,
   windowCovers,
   windowRange,
 } from '../row-window.js';
@@ -58,8 +58,8 @@ test('the drawn range, its cover test and the runs of the body', () => {
     'the first row cannot be passed',
   );
 
-  assert.deepEqual(bodyRuns(3, null), [{ position: 0 }, { position: 1 }, { position: 2 }]);
-  assert.deepEqual(bodyRuns(10, [4, 6], [1, 5, 9, 42, -1]), [
+  assert.deepEqual(drawnRuns(3, null), [{ position: 0 }, { position: 1 }, { position: 2 }]);
+  assert.deepEqual(drawnRuns(10, [4, 6], [1, 5, 9, 42, -1]), [
     { skip: 1 },
     { position: 1 },
     { skip: 2 },
@@ -68,7 +68,7 @@ test('the drawn range, its cover test and the runs of the body', () => {
     { skip: 3 },
     { position: 9 },
   ]);
-  assert.deepEqual(bodyRuns(10, [0, 2]), [{ position: 0 }, { position: 1 }, { skip: 8 }]);
+  assert.deepEqual(drawnRuns(10, [0, 2]), [{ position: 0 }, { position: 1 }, { skip: 8 }]);
 });
 
 // ---- The view over a long matrix ------------------------------------------------------
