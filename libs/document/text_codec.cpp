@@ -43,6 +43,29 @@ std::uint32_t decodeAt(std::string_view text, std::size_t index, std::size_t& le
     return codePoint;
 }
 
+// Writes the UTF-8 form of a Unicode scalar value at `cursor`; gives the end of it.
+unsigned char* putUtf8(std::uint32_t codePoint, unsigned char* cursor) {
+    const auto put = [&cursor](std::uint32_t byte) {
+        *cursor++ = static_cast<unsigned char>(byte);
+    };
+    if (codePoint < 0x80) {
+        put(codePoint);
+    } else if (codePoint < 0x800) {
+        put(0xC0 | (codePoint >> 6));
+        put(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        put(0xE0 | (codePoint >> 12));
+        put(0x80 | ((codePoint >> 6) & 0x3F));
+        put(0x80 | (codePoint & 0x3F));
+    } else {
+        put(0xF0 | (codePoint >> 18));
+        put(0x80 | ((codePoint >> 12) & 0x3F));
+        put(0x80 | ((codePoint >> 6) & 0x3F));
+        put(0x80 | (codePoint & 0x3F));
+    }
+    return cursor;
+}
+
 } // namespace
 
 std::optional<std::string> utf8Error(std::string_view bytes) {
@@ -136,30 +159,40 @@ std::optional<std::string> decodeUtf16(std::span<const std::uint8_t> bytes, Byte
         const std::uint32_t second = bytes[2 * k + 1];
         return order == ByteOrder::bigEndian ? (first << 8 | second) : (second << 8 | first);
     };
-    std::string out;
-    out.reserve(units + units / 8);
+    const auto isHigh = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+
+    // First the surrogates checked and the exact length counted, so that the text is then
+    // written in place: a document's text runs to megabytes, and appending a character at a
+    // time costs more than the decoding.
+    std::size_t length = 0;
     for (std::size_t k = 0; k < units; ++k) {
         const std::uint32_t unit = unitAt(k);
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-            continue;
-        }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return std::nullopt;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (k + 1 >= units) {
-                return std::nullopt;
-            }
-            const std::uint32_t low = unitAt(k + 1);
-            if (low < 0xDC00 || low > 0xDFFF) {
+        if (isHigh(unit)) {
+            if (k + 1 >= units || !isLow(unitAt(k + 1))) {
                 return std::nullopt;
             }
             ++k;
-            appendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+            length += 4;
+        } else if (isLow(unit)) {
+            return std::nullopt;
+        } else {
+            length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        }
+    }
+
+    std::string out(length, '\0');
+    auto* cursor = reinterpret_cast<unsigned char*>(out.data());
+    for (std::size_t k = 0; k < units; ++k) {
+        std::uint32_t codePoint = unitAt(k);
+        if (codePoint < 0x80) {
+            *cursor++ = static_cast<unsigned char>(codePoint);
             continue;
         }
-        appendUtf8(unit, out);
+        if (isHigh(codePoint)) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (unitAt(++k) - 0xDC00);
+        }
+        cursor = putUtf8(codePoint, cursor);
     }
     return out;
 }
@@ -199,21 +232,9 @@ void appendUtf16BigEndian(std::string_view text, std::vector<std::uint8_t>& out)
 }
 
 void appendUtf8(std::uint32_t codePoint, std::string& out) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
+    unsigned char bytes[4];
+    const unsigned char* end = putUtf8(codePoint, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
 }
 
 bool isUnicodeWhitespace(std::uint32_t codePoint) {

@@ -145,6 +145,27 @@ TEST(Gzip, DescribesEachKindOfDamage) {
     EXPECT_EQ(gunzip(test::concat(member, bytesOf("junk"))).error(), "invalid gzip header");
 }
 
+// The trailer's length sizes the output up front; a wrong one must neither be trusted nor
+// hide the damage.
+TEST(Gzip, CheckTheLengthTheTrailerDeclares) {
+    const Bytes data = bytesOf(std::string(70000, 'q') + "end");
+    const Bytes member = test::gzipped(data);
+    const auto back = gunzip(member);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), data);
+    const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+    for (const std::uint32_t declared : {0u, 1u, size - 1, size + 1, size * 40, 0xFFFFFFFFu}) {
+        Bytes lying = member;
+        for (std::size_t k = 0; k < 4; ++k) {
+            lying[lying.size() - 4 + k] = static_cast<std::uint8_t>(declared >> (8 * k));
+        }
+        const auto read = gunzip(lying);
+        ASSERT_FALSE(read.ok()) << declared;
+        EXPECT_EQ(read.error(), "corrupt gzip stream does not have a matching checksum")
+            << declared;
+    }
+}
+
 TEST(Gzip, RefusesOutputBeyondTheLimit) {
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     EXPECT_TRUE(gunzip(test::gzipped(Bytes(kMiB, 0)), kMiB).ok());
