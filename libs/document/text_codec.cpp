@@ -154,19 +154,44 @@ std::size_t utf8SequenceLength(std::string_view bytes) {
 
 std::optional<std::string> decodeUtf16(std::span<const std::uint8_t> bytes, ByteOrder order) {
     const std::size_t units = bytes.size() / 2;
+    // The byte of a unit that holds its low bits, and the other.
+    const std::size_t lowByte = order == ByteOrder::bigEndian ? 1 : 0;
+    const std::size_t highByte = 1 - lowByte;
     const auto unitAt = [&](std::size_t k) -> std::uint32_t {
-        const std::uint32_t first = bytes[2 * k];
-        const std::uint32_t second = bytes[2 * k + 1];
-        return order == ByteOrder::bigEndian ? (first << 8 | second) : (second << 8 | first);
+        return std::uint32_t{bytes[2 * k + highByte]} << 8 | bytes[2 * k + lowByte];
     };
     const auto isHigh = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
     const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+
+    // Markup is ASCII, so the text is mostly runs of units below 0x80: four of them at a time
+    // are eight bytes with none of these bits set.
+    constexpr std::size_t kBlockUnits = 4;
+    std::uint8_t notAscii[2 * kBlockUnits];
+    for (std::size_t j = 0; j < kBlockUnits; ++j) {
+        notAscii[2 * j + lowByte] = 0x80;
+        notAscii[2 * j + highByte] = 0xFF;
+    }
+    std::uint64_t notAsciiBits = 0;
+    std::memcpy(&notAsciiBits, notAscii, sizeof notAsciiBits);
+    const auto asciiBlockAt = [&](std::size_t k) {
+        if (k + kBlockUnits > units) {
+            return false;
+        }
+        std::uint64_t block = 0;
+        std::memcpy(&block, bytes.data() + 2 * k, sizeof block);
+        return (block & notAsciiBits) == 0;
+    };
 
     // First the surrogates checked and the exact length counted, so that the text is then
     // written in place: a document's text runs to megabytes, and appending a character at a
     // time costs more than the decoding.
     std::size_t length = 0;
     for (std::size_t k = 0; k < units; ++k) {
+        if (asciiBlockAt(k)) {
+            length += kBlockUnits;
+            k += kBlockUnits - 1;
+            continue;
+        }
         const std::uint32_t unit = unitAt(k);
         if (isHigh(unit)) {
             if (k + 1 >= units || !isLow(unitAt(k + 1))) {
@@ -184,11 +209,14 @@ std::optional<std::string> decodeUtf16(std::span<const std::uint8_t> bytes, Byte
     std::string out(length, '\0');
     auto* cursor = reinterpret_cast<unsigned char*>(out.data());
     for (std::size_t k = 0; k < units; ++k) {
-        std::uint32_t codePoint = unitAt(k);
-        if (codePoint < 0x80) {
-            *cursor++ = static_cast<unsigned char>(codePoint);
+        if (asciiBlockAt(k)) {
+            for (std::size_t j = 0; j < kBlockUnits; ++j) {
+                *cursor++ = bytes[2 * (k + j) + lowByte];
+            }
+            k += kBlockUnits - 1;
             continue;
         }
+        std::uint32_t codePoint = unitAt(k);
         if (isHigh(codePoint)) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (unitAt(++k) - 0xDC00);
         }
