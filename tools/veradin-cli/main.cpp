@@ -1,6 +1,7 @@
-// veradin-cli: Veradin documents and the application's commands from a shell, on the same
-// command table as the application, with the display-free shell. `veradin-cli --help` and
-// the manual page list the verbs; both are written from option_table.cpp.
+// veradin-cli: Veradin documents and the application's commands from a shell. The verbs
+// over documents run the commands' own functions; `call` runs the command table of the
+// application on the display-free shell. `veradin-cli --help` and the manual page list the
+// verbs; both are written from option_table.cpp.
 //
 // Exit status: 0 on success; 1 when a document or command fails, with its one-line message on
 // standard error; 2 for a usage error, with the usage line.
