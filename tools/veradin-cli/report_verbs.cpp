@@ -87,19 +87,10 @@ std::string decisiveBlock(const Matrix& matrix, const CarryingRowsResult& carryi
 
 // "very unexpected" for veryUnexpected: the window's rating label in running text.
 std::string_view ratingText(Rating rating) {
-    switch (rating) {
-    case Rating::veryUnexpected:
-        return "very unexpected";
-    case Rating::unexpected:
-        return "unexpected";
-    case Rating::noBearing:
-        return "no bearing";
-    case Rating::expected:
-        return "expected";
-    case Rating::veryExpected:
-        return "very expected";
-    }
-    return "";
+    // In the order of Rating.
+    static constexpr std::string_view kLabels[] = {"very unexpected", "unexpected", "no bearing",
+                                                   "expected", "very expected"};
+    return kLabels[static_cast<std::size_t>(rating)];
 }
 
 std::string robustnessBlock(const Matrix& matrix, const LeadRobustness& robustness) {
