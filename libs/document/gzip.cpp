@@ -61,6 +61,27 @@ uInt chunkSize(std::size_t available) {
     return static_cast<uInt>(std::min<std::size_t>(available, UINT_MAX));
 }
 
+// The room to inflate into first. A gzip member ends with its size modulo 2^32, which for the
+// usual single member is the exact size: with one byte more, the whole stream inflates
+// without the output being grown and copied along the way. A size deflate cannot reach from
+// this much input (it expands at most 1032 times) or beyond the bound is no guide.
+std::size_t initialRoom(std::span<const std::uint8_t> compressed, std::size_t maxSize) {
+    constexpr std::size_t kMinimumMember = 18;
+    constexpr std::size_t kMostExpansion = 1032;
+    const std::size_t guess =
+        std::clamp<std::size_t>(compressed.size() * 4, std::size_t{4096}, maxSize + 1);
+    if (compressed.size() < kMinimumMember) {
+        return guess;
+    }
+    const std::uint8_t* trailer = compressed.data() + compressed.size() - 4;
+    const std::size_t declared = std::size_t{trailer[0]} | std::size_t{trailer[1]} << 8 |
+                                 std::size_t{trailer[2]} << 16 | std::size_t{trailer[3]} << 24;
+    if (declared == 0 || declared > maxSize || declared / kMostExpansion > compressed.size()) {
+        return guess;
+    }
+    return declared + 1;
+}
+
 } // namespace
 
 Result<std::vector<std::uint8_t>, std::string> gunzip(std::span<const std::uint8_t> compressed,
@@ -73,8 +94,7 @@ Result<std::vector<std::uint8_t>, std::string> gunzip(std::span<const std::uint8
     const std::uint8_t* input = compressed.data();
     std::size_t inputLeft = compressed.size();
 
-    std::vector<std::uint8_t> out(
-        std::clamp<std::size_t>(compressed.size() * 4, std::size_t{4096}, maxSize + 1));
+    std::vector<std::uint8_t> out(initialRoom(compressed, maxSize));
     std::size_t produced = 0;
 
     for (;;) {

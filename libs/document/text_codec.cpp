@@ -43,6 +43,29 @@ std::uint32_t decodeAt(std::string_view text, std::size_t index, std::size_t& le
     return codePoint;
 }
 
+// Writes the UTF-8 form of a Unicode scalar value at `cursor`; gives the end of it.
+unsigned char* putUtf8(std::uint32_t codePoint, unsigned char* cursor) {
+    const auto put = [&cursor](std::uint32_t byte) {
+        *cursor++ = static_cast<unsigned char>(byte);
+    };
+    if (codePoint < 0x80) {
+        put(codePoint);
+    } else if (codePoint < 0x800) {
+        put(0xC0 | (codePoint >> 6));
+        put(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        put(0xE0 | (codePoint >> 12));
+        put(0x80 | ((codePoint >> 6) & 0x3F));
+        put(0x80 | (codePoint & 0x3F));
+    } else {
+        put(0xF0 | (codePoint >> 18));
+        put(0x80 | ((codePoint >> 12) & 0x3F));
+        put(0x80 | ((codePoint >> 6) & 0x3F));
+        put(0x80 | (codePoint & 0x3F));
+    }
+    return cursor;
+}
+
 } // namespace
 
 std::optional<std::string> utf8Error(std::string_view bytes) {
@@ -131,35 +154,73 @@ std::size_t utf8SequenceLength(std::string_view bytes) {
 
 std::optional<std::string> decodeUtf16(std::span<const std::uint8_t> bytes, ByteOrder order) {
     const std::size_t units = bytes.size() / 2;
+    // The byte of a unit that holds its low bits, and the other.
+    const std::size_t lowByte = order == ByteOrder::bigEndian ? 1 : 0;
+    const std::size_t highByte = 1 - lowByte;
     const auto unitAt = [&](std::size_t k) -> std::uint32_t {
-        const std::uint32_t first = bytes[2 * k];
-        const std::uint32_t second = bytes[2 * k + 1];
-        return order == ByteOrder::bigEndian ? (first << 8 | second) : (second << 8 | first);
+        return std::uint32_t{bytes[2 * k + highByte]} << 8 | bytes[2 * k + lowByte];
     };
-    std::string out;
-    out.reserve(units + units / 8);
+    const auto isHigh = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+
+    // Markup is ASCII, so the text is mostly runs of units below 0x80: four of them at a time
+    // are eight bytes with none of these bits set.
+    constexpr std::size_t kBlockUnits = 4;
+    std::uint8_t notAscii[2 * kBlockUnits];
+    for (std::size_t j = 0; j < kBlockUnits; ++j) {
+        notAscii[2 * j + lowByte] = 0x80;
+        notAscii[2 * j + highByte] = 0xFF;
+    }
+    std::uint64_t notAsciiBits = 0;
+    std::memcpy(&notAsciiBits, notAscii, sizeof notAsciiBits);
+    const auto asciiBlockAt = [&](std::size_t k) {
+        if (k + kBlockUnits > units) {
+            return false;
+        }
+        std::uint64_t block = 0;
+        std::memcpy(&block, bytes.data() + 2 * k, sizeof block);
+        return (block & notAsciiBits) == 0;
+    };
+
+    // First the surrogates checked and the exact length counted, so that the text is then
+    // written in place: a document's text runs to megabytes, and appending a character at a
+    // time costs more than the decoding.
+    std::size_t length = 0;
     for (std::size_t k = 0; k < units; ++k) {
-        const std::uint32_t unit = unitAt(k);
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+        if (asciiBlockAt(k)) {
+            length += kBlockUnits;
+            k += kBlockUnits - 1;
             continue;
         }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return std::nullopt;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (k + 1 >= units) {
-                return std::nullopt;
-            }
-            const std::uint32_t low = unitAt(k + 1);
-            if (low < 0xDC00 || low > 0xDFFF) {
+        const std::uint32_t unit = unitAt(k);
+        if (isHigh(unit)) {
+            if (k + 1 >= units || !isLow(unitAt(k + 1))) {
                 return std::nullopt;
             }
             ++k;
-            appendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+            length += 4;
+        } else if (isLow(unit)) {
+            return std::nullopt;
+        } else {
+            length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        }
+    }
+
+    std::string out(length, '\0');
+    auto* cursor = reinterpret_cast<unsigned char*>(out.data());
+    for (std::size_t k = 0; k < units; ++k) {
+        if (asciiBlockAt(k)) {
+            for (std::size_t j = 0; j < kBlockUnits; ++j) {
+                *cursor++ = bytes[2 * (k + j) + lowByte];
+            }
+            k += kBlockUnits - 1;
             continue;
         }
-        appendUtf8(unit, out);
+        std::uint32_t codePoint = unitAt(k);
+        if (isHigh(codePoint)) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (unitAt(++k) - 0xDC00);
+        }
+        cursor = putUtf8(codePoint, cursor);
     }
     return out;
 }
@@ -199,21 +260,9 @@ void appendUtf16BigEndian(std::string_view text, std::vector<std::uint8_t>& out)
 }
 
 void appendUtf8(std::uint32_t codePoint, std::string& out) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
+    unsigned char bytes[4];
+    const unsigned char* end = putUtf8(codePoint, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
 }
 
 bool isUnicodeWhitespace(std::uint32_t codePoint) {

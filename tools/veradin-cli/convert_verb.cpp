@@ -1,7 +1,6 @@
 // convert: a document read and written again, as .ach or .achz by OUT's extension.
 
 #include "commands/project.hpp"
-#include "document/json_form.hpp"
 #include "document_input.hpp"
 #include "verbs.hpp"
 
@@ -26,11 +25,7 @@ bool exists(const std::string& path) {
 }
 
 VerbOutcome writeToStandardOutput(const OpenedDocument& document, bool compressed) {
-    auto project = projectFromJson(document.project);
-    if (!project) {
-        return VerbError{std::move(project).takeError()};
-    }
-    auto bytes = encodeProject(project.value(), true, compressed);
+    auto bytes = encodeProject(document.project, true, compressed);
     if (!bytes) {
         return VerbError{std::move(bytes).takeError().text};
     }
@@ -39,7 +34,7 @@ VerbOutcome writeToStandardOutput(const OpenedDocument& document, bool compresse
 
 } // namespace
 
-VerbOutcome runConvert(CommandSession& session, const Invocation& invocation) {
+VerbOutcome runConvert(const Invocation& invocation) {
     const std::string& in = invocation.operands.at(0);
     const std::string& out = invocation.operands.at(1);
     const auto to = invocation.value("to");
@@ -57,19 +52,15 @@ VerbOutcome runConvert(CommandSession& session, const Invocation& invocation) {
     if (!toStream && !invocation.has("force") && exists(out)) {
         return VerbError{fmt::format("{}: already exists; --force replaces it", out)};
     }
-    auto document = openDocument(session, in);
+    auto document = openDocument(in);
     if (!document) {
         return VerbError{std::move(document).takeError().text};
     }
     if (toStream) {
         return writeToStandardOutput(document.value(), *to == "achz");
     }
-    // Save's own command: its extension rules and its write that replaces OUT in one step.
-    JsonObject args; // member by member: a braced list would copy the project
-    args.emplace_back("path", jsonString(out));
-    args.emplace_back("project", std::move(document.value().project));
-    args.emplace_back("emitMarker", JsonValue(JsonValue::Storage(true)));
-    auto saved = session.call("save_project", JsonValue(std::move(args)));
+    // Save's own function: its extension rules and its write that replaces OUT in one step.
+    auto saved = saveProject(out, document.value().project, true);
     if (!saved) {
         return VerbError{std::move(saved).takeError().text};
     }

@@ -2,8 +2,6 @@
 
 #include "commands/project.hpp"
 #include "document/document_error.hpp"
-#include "document/json_form.hpp"
-#include "document/json_writer.hpp"
 #include "document/reader.hpp"
 
 #include <fmt/format.h>
@@ -11,21 +9,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <stdexcept>
 
 namespace veradin::cli {
 
 namespace {
 
-Result<OpenedDocument, Failure> parsedDocument(std::string path, std::string_view projectJson) {
-    auto project = parseJson(projectJson);
-    if (!project) {
-        return Failure{std::move(project).takeError()};
-    }
-    return OpenedDocument{std::move(path), std::move(project).value()};
-}
-
-Result<OpenedDocument, Failure> readStandardInput() {
+Status<OpenedDocument> readStandardInput() {
     auto bytes = readWhole(stdin, kMaxDocumentBytes);
     if (!bytes) {
         const std::string why = std::ferror(stdin)
@@ -38,29 +27,10 @@ Result<OpenedDocument, Failure> readStandardInput() {
     if (!project) {
         return std::move(project).takeError();
     }
-    return parsedDocument(std::string(kStandardStream), toJsonText(project.value()));
+    return OpenedDocument{std::string(kStandardStream), std::move(project).value()};
 }
 
 } // namespace
-
-JsonValue& member(JsonValue& object, std::string_view key) {
-    for (auto& [name, value] : std::get<JsonObject>(object.storage())) {
-        if (name == key) {
-            return value;
-        }
-    }
-    throw std::out_of_range(fmt::format("no member {}", key));
-}
-
-JsonValue jsonString(std::string text) {
-    return JsonValue(JsonValue::Storage(std::move(text)));
-}
-
-std::string quotedJson(std::string_view text) {
-    JsonWriter out;
-    out.string(text);
-    return out.take();
-}
 
 std::optional<std::string> readWhole(std::FILE* stream, std::size_t maxBytes) {
     std::string text;
@@ -79,24 +49,20 @@ std::optional<std::string> readWhole(std::FILE* stream, std::size_t maxBytes) {
     return text;
 }
 
-Result<OpenedDocument, Failure> openDocument(CommandSession& session, const std::string& file) {
+Status<OpenedDocument> openDocument(const std::string& file) {
     if (file == kStandardStream) {
         return readStandardInput();
     }
-    auto loaded = session.call("load_project", JsonValue(JsonObject{{"path", jsonString(file)}}));
+    auto loaded = loadProject(file);
     if (!loaded) {
         return std::move(loaded).takeError();
     }
-    auto parsed = parseJson(loaded.value().text);
-    if (!parsed) {
-        return Failure{std::move(parsed).takeError()};
-    }
-    return OpenedDocument{file, std::move(member(parsed.value(), "project"))};
+    return OpenedDocument{file, std::move(loaded.value().project)};
 }
 
-Result<std::vector<std::size_t>, Failure> selectMatrices(const OpenedDocument& document,
-                                                         const std::optional<std::string>& wanted) {
-    const JsonArray& matrices = document.matrices();
+Status<std::vector<std::size_t>> selectMatrices(const OpenedDocument& document,
+                                                const std::optional<std::string>& wanted) {
+    const std::vector<Matrix>& matrices = document.project.matrices;
     std::vector<std::size_t> chosen;
     if (!wanted) {
         for (std::size_t i = 0; i < matrices.size(); ++i) {
@@ -105,7 +71,7 @@ Result<std::vector<std::size_t>, Failure> selectMatrices(const OpenedDocument& d
         return chosen;
     }
     for (std::size_t i = 0; i < matrices.size(); ++i) {
-        if (matrices[i].find("name")->asString() == *wanted) {
+        if (matrices[i].name == *wanted) {
             return std::vector<std::size_t>{i};
         }
     }

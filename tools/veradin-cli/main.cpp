@@ -1,6 +1,7 @@
-// veradin-cli: Veradin documents and the application's commands from a shell, on the same
-// command table as the application, with the display-free shell. `veradin-cli --help` and
-// the manual page list the verbs; both are written from option_table.cpp.
+// veradin-cli: Veradin documents and the application's commands from a shell. The verbs
+// over documents run the commands' own functions; `call` runs the command table of the
+// application on the display-free shell. `veradin-cli --help` and the manual page list the
+// verbs; both are written from option_table.cpp.
 //
 // Exit status: 0 on success; 1 when a document or command fails, with its one-line message on
 // standard error; 2 for a usage error, with the usage line.
@@ -54,7 +55,13 @@ int print(std::string_view text) {
     return 0;
 }
 
-VerbOutcome runCall(CommandSession& session, const Invocation& invocation) {
+// `call` and `commands`: the command table itself, through the display-free shell.
+VerbOutcome runCall(const Invocation& invocation) {
+    auto opened = CommandSession::open();
+    if (!opened) {
+        return VerbError{fmt::format("ACH: {}", opened.error().text)};
+    }
+    CommandSession& session = *opened.value();
     if (invocation.verb->name == "commands") {
         std::string names;
         for (const auto& name : session.commandNames()) {
@@ -77,25 +84,25 @@ VerbOutcome runCall(CommandSession& session, const Invocation& invocation) {
     return std::move(outcome).value().text + '\n';
 }
 
-VerbOutcome runVerb(CommandSession& session, const Invocation& invocation) {
+VerbOutcome runVerb(const Invocation& invocation) {
     const std::string_view verb = invocation.verb->name;
     const Style style{colourWanted()};
     if (verb == "info") {
-        return runInfo(session, invocation, style);
+        return runInfo(invocation, style);
     }
     if (verb == "score") {
-        return runScore(session, invocation, style);
+        return runScore(invocation, style);
     }
     if (verb == "decisive") {
-        return runDecisive(session, invocation, style);
+        return runDecisive(invocation, style);
     }
     if (verb == "robustness") {
-        return runRobustness(session, invocation, style);
+        return runRobustness(invocation, style);
     }
     if (verb == "convert") {
-        return runConvert(session, invocation);
+        return runConvert(invocation);
     }
-    return runCall(session, invocation);
+    return runCall(invocation);
 }
 
 } // namespace
@@ -123,11 +130,7 @@ int main(int argc, char** argv) {
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     ::mallopt(M_TOP_PAD, 16 << 20);
 
-    auto session = CommandSession::open();
-    if (!session) {
-        return failure(fmt::format("ACH: {}", session.error().text));
-    }
-    auto outcome = runVerb(*session.value(), invocation);
+    auto outcome = runVerb(invocation);
     if (!outcome) {
         if (outcome.error().usage) {
             return usageError(UsageError{outcome.error().text, invocation.verb});

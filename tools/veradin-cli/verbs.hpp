@@ -1,9 +1,11 @@
 #pragma once
 
-// The verbs over documents. Each is a thin layer over the application's own commands,
-// called through the same command table as the window, so both give the same numbers.
+// The verbs over documents. Each is a thin layer over the functions the application's own
+// commands run (load_project's reader, the scoring commands, save_project's writer), called
+// on the typed project directly, so the window and the command line give the same numbers
+// and the same failure texts without the project crossing as JSON text.
 
-#include "command_session.hpp"
+#include "failure.hpp"
 #include "option_table.hpp"
 #include "terminal_text.hpp"
 
@@ -20,11 +22,10 @@ struct VerbError {
 // What a verb writes to standard output.
 using VerbOutcome = Result<std::string, VerbError>;
 
-VerbOutcome runInfo(CommandSession& session, const Invocation& invocation, const Style& style);
-VerbOutcome runScore(CommandSession& session, const Invocation& invocation, const Style& style);
-VerbOutcome runDecisive(CommandSession& session, const Invocation& invocation, const Style& style);
-VerbOutcome runRobustness(CommandSession& session, const Invocation& invocation,
-                          const Style& style);
-VerbOutcome runConvert(CommandSession& session, const Invocation& invocation);
+VerbOutcome runInfo(const Invocation& invocation, const Style& style);
+VerbOutcome runScore(const Invocation& invocation, const Style& style);
+VerbOutcome runDecisive(const Invocation& invocation, const Style& style);
+VerbOutcome runRobustness(const Invocation& invocation, const Style& style);
+VerbOutcome runConvert(const Invocation& invocation);
 
 } // namespace veradin::cli

@@ -1,7 +1,5 @@
 #include "commands/scoring.hpp"
 
-#include "score/carrying_rows.hpp"
-#include "score/lead_robustness.hpp"
 #include "score/score_engine.hpp"
 #include "score/score_json.hpp"
 
@@ -19,8 +17,7 @@ void writeResult(JsonWriter& out, const LeadRobustness& result) {
 
 namespace {
 
-// The engine's only failure, a row with the wrong number of values, as the page shows it.
-template <typename T> Result<T, Failure> pageResult(Result<T, DocumentError> computed) {
+template <typename T> Status<T> pageResult(Result<T, DocumentError> computed) {
     if (!computed) {
         return Failure{computed.error().display()};
     }
@@ -29,19 +26,30 @@ template <typename T> Result<T, Failure> pageResult(Result<T, DocumentError> com
 
 } // namespace
 
+Status<ScoreResult> scoreMatrix(const Matrix& matrix) {
+    return pageResult(computeScores(matrix));
+}
+
+Status<CarryingRowsResult> carryingRows(const Matrix& matrix, double thresholdDb) {
+    return pageResult(computeCarryingRows(matrix, thresholdDb));
+}
+
+Status<LeadRobustness> leadRobustness(const Matrix& matrix) {
+    return pageResult(computeLeadRobustness(matrix));
+}
+
 void addScoringCommands(CommandTable& table) {
-    table.add(defineCommand(
-        "score_matrix", CommandThread::main, args(arg<Matrix>("matrix")),
-        [](CommandContext&, const Matrix& matrix) { return pageResult(computeScores(matrix)); }));
+    table.add(
+        defineCommand("score_matrix", CommandThread::main, args(arg<Matrix>("matrix")),
+                      [](CommandContext&, const Matrix& matrix) { return scoreMatrix(matrix); }));
     table.add(defineCommand("carrying_rows", CommandThread::main,
                             args(arg<Matrix>("matrix"), arg<double>("thresholdDb")),
                             [](CommandContext&, const Matrix& matrix, double thresholdDb) {
-                                return pageResult(computeCarryingRows(matrix, thresholdDb));
+                                return carryingRows(matrix, thresholdDb);
                             }));
-    table.add(defineCommand("lead_robustness", CommandThread::main, args(arg<Matrix>("matrix")),
-                            [](CommandContext&, const Matrix& matrix) {
-                                return pageResult(computeLeadRobustness(matrix));
-                            }));
+    table.add(defineCommand(
+        "lead_robustness", CommandThread::main, args(arg<Matrix>("matrix")),
+        [](CommandContext&, const Matrix& matrix) { return leadRobustness(matrix); }));
 }
 
 } // namespace veradin

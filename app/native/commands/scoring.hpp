@@ -4,8 +4,18 @@
 // lead_robustness. Each takes the matrix itself, so nothing is kept between calls.
 
 #include "command_table.hpp"
+#include "failure.hpp"
+#include "score/carrying_rows.hpp"
+#include "score/lead_robustness.hpp"
+#include "score/score_result.hpp"
 
 namespace veradin {
+
+// The commands' bodies, for callers that hold the matrix already (veradin-cli's verbs). The
+// engine's only failure, a row with the wrong number of values, reads as the page shows it.
+Status<ScoreResult> scoreMatrix(const Matrix& matrix);
+Status<CarryingRowsResult> carryingRows(const Matrix& matrix, double thresholdDb);
+Status<LeadRobustness> leadRobustness(const Matrix& matrix);
 
 void addScoringCommands(CommandTable& table);
 

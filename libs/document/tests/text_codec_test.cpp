@@ -75,18 +75,39 @@ TEST(Utf8SequenceLength, CountsOnlyAWholeShortestFormOfAScalarValue) {
 }
 
 TEST(Utf16, DecodesPairsInEitherOrderAndRefusesLoneSurrogates) {
-    const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
-    for (const bool bigEndian : {true, false}) {
-        const Bytes units = test::utf16(text, bigEndian);
-        EXPECT_EQ(units.size(), 10u);
-        const auto decoded =
-            decodeUtf16(units, bigEndian ? ByteOrder::bigEndian : ByteOrder::littleEndian);
-        ASSERT_TRUE(decoded.has_value());
-        EXPECT_EQ(*decoded, text);
+    const std::string mixed = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    EXPECT_EQ(test::utf16(mixed, true).size(), 10u);
+    // ASCII runs are decoded four units at a time: runs of every length around that, and
+    // other characters at every position within a block.
+    const std::string texts[] = {
+        "",
+        mixed,
+        "<MATRIX>",
+        "<NAME>Caf\xC3\xA9 \xE2\x82\xAC"
+        "5</NAME>",
+        "abc\xF0\x9F\x98\x80"
+        "defgh\xC3\xA9"
+        "ijklmnop\xE2\x82\xAC",
+        "\xC3\xA9xyz\xC3\xA9wxyz\xC3\xA9vwxyz",
+        "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
+    };
+    for (const std::string& text : texts) {
+        for (const bool bigEndian : {true, false}) {
+            const auto decoded =
+                decodeUtf16(test::utf16(text, bigEndian),
+                            bigEndian ? ByteOrder::bigEndian : ByteOrder::littleEndian);
+            ASSERT_TRUE(decoded.has_value()) << text;
+            EXPECT_EQ(*decoded, text) << bigEndian;
+        }
     }
     EXPECT_FALSE(decodeUtf16(bytesOf({0xD8, 0x3D}), ByteOrder::bigEndian));
     EXPECT_FALSE(decodeUtf16(bytesOf({0xD8, 0x3D, 0x00, 0x41}), ByteOrder::bigEndian));
     EXPECT_FALSE(decodeUtf16(bytesOf({0x00, 0xDE}), ByteOrder::littleEndian));
+    // A lone surrogate after a run of ASCII, and one inside a block of four.
+    EXPECT_FALSE(decodeUtf16(bytesOf({0, 'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e', 0xDC, 0x00}),
+                             ByteOrder::bigEndian));
+    EXPECT_FALSE(decodeUtf16(bytesOf({'a', 0, 0x00, 0xD8, 'c', 0, 'd', 0, 'e', 0}),
+                             ByteOrder::littleEndian));
 }
 
 TEST(TrimUnicodeWhitespace, TrimsEveryWhiteSpaceCharacterButNotOthers) {
@@ -143,6 +164,27 @@ TEST(Gzip, DescribesEachKindOfDamage) {
     EXPECT_EQ(gunzip(truncated).error(), "unexpected end of file");
 
     EXPECT_EQ(gunzip(test::concat(member, bytesOf("junk"))).error(), "invalid gzip header");
+}
+
+// The trailer's length sizes the output up front; a wrong one must neither be trusted nor
+// hide the damage.
+TEST(Gzip, CheckTheLengthTheTrailerDeclares) {
+    const Bytes data = bytesOf(std::string(70000, 'q') + "end");
+    const Bytes member = test::gzipped(data);
+    const auto back = gunzip(member);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), data);
+    const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+    for (const std::uint32_t declared : {0u, 1u, size - 1, size + 1, size * 40, 0xFFFFFFFFu}) {
+        Bytes lying = member;
+        for (std::size_t k = 0; k < 4; ++k) {
+            lying[lying.size() - 4 + k] = static_cast<std::uint8_t>(declared >> (8 * k));
+        }
+        const auto read = gunzip(lying);
+        ASSERT_FALSE(read.ok()) << declared;
+        EXPECT_EQ(read.error(), "corrupt gzip stream does not have a matching checksum")
+            << declared;
+    }
 }
 
 TEST(Gzip, RefusesOutputBeyondTheLimit) {
