@@ -32,13 +32,14 @@ function visibleSpan(widths, start, left, right) {
 /**
  * The positions (in display order) to draw of columns `widths` pixels wide, the first
  * starting `start` pixels into the table, seen through `viewport` pixels scrolled by
- * `scrollLeft`: `[first, end)`, or null to draw all.
+ * `scrollLeft`, with `overscan` columns beyond each edge: `[first, end)`, or null to draw
+ * all.
  */
-export function columnRange(widths, { scrollLeft, viewport, start }) {
+export function columnRange(widths, { scrollLeft, viewport, start }, overscan = OVERSCAN_COLUMNS) {
   const count = widths.length;
   if (count <= WINDOW_MIN_COLUMNS || !(viewport > 0) || !widths.every((w) => w > 0)) return null;
   const [first, end] = visibleSpan(widths, start, scrollLeft, scrollLeft + viewport);
-  return [Math.max(0, first - OVERSCAN_COLUMNS), Math.min(count, end + OVERSCAN_COLUMNS)];
+  return [Math.max(0, first - overscan), Math.min(count, end + overscan)];
 }
 
 /**

@@ -11,14 +11,15 @@ export const OVERSCAN_ROWS = 12;
 
 /**
  * The positions (in display order) to draw for `count` rows of `rowHeight` pixels, seen
- * through `viewport` pixels scrolled by `scrollTop`: `[first, end)`, or null to draw all.
+ * through `viewport` pixels scrolled by `scrollTop`, with `overscan` rows beyond each edge:
+ * `[first, end)`, or null to draw all.
  */
-export function windowRange(count, { scrollTop, viewport, rowHeight }) {
+export function windowRange(count, { scrollTop, viewport, rowHeight }, overscan = OVERSCAN_ROWS) {
   if (count <= WINDOW_MIN_ROWS || !(rowHeight > 0) || !(viewport > 0)) return null;
   // Scrolled past the end (the matrix just shrank): the last rows are drawn.
   const top = Math.min(Math.max(0, Math.floor(scrollTop / rowHeight)), count - 1);
-  const first = Math.max(0, top - OVERSCAN_ROWS);
-  return [first, Math.min(count, top + Math.ceil(viewport / rowHeight) + OVERSCAN_ROWS)];
+  const first = Math.max(0, top - overscan);
+  return [first, Math.min(count, top + Math.ceil(viewport / rowHeight) + overscan)];
 }
 
 /**

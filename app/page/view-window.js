@@ -23,6 +23,22 @@ const DEFAULT_COLUMN_WIDTH = 48;
 /** Where the hypothesis columns start until the row headers can be measured, in pixels. */
 const DEFAULT_COLUMNS_START = 300;
 
+// Containers whose new table is drawn without the rows and columns beyond the edges of
+// what shows, until its first frame is on screen or it is scrolled: renders until then
+// draw the same, so that the frame waits for no more than it shows.
+const edgesOut = new WeakSet();
+
+/** Whether the container's table leaves out the rows and columns beyond what shows. */
+export function edgesLeftOut(ui) {
+  return edgesOut.has(ui);
+}
+
+/** Makes the container's table leave out (or draw again) what lies beyond what shows. */
+export function leaveOutEdges(ui, on) {
+  if (on) edgesOut.add(ui);
+  else edgesOut.delete(ui);
+}
+
 // The rows and columns of a matrix drawn in each container, as `drawnRows` and
 // `drawnColumns` chose them (null: all of them).
 const drawnWindows = new WeakMap();
@@ -57,10 +73,10 @@ function layoutOf(root, ui, scrollTop, { measure = false } = {}) {
  * Only a matrix long enough to be drawn in part is measured: measuring lays the page out
  * at once, which at start-up would hold the first paint back.
  */
-export function drawnRows(root, ui, count, scrollTop, options) {
+export function drawnRows(root, ui, count, scrollTop, options = {}) {
   if (count <= WINDOW_MIN_ROWS) return null;
   const layout = layoutOf(root, ui, scrollTop, options);
-  const range = windowRange(count, layout);
+  const range = windowRange(count, layout, options.overscan);
   return range && { range, rowHeight: layout.rowHeight, layout };
 }
 
@@ -95,7 +111,14 @@ function knownSizes(ui, measure) {
  * width of every column, which the spacers take; null to draw all. A matrix with few
  * hypotheses, or without a layout, is drawn whole.
  */
-export function drawnColumns(root, ui, matrix, columns, scrollLeft, { measure = false } = {}) {
+export function drawnColumns(
+  root,
+  ui,
+  matrix,
+  columns,
+  scrollLeft,
+  { measure = false, overscan } = {},
+) {
   if (columns.length <= WINDOW_MIN_COLUMNS || !(root.getBoundingClientRect().width > 0)) {
     return null;
   }
@@ -103,7 +126,7 @@ export function drawnColumns(root, ui, matrix, columns, scrollLeft, { measure = 
   const widths = columns.map((h) => sizes.widths.get(h) ?? sizes.typical);
   const viewport = root.ownerDocument.defaultView?.innerWidth ?? 0;
   const layout = { scrollLeft, viewport, start: sizes.start };
-  const range = columnRange(widths, layout);
+  const range = columnRange(widths, layout, overscan);
   return range && { range, widths, layout };
 }
 
@@ -130,6 +153,7 @@ function sameColumns(a, b) {
  * the binding's `redraw`.
  */
 export function followScrollIn(ui, binding) {
+  edgesOut.delete(ui);
   const windows = drawnWindows.get(ui);
   const table = shownTable(ui);
   if (!windows || !binding || !table || !table.tBodies[0]) return;

@@ -22,7 +22,14 @@ import { cellKey } from './keys.js';
 import { Build, content } from './view-content.js';
 import { bind, bindingOf, commitFocused, listen } from './view-events.js';
 import { patchTable, rowsOf, shownTable } from './view-reuse.js';
-import { drawnColumns, drawnRows, followScrollIn, rememberWindow } from './view-window.js';
+import {
+  drawnColumns,
+  drawnRows,
+  edgesLeftOut,
+  followScrollIn,
+  leaveOutEdges,
+  rememberWindow,
+} from './view-window.js';
 
 export { MIN_COLUMN_WIDTH } from './view-events.js';
 
@@ -85,11 +92,23 @@ export function renderView(
   const oldTable = sameGeneration ? shownTable(ui) : null;
   const matrix = currentMatrix(state);
   const scrollTop = scroll ? scroll[0] : 0;
-  const drawn = drawAll || !matrix ? null : drawnRows(root, ui, matrix.evidence.length, scrollTop);
+  // A new table draws only what shows, so that it is on screen a frame sooner; the rows
+  // and columns beyond its edges, which scrolling needs at hand, follow after that frame.
+  if (!sameGeneration) leaveOutEdges(ui, true);
+  const edges = edgesLeftOut(ui) ? { overscan: 0 } : {};
+  const drawn =
+    drawAll || !matrix ? null : drawnRows(root, ui, matrix.evidence.length, scrollTop, edges);
   const drawnCols =
     drawAll || !matrix
       ? null
-      : drawnColumns(root, ui, matrix, hypothesisOrder(state, matrix), scroll ? scroll[1] : 0);
+      : drawnColumns(
+          root,
+          ui,
+          matrix,
+          hypothesisOrder(state, matrix),
+          scroll ? scroll[1] : 0,
+          edges,
+        );
   const build = new Build(doc, wanted, oldTable ? rowsOf(oldTable) : null, {
     drawn,
     drawnColumns: drawnCols,
@@ -105,6 +124,10 @@ export function renderView(
   }
   state.renderedGeneration = state.generation;
   rememberWindow(ui, drawn, drawnCols);
+  if (!sameGeneration) {
+    if (drawn || drawnCols) followAfterFrame(ui);
+    else leaveOutEdges(ui, false);
+  }
 
   // Writing a scroll offset lays the new content out at once; at the top left there is
   // nothing to write, and the layout is left to the next frame.
@@ -130,6 +153,22 @@ export function renderView(
       // A field without a selection range keeps the plain focus.
     }
   }
+}
+
+// Brings the drawn part of a new table up to its full window once its first frame is on
+// screen: after the next frame begins, so that neither that frame nor the one before it
+// waits for the work.
+function followAfterFrame(ui) {
+  const view = ui.ownerDocument.defaultView;
+  if (!view || typeof view.requestAnimationFrame !== 'function') return;
+  view.requestAnimationFrame(() =>
+    view.requestAnimationFrame(() =>
+      view.setTimeout(() => {
+        if (ui.isConnected) followScrollIn(ui, bindingOf(ui));
+        else leaveOutEdges(ui, false);
+      }, 0),
+    ),
+  );
 }
 
 /**

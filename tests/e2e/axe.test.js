@@ -107,22 +107,26 @@ test('the worked example with its scores and both analysis panels has no serious
   });
 });
 
-test('a long matrix drawn in part has no serious accessibility violation', async (t) => {
+test('a long and wide matrix drawn in part has no serious accessibility violation', async (t) => {
   await withAppIn(await freshHome(), async (session) => {
     await welcomeShown(session);
-    await loadLongMatrix(session, 400, 6);
+    await loadLongMatrix(session, 400, 40);
     await session.executeAsync(`const done = arguments[0];
       import('./main.js').then(async ({ controller }) => {
         controller.leaveEnterEvidence();
         await controller.settle();
-        document.querySelector('.matrix-wrap').scrollTop = 5000;
+        const wrap = document.querySelector('.matrix-wrap');
+        wrap.scrollTop = 5000;
+        wrap.scrollLeft = 600;
       }).then(() => done());`);
     await waitFor(
       () =>
         session.execute(
-          `return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2`,
+          `const head = document.querySelector('table.matrix tr.head-row');
+           return document.querySelectorAll('table.matrix tbody tr.row-spacer').length === 2 &&
+             head.querySelectorAll('td.col-spacer').length === 2;`,
         ),
-      { what: 'rows drawn in the middle' },
+      { what: 'rows and columns drawn in the middle' },
     );
     await audit(t, session, 'long matrix');
   });

@@ -6,7 +6,8 @@
 //   in page  the new table is in the document (a mutation observer, so after the render)
 //   painted  the second animation frame after that begins: the first frame's style, layout
 //            and paint are done
-// Opens alternate between two files of the same size so that each replaces the document.
+// Opens alternate between two files of the same size so that each replaces the document;
+// they are timed for documents of one matrix and of two, the two then switched between.
 
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -112,21 +113,27 @@ try {
       [300, 12],
       [2000, 40],
     ]) {
-      const files = [];
-      for (const name of ['a', 'b']) {
-        const file = path.join(dir, `${name}-${rows}x${columns}.ach`);
-        const saved = await session.invoke('save_project', {
-          path: file,
-          project: project(name, rows, columns, 2),
-          emitMarker: true,
-        });
-        if (!saved.ok) throw new Error(saved.error);
-        files.push(file);
+      // Documents of one such matrix, and of two for switching between them.
+      const files = { 1: [], 2: [] };
+      for (const matrices of [1, 2]) {
+        for (const name of ['a', 'b']) {
+          const file = path.join(dir, `${name}-${matrices}-${rows}x${columns}.ach`);
+          const saved = await session.invoke('save_project', {
+            path: file,
+            project: project(name, rows, columns, matrices),
+            emitMarker: true,
+          });
+          if (!saved.ok) throw new Error(saved.error);
+          files[matrices].push(file);
+        }
       }
       const size = `${rows} x ${columns}`.padEnd(10);
-      const opens = await sampled(session, OPEN, (i) => [files[i % 2], rows]);
-      console.log(`${size} open -> table in page   ${summary(opens, 'inPage')}`);
-      console.log(`${size} open -> painted         ${summary(opens, 'painted')}`);
+      for (const matrices of [1, 2]) {
+        const opens = await sampled(session, OPEN, (i) => [files[matrices][i % 2], rows]);
+        const what = matrices === 1 ? 'open' : 'open, 2 matrices';
+        console.log(`${size} ${what} -> table in page ${summary(opens, 'inPage')}`);
+        console.log(`${size} ${what} -> painted       ${summary(opens, 'painted')}`);
+      }
       const switches = await sampled(session, SWITCH, (i) => [(i + 1) % 2]);
       console.log(`${size} switch -> table in page ${summary(switches, 'inPage')}`);
       console.log(`${size} switch -> painted       ${summary(switches, 'painted')}`);

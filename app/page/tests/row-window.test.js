@@ -102,12 +102,22 @@ function body(root) {
   );
 }
 
-test('a long matrix draws the rows in view, spacers for the rest, and its size for assistive technology', () => {
+test('a long matrix draws the rows in view, spacers for the rest, and its size for assistive technology', async () => {
   const state = new PageState();
   applyProject(state, '/tmp/long.achz', project(400));
   const root = page();
   renderView(root, state, {});
-  // jsdom's window is 768 pixels high; the matrix area 140 less: 24 rows in view.
+  // jsdom's window is 768 pixels high; the matrix area 140 less: 24 rows in view. A new
+  // table draws just those, and the rows beyond its edge after its first frame.
+  assert.deepEqual(body(root), [
+    ...Array.from({ length: 24 }, (_, e) => String(e)),
+    `[${(400 - 24) * ROW}px]`,
+  ]);
+  const frame = () =>
+    new Promise((resolve) => root.ownerDocument.defaultView.requestAnimationFrame(resolve));
+  await frame();
+  await frame();
+  await new Promise((resolve) => setTimeout(resolve, 5));
   const drawn = 24 + OVERSCAN_ROWS;
   assert.deepEqual(body(root), [
     ...Array.from({ length: drawn }, (_, e) => String(e)),
