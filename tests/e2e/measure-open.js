@@ -4,6 +4,8 @@
 //
 // In the page, from the moment the choice reaches it:
 //   in page  the new table is in the document (a mutation observer, so after the render)
+//   laid out its style and layout done (forced at once: work the first frame does anyway);
+//            for a switch, all of it is the page's own work
 //   painted  the second animation frame after that begins: the first frame's style, layout
 //            and paint are done
 // Opens alternate between two files of the same size so that each replaces the document;
@@ -52,7 +54,9 @@ const TIMED = `
       if (!arrived()) return;
       observer.disconnect();
       inPage = performance.now() - start;
-      requestAnimationFrame(() => requestAnimationFrame(() => resolve({ inPage, painted: performance.now() - start })));
+      void document.body.offsetHeight;
+      const laidOut = performance.now() - start;
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve({ inPage, laidOut, painted: performance.now() - start })));
     });
     observer.observe(document.getElementById('app'), { childList: true, subtree: true, attributes: true });
     act();
@@ -136,6 +140,7 @@ try {
       }
       const switches = await sampled(session, SWITCH, (i) => [(i + 1) % 2]);
       console.log(`${size} switch -> table in page ${summary(switches, 'inPage')}`);
+      console.log(`${size} switch -> laid out      ${summary(switches, 'laidOut')}`);
       console.log(`${size} switch -> painted       ${summary(switches, 'painted')}`);
     }
   });
