@@ -10,7 +10,13 @@ import {
   columnsCover,
 } from '../column-window.js';
 import { renderView } from '../view.js';
-import { evidenceRecord, fakeLayout, mainPage, matrixRecord, projectRecord } from './fixtures.js';
+import {
+  evidenceRecord,
+  laidOutRoot,
+  matrixRecord,
+  projectRecord,
+  scrollMatrix,
+} from './fixtures.js';
 
 const VIEW = { viewport: 1000, start: 200 };
 const widths = (count, width = 100) => Array.from({ length: count }, () => width);
@@ -62,17 +68,8 @@ function wideState() {
   return state;
 }
 
-function page() {
-  const window = mainPage();
-  fakeLayout(window);
-  return window.document.getElementById('app');
-}
-
-function scrollTo(root, left) {
-  const wrap = root.querySelector('.matrix-wrap');
-  wrap.scrollLeft = left;
-  wrap.dispatchEvent(new root.ownerDocument.defaultView.Event('scroll'));
-}
+const page = laidOutRoot;
+const scrollTo = (root, left) => scrollMatrix(root, { scrollLeft: left });
 
 // A row as the hypotheses of its drawn cells and `[width]` for a spacer.
 function columnsOf(tr) {

@@ -161,6 +161,18 @@ export function fakeBridge(answers = {}, { defaults = {}, menuFails = false } = 
   return bridge;
 }
 
+/** The `#app` root of a main page in jsdom with fakeLayout's sizes. */
+export function laidOutRoot() {
+  return mainPage({ layout: true }).document.getElementById('app');
+}
+
+/** Scrolls the matrix area under `root` to `offsets` (`scrollTop`, `scrollLeft`), as a user would. */
+export function scrollMatrix(root, offsets) {
+  const wrap = root.querySelector('.matrix-wrap');
+  Object.assign(wrap, offsets);
+  wrap.dispatchEvent(new root.ownerDocument.defaultView.Event('scroll'));
+}
+
 /** A main page in jsdom with its `#app` root; `layout` gives it fakeLayout's sizes. */
 export function mainPage({ layout = false } = {}) {
   const dom = new JSDOM(

@@ -11,7 +11,13 @@ import {
   windowRange,
 } from '../row-window.js';
 import { followScroll, renderView } from '../view.js';
-import { evidenceRecord, fakeLayout, mainPage, matrixRecord, projectRecord } from './fixtures.js';
+import {
+  evidenceRecord,
+  laidOutRoot,
+  matrixRecord,
+  projectRecord,
+  scrollMatrix,
+} from './fixtures.js';
 
 const ROW = 27;
 const VIEW = { viewport: 270, rowHeight: ROW };
@@ -83,17 +89,8 @@ function project(rows) {
   });
 }
 
-function page() {
-  const window = mainPage();
-  fakeLayout(window, ROW);
-  return window.document.getElementById('app');
-}
-
-function scrollTo(root, top) {
-  const wrap = root.querySelector('.matrix-wrap');
-  wrap.scrollTop = top;
-  wrap.dispatchEvent(new root.ownerDocument.defaultView.Event('scroll'));
-}
+const page = laidOutRoot;
+const scrollTo = (root, top) => scrollMatrix(root, { scrollTop: top });
 
 // The body as `E{number}` for drawn rows and `[height]` for spacers.
 function body(root) {
