@@ -149,6 +149,7 @@ test('renders over a matrix scrolled sideways give the same page as a fresh one 
     ['a selection far away', () => (state.selection = { evidence: 3, hypothesis: 1 })],
     ['a column narrowed', () => ops.setColumnWidth(state, 17, 60)],
     ['a hypothesis removed', () => ops.removeHypothesis(state, 15)],
+    ['the details shown', () => ops.toggleShowDetails(state)],
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
   ];
   for (const [what, edit] of edits) {
@@ -160,5 +161,14 @@ test('renders over a matrix scrolled sideways give the same page as a fresh one 
     scrollTo(fresh, 1500);
     const html = (node) => node.querySelector('.ui').outerHTML;
     assert.ok(html(root) === html(fresh), what);
+    // Row headers, hypotheses, the three detail columns when shown, then Credibility,
+    // Relevance, Flag and the remove buttons.
+    const count = String(
+      1 + ops.currentMatrix(state).hypotheses.length + (state.showDetails ? 3 : 0) + 4,
+    );
+    const table = root.querySelector('table.matrix');
+    const cells = table.tBodies[0].rows[0].cells;
+    assert.equal(table.getAttribute('aria-colcount'), count, `${what}: the column count`);
+    assert.equal(cells[cells.length - 1].getAttribute('aria-colindex'), count, `${what}: the last`);
   }
 });
