@@ -16,12 +16,14 @@ const DEFAULT_ROW_HEIGHT = 27;
 const WRAP_HEIGHT_MARGIN = 140;
 
 /**
- * A hypothesis column's width until one on screen can be measured, in pixels: a table of
- * that many columns is wider than the window, so the columns take their least width.
+ * A hypothesis column's width until one on screen can be measured, in pixels: a rating
+ * cell's, which no column is narrower than. Guessed low, the first drawing of a new table
+ * takes a few columns too many rather than leave a gap at the right.
  */
-const DEFAULT_COLUMN_WIDTH = 48;
-/** Where the hypothesis columns start until the row headers can be measured, in pixels. */
-const DEFAULT_COLUMNS_START = 300;
+const DEFAULT_COLUMN_WIDTH = 44;
+/** Where the hypothesis columns start until the row headers can be measured: less than
+ * the row headers' least width (14em), for the same reason. */
+const DEFAULT_COLUMNS_START = 160;
 
 // Containers whose new table is drawn without the rows and columns beyond the edges of
 // what shows, until its first frame is on screen or it is scrolled: renders until then
@@ -43,8 +45,8 @@ export function leaveOutEdges(ui, on) {
 // `drawnColumns` chose them (null: all of them).
 const drawnWindows = new WeakMap();
 // The hypothesis columns' widths as last measured in each container: where the columns
-// start, each drawn column's width by hypothesis index, and the width taken for a column
-// not drawn (the middle one of those measured).
+// start, and for which matrix each drawn column's width by hypothesis index and the width
+// taken for a column not drawn (the middle one of those measured).
 const columnSizes = new WeakMap();
 // A body row's height as last measured in each container; rows all have the same.
 const rowHeights = new WeakMap();
@@ -84,11 +86,15 @@ export function drawnRows(root, ui, count, scrollTop, options = {}) {
 // `measure` (its layout must then be up to date, as after a scroll). The table's own
 // layout decides the widths (a wide table gives every column its least width, whatever
 // width is stored), so they are measured rather than worked out.
-function knownSizes(ui, measure) {
+function knownSizes(ui, matrix, measure) {
   let sizes = columnSizes.get(ui);
   if (!sizes) {
-    sizes = { start: DEFAULT_COLUMNS_START, widths: new Map(), typical: DEFAULT_COLUMN_WIDTH };
+    sizes = { start: DEFAULT_COLUMNS_START };
     columnSizes.set(ui, sizes);
+  }
+  // Another matrix's columns say nothing of this one's; the row headers are the same.
+  if (sizes.matrix !== matrix) {
+    Object.assign(sizes, { matrix, widths: new Map(), typical: DEFAULT_COLUMN_WIDTH });
   }
   const head = measure ? shownTable(ui)?.tHead?.rows[1] : null;
   if (!head) return sizes;
@@ -122,7 +128,7 @@ export function drawnColumns(
   if (columns.length <= WINDOW_MIN_COLUMNS || !(root.getBoundingClientRect().width > 0)) {
     return null;
   }
-  const sizes = knownSizes(ui, measure);
+  const sizes = knownSizes(ui, matrix, measure);
   const widths = columns.map((h) => sizes.widths.get(h) ?? sizes.typical);
   const viewport = root.ownerDocument.defaultView?.innerWidth ?? 0;
   const layout = { scrollLeft, viewport, start: sizes.start };
