@@ -11,6 +11,7 @@ import {
 } from '../column-window.js';
 import { renderView } from '../view.js';
 import {
+  assertRendersLikeFresh,
   evidenceRecord,
   laidOutRoot,
   matrixRecord,
@@ -152,23 +153,21 @@ test('renders over a matrix scrolled sideways give the same page as a fresh one 
     ['the details shown', () => ops.toggleShowDetails(state)],
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
   ];
-  for (const [what, edit] of edits) {
-    edit();
-    renderView(root, state, {});
-    scrollTo(root, 1500);
-    const fresh = page();
-    renderView(fresh, state, {});
-    scrollTo(fresh, 1500);
-    const html = (node) => node.querySelector('.ui').outerHTML;
-    assert.ok(html(root) === html(fresh), what);
-    // Row headers, hypotheses, the three detail columns when shown, then Credibility,
-    // Relevance, Flag and the remove buttons.
-    const count = String(
-      1 + ops.currentMatrix(state).hypotheses.length + (state.showDetails ? 3 : 0) + 4,
-    );
-    const table = root.querySelector('table.matrix');
-    const cells = table.tBodies[0].rows[0].cells;
-    assert.equal(table.getAttribute('aria-colcount'), count, `${what}: the column count`);
-    assert.equal(cells[cells.length - 1].getAttribute('aria-colindex'), count, `${what}: the last`);
-  }
+  assertRendersLikeFresh(
+    root,
+    state,
+    edits,
+    (node) => scrollTo(node, 1500),
+    (node, what) => {
+      // Row headers, hypotheses, the three detail columns when shown, then Credibility,
+      // Relevance, Flag and the remove buttons.
+      const count = String(
+        1 + ops.currentMatrix(state).hypotheses.length + (state.showDetails ? 3 : 0) + 4,
+      );
+      const table = node.querySelector('table.matrix');
+      const cells = table.tBodies[0].rows[0].cells;
+      assert.equal(table.getAttribute('aria-colcount'), count, `${what}: the column count`);
+      assert.equal(cells[cells.length - 1].getAttribute('aria-colindex'), count, `${what}: last`);
+    },
+  );
 });

@@ -7,6 +7,7 @@ import { JSDOM } from 'jsdom';
 
 import { commandBackend } from '../bridge.js';
 import { PageController } from '../controller.js';
+import { renderView } from '../view.js';
 
 /** An evidence row with every field at its default; `fields` overrides any of them. */
 export function evidenceRecord(number, fields = {}) {
@@ -171,6 +172,25 @@ export function scrollMatrix(root, offsets) {
   const wrap = root.querySelector('.matrix-wrap');
   Object.assign(wrap, offsets);
   wrap.dispatchEvent(new root.ownerDocument.defaultView.Event('scroll'));
+}
+
+/**
+ * Makes each of `edits` (`[what, edit]`) to `state` in turn and checks that a render over
+ * the page at `root` then gives the same page as a fresh page rendered and scrolled by
+ * `scroll(root)` as the test has `root` scrolled; `check(root, what)` may look further.
+ */
+export function assertRendersLikeFresh(root, state, edits, scroll, check = () => {}) {
+  for (const [what, edit] of edits) {
+    edit();
+    renderView(root, state, {});
+    scroll(root);
+    const fresh = laidOutRoot();
+    renderView(fresh, state, {});
+    scroll(fresh);
+    const html = (node) => node.querySelector('.ui').outerHTML;
+    assert.ok(html(root) === html(fresh), what);
+    check(root, what);
+  }
 }
 
 /** A main page in jsdom with its `#app` root; `layout` gives it fakeLayout's sizes. */

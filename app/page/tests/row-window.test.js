@@ -12,6 +12,7 @@ import {
 } from '../row-window.js';
 import { followScroll, renderView } from '../view.js';
 import {
+  assertRendersLikeFresh,
   evidenceRecord,
   laidOutRoot,
   matrixRecord,
@@ -194,12 +195,5 @@ test('renders over a scrolled long matrix give the same page as a fresh one scro
     ['a row added', () => ops.addEvidence(state)],
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
   ];
-  for (const [what, edit] of edits) {
-    edit();
-    renderView(root, state, {});
-    const fresh = page();
-    renderView(fresh, state, {});
-    scrollTo(fresh, 150 * ROW);
-    assert.equal(root.querySelector('.ui').outerHTML, fresh.querySelector('.ui').outerHTML, what);
-  }
+  assertRendersLikeFresh(root, state, edits, (node) => scrollTo(node, 150 * ROW));
 });
