@@ -293,21 +293,15 @@ function columnSpacer(doc, width) {
 
 // Gives the cells of a row of a table drawn in part their column numbers, counted from 1
 // over the whole table, so that assistive technology reads them where they belong. The
-// hypothesis cells are numbered as they are made; `cells` are the others, left to right,
-// with the row header first.
-function numberColumns(b, tr, total) {
+// hypothesis cells are numbered as they are made; here the row header and the cells after
+// the hypotheses (the details, Credibility, Relevance, Flag and the remove column).
+function numberColumns(b, tr, columns, details) {
   if (b.columnWindow === null) return;
-  const header = tr.cells[0];
-  if (header && !header.hasAttribute('aria-colindex')) header.setAttribute('aria-colindex', '1');
-  let trailing = 0;
-  for (let i = tr.cells.length - 1; i > 0; i -= 1) {
-    const cell = tr.cells[i];
-    if (cell.hasAttribute('data-hypothesis') || cell.classList.contains('col-spacer')) break;
-    trailing += 1;
-  }
+  tr.cells[0].setAttribute('aria-colindex', '1');
+  const trailing = details.length + 4;
   for (let k = 0; k < trailing; k += 1) {
     const cell = tr.cells[tr.cells.length - trailing + k];
-    cell.setAttribute('aria-colindex', String(total - trailing + 1 + k));
+    cell.setAttribute('aria-colindex', String(2 + columns.length + k));
   }
 }
 
@@ -388,7 +382,7 @@ function tableHead(b, state, matrix, columns, details) {
     el(doc, 'th'),
   );
 
-  numberColumns(b, headRow, columnCount(columns, details));
+  numberColumns(b, headRow, columns, details);
   if (b.range !== null) {
     groupRow.setAttribute('aria-rowindex', '1');
     headRow.setAttribute('aria-rowindex', '2');
@@ -442,7 +436,6 @@ export function tableBody(b, state, matrix, rows, columns) {
   const details = detailColumns(state);
   const runs = b.columnRuns(state, columns);
   const drawnPositions = runs.filter((run) => run.skip === undefined).map((run) => run.position);
-  const allColumns = columnCount(columns, details);
   // The table's columns apart from the ratings: a change of either draws every row anew.
   const runsText = runs.map((run) => run.position ?? `${run.skip}/${run.width}`).join(',');
   const columnsText = `${columnTexts.join(',')}|${details.join(',')}|${runsText}`;
@@ -572,7 +565,7 @@ export function tableBody(b, state, matrix, rows, columns) {
       gradeSelectName('relevance', row.number),
     );
     tr.append(cred, rel, flag, remove);
-    numberColumns(b, tr, allColumns);
+    numberColumns(b, tr, columns, details);
     rememberRow(tr, {
       signature,
       cells,
@@ -640,7 +633,7 @@ function tableFoot(b, state, columns, details, firstRowIndex) {
     }
     // Empty under the details, Credibility, Relevance, Flag and the remove column.
     for (let i = 0; i < details.length + 4; i += 1) tr.append(el(doc, 'td'));
-    numberColumns(b, tr, columnCount(columns, details));
+    numberColumns(b, tr, columns, details);
     foot.append(tr);
   }
   return foot;

@@ -45,8 +45,9 @@ export function leaveOutEdges(ui, on) {
 // `drawnColumns` chose them (null: all of them).
 const drawnWindows = new WeakMap();
 // The hypothesis columns' widths as last measured in each container: where the columns
-// start, and for which matrix each drawn column's width by hypothesis index and the width
-// taken for a column not drawn (the middle one of those measured).
+// start (`measured` once that is no longer a guess), and for which matrix each drawn
+// column's width by hypothesis index and the width taken for a column not drawn (the
+// middle one of those measured).
 const columnSizes = new WeakMap();
 // A body row's height as last measured in each container; rows all have the same.
 const rowHeights = new WeakMap();
@@ -89,7 +90,7 @@ export function drawnRows(root, ui, count, scrollTop, options = {}) {
 function knownSizes(ui, matrix, measure) {
   let sizes = columnSizes.get(ui);
   if (!sizes) {
-    sizes = { start: DEFAULT_COLUMNS_START };
+    sizes = { start: DEFAULT_COLUMNS_START, measured: false };
     columnSizes.set(ui, sizes);
   }
   // Another matrix's columns say nothing of this one's; the row headers are the same.
@@ -106,7 +107,12 @@ function knownSizes(ui, matrix, measure) {
   const first = head.cells[0]?.getBoundingClientRect().width ?? 0;
   if (widths.size > 0 && first > 0) {
     const sorted = [...widths.values()].sort((a, b) => a - b);
-    Object.assign(sizes, { start: first, widths, typical: sorted[sorted.length >> 1] });
+    Object.assign(sizes, {
+      start: first,
+      measured: true,
+      widths,
+      typical: sorted[sorted.length >> 1],
+    });
   }
   return sizes;
 }
@@ -125,9 +131,10 @@ export function drawnColumns(
   scrollLeft,
   { measure = false, overscan } = {},
 ) {
-  if (columns.length <= WINDOW_MIN_COLUMNS || !(root.getBoundingClientRect().width > 0)) {
-    return null;
-  }
+  if (columns.length <= WINDOW_MIN_COLUMNS) return null;
+  // Whether the page is laid out at all (in a document never shown, every column is drawn)
+  // is asked only until a measure has said so: asking lays the page out at once.
+  if (!columnSizes.get(ui)?.measured && !(root.getBoundingClientRect().width > 0)) return null;
   const sizes = knownSizes(ui, matrix, measure);
   const widths = columns.map((h) => sizes.widths.get(h) ?? sizes.typical);
   const viewport = root.ownerDocument.defaultView?.innerWidth ?? 0;
@@ -137,19 +144,13 @@ export function drawnColumns(
 }
 
 /** Remembers the rows and columns a render drew in the container (null: all of them). */
-export function rememberWindow(ui, drawn, drawnCols = null) {
+export function rememberWindow(ui, drawn, drawnCols) {
   drawnWindows.set(ui, { rows: drawn, columns: drawnCols });
 }
 
-// Whether two column windows draw the same columns with spacers of the same widths.
-function sameColumns(a, b) {
-  if (a === null || b === null) return a === b;
-  return (
-    a.range[0] === b.range[0] &&
-    a.range[1] === b.range[1] &&
-    a.widths.length === b.widths.length &&
-    a.widths.every((w, p) => Math.abs(w - b.widths[p]) < 0.5)
-  );
+// Whether two lists of column widths agree to within half a pixel.
+function sameWidths(a, b) {
+  return a.length === b.length && a.every((w, p) => Math.abs(w - b[p]) < 0.5);
 }
 
 /**
@@ -168,14 +169,17 @@ export function followScrollIn(ui, binding) {
   if (!matrix || state.generation !== state.renderedGeneration) return;
   // Scrolling has laid the page out, so measuring costs nothing here.
   const wrap = table.parentNode;
+  const columns = hypothesisOrder(state, matrix);
   if (windows.columns) {
-    const columns = hypothesisOrder(state, matrix);
     const now = drawnColumns(ui.parentNode, ui, matrix, columns, wrap.scrollLeft, {
       measure: true,
     });
-    const covered = now && columnsCover(windows.columns.range, now.widths, now.layout);
     // Spacers sized by guessed widths are redrawn once the real ones are known.
-    if (!covered || !sameColumns({ ...now, range: windows.columns.range }, windows.columns)) {
+    if (
+      !now ||
+      !columnsCover(windows.columns.range, now.widths, now.layout) ||
+      !sameWidths(now.widths, windows.columns.widths)
+    ) {
       binding.redraw?.();
       return;
     }
@@ -199,9 +203,8 @@ export function followScrollIn(ui, binding) {
     drawnColumns: windows.columns,
     keepAll: true,
   });
-  const columns = hypothesisOrder(state, matrix);
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
   tableBody(build, state, matrix, rows, columns);
   arrange(table.tBodies[0], build.rows);
-  drawnWindows.set(ui, { rows: drawn, columns: windows.columns });
+  drawnWindows.set(ui, { ...windows, rows: drawn });
 }
