@@ -41,7 +41,7 @@ export class Build {
     doc,
     wantedKeys,
     oldRows,
-    { drawn = null, drawnColumns = null, keepAll = false } = {},
+    { drawn = null, drawnColumns = null, columnRuns = null, keepAll = false } = {},
   ) {
     this.doc = doc;
     this.wanted = wantedKeys;
@@ -56,9 +56,10 @@ export class Build {
     this.range = drawn?.range ?? null;
     this.rowHeight = drawn?.rowHeight ?? 0;
     // The hypothesis columns to draw, `{range, widths}` (view-window.js), or null for all;
-    // and the runs they give, worked out once for the head, body and foot.
+    // and the runs they give, worked out once for the head, body and foot (or handed in:
+    // rows added to a table on screen take the columns it has).
     this.columnWindow = drawnColumns;
-    this.runs = null;
+    this.runs = columnRuns;
     // Moving the window over an unchanged state: rows on screen are kept as they are.
     this.keepAll = keepAll;
   }

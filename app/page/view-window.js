@@ -143,9 +143,12 @@ export function drawnColumns(
   return range && { range, widths, layout };
 }
 
-/** Remembers the rows and columns a render drew in the container (null: all of them). */
-export function rememberWindow(ui, drawn, drawnCols) {
-  drawnWindows.set(ui, { rows: drawn, columns: drawnCols });
+/**
+ * Remembers the rows and columns a render drew in the container (null: all of them), and
+ * the column runs its table was built with (`Build.columnRuns`).
+ */
+export function rememberWindow(ui, drawn, drawnCols, runs) {
+  drawnWindows.set(ui, { rows: drawn, columns: drawnCols, runs });
 }
 
 // Whether two lists of column widths agree to within half a pixel.
@@ -201,6 +204,7 @@ export function followScrollIn(ui, binding) {
   const build = new Build(doc, wanted, rowsOf(table), {
     drawn,
     drawnColumns: windows.columns,
+    columnRuns: windows.runs,
     keepAll: true,
   });
   const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));

@@ -123,7 +123,7 @@ export function renderView(
     ui.replaceChildren(fragment);
   }
   state.renderedGeneration = state.generation;
-  rememberWindow(ui, drawn, drawnCols);
+  rememberWindow(ui, drawn, drawnCols, build.runs);
   if (!sameGeneration) {
     if (drawn || drawnCols) followAfterFrame(ui);
     else leaveOutEdges(ui, false);

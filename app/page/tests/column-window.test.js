@@ -50,9 +50,9 @@ test('the drawn columns and their cover test', () => {
 
 const HYPOTHESES = 30;
 
-function project() {
+function project(rows = 5) {
   const ratings = ['veryUnexpected', 'expected', null, 'noBearing'];
-  const evidence = Array.from({ length: 5 }, (_, e) =>
+  const evidence = Array.from({ length: rows }, (_, e) =>
     evidenceRecord(String(e + 1), {
       values: Array.from({ length: HYPOTHESES }, (_, h) => ratings[(e + h) % 4]),
     }),
@@ -62,9 +62,9 @@ function project() {
 }
 
 // A wide matrix in a state that shows its scores.
-function wideState() {
+function wideState(rows) {
   const state = new PageState();
-  applyProject(state, null, project());
+  applyProject(state, null, project(rows));
   if (state.enterEvidence) ops.toggleEnterEvidence(state);
   return state;
 }
@@ -138,6 +138,28 @@ test('scrolling sideways moves the drawn columns, keeping the selected cell and 
   assert.equal(focused.dataset.key, 'hyp-name:2');
   assert.equal(focused.value, 'Half typed');
   assert.equal(root.querySelector('[data-key="cell:1:0"]').tabIndex, 0);
+});
+
+test('rows drawn on scrolling down take the columns the table on screen has', () => {
+  // A long and wide matrix: the column of a name field typed in stays drawn while the
+  // field has focus, and the rows drawn later line up with the head even once it has not.
+  const state = wideState(300);
+  state.selection = null;
+  const root = page();
+  root.ownerDocument.body.append(root);
+  renderView(root, state, {});
+  scrollMatrix(root, { scrollLeft: 2000 });
+  root.querySelector('[data-key="hyp-name:25"]').focus();
+  scrollMatrix(root, { scrollLeft: 0 });
+  const table = root.querySelector('table.matrix');
+  const head = columnsOf(table.tHead.rows[1]);
+  assert.ok(head.includes('25'), 'the focused field keeps its column');
+  root.ownerDocument.activeElement.blur();
+  scrollMatrix(root, { scrollTop: 200 * 27 });
+  for (const tr of table.tBodies[0].rows) {
+    if (tr.hasAttribute('data-evidence'))
+      assert.deepEqual(columnsOf(tr), head, tr.dataset.evidence);
+  }
 });
 
 test('renders over a matrix scrolled sideways give the same page as a fresh one scrolled there', () => {
