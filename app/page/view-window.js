@@ -49,24 +49,34 @@ const drawnWindows = new WeakMap();
 // column's width by hypothesis index and the width taken for a column not drawn (the
 // middle one of those measured).
 const columnSizes = new WeakMap();
-// A body row's height as last measured in each container; rows all have the same.
+// A body row's height and the table head's (sticky, it covers the rows under it) as last
+// measured in each container; rows all have the same height.
 const rowHeights = new WeakMap();
 
 // What choosing the drawn rows needs, read before the page changes: a body row's height
 // (none without a layout, as in a document that is never shown: then every row is
-// drawn), the matrix area's greatest height, and its scroll offset.
+// drawn), the height the rows show through (the matrix area's greatest height less the
+// head's), and its scroll offset.
 function layoutOf(root, ui, scrollTop, { measure = false } = {}) {
-  let rowHeight = measure ? 0 : (rowHeights.get(ui) ?? 0);
-  if (!(rowHeight > 0)) {
+  let known = measure ? undefined : rowHeights.get(ui);
+  if (!(known?.row > 0)) {
     const row = ui.querySelector(
       ':scope > .matrix-wrap > table.matrix > tbody > tr[data-evidence]',
     );
-    rowHeight = row ? row.getBoundingClientRect().height : 0;
-    if (rowHeight > 0) rowHeights.set(ui, rowHeight);
-    else if (!row && root.getBoundingClientRect().height > 0) rowHeight = DEFAULT_ROW_HEIGHT;
+    const rowHeight = row ? row.getBoundingClientRect().height : 0;
+    if (rowHeight > 0) {
+      const head = row.parentNode.parentNode.tHead;
+      known = { row: rowHeight, head: head ? head.getBoundingClientRect().height : 0 };
+      rowHeights.set(ui, known);
+    } else if (!row && root.getBoundingClientRect().height > 0) {
+      known = { row: DEFAULT_ROW_HEIGHT, head: 0 };
+    } else {
+      known = { row: rowHeight, head: 0 };
+    }
   }
+  const rowHeight = known.row;
   const view = root.ownerDocument.defaultView;
-  const viewport = Math.max((view?.innerHeight ?? 0) - WRAP_HEIGHT_MARGIN, rowHeight);
+  const viewport = Math.max((view?.innerHeight ?? 0) - WRAP_HEIGHT_MARGIN - known.head, rowHeight);
   return { rowHeight, viewport, scrollTop };
 }
 

@@ -116,7 +116,8 @@ test('a long matrix draws the rows in view, spacers for the rest, and its size f
   await frame();
   await frame();
   await new Promise((resolve) => setTimeout(resolve, 5));
-  const drawn = 24 + OVERSCAN_ROWS;
+  // Measured by then, the sticky head (one row high here) covers one of those rows.
+  const drawn = 23 + OVERSCAN_ROWS;
   assert.deepEqual(body(root), [
     ...Array.from({ length: drawn }, (_, e) => String(e)),
     `[${(400 - drawn) * ROW}px]`,
@@ -134,7 +135,7 @@ test('a long matrix draws the rows in view, spacers for the rest, and its size f
   assert.equal(rows[0], '0');
   assert.equal(rows[1], `[${(200 - OVERSCAN_ROWS - 1) * ROW}px]`);
   assert.equal(rows[2], String(200 - OVERSCAN_ROWS));
-  assert.equal(rows.at(-1), `[${(400 - 224 - OVERSCAN_ROWS) * ROW}px]`);
+  assert.equal(rows.at(-1), `[${(400 - 200 - 23 - OVERSCAN_ROWS) * ROW}px]`);
 
   // A short matrix is drawn whole, without the sizes.
   const short = new PageState();
