@@ -1,7 +1,8 @@
 // Reuse of what is on screen: the matrix table stays from one render to the next and
 // keeps every row, head, foot and page part that shows the same as before, so that an
 // edit in a large matrix costs the rows it changed, not a rebuild of tens of thousands of
-// cells. What each evidence row shows is remembered with it; a row whose only change is
+// cells. Another matrix or document gets a new table, but the page parts around it that
+// show the same stay, the toolbar's one by one. What each evidence row shows is remembered with it; a row whose only change is
 // in its rating cells has those cells updated in place. The result is the tree a full
 // rebuild would give.
 
@@ -93,14 +94,69 @@ export function patchTable(ui, oldTable, fragment, newWrap, build) {
   arrange(body, build.rows);
 
   const oldWrap = oldTable.parentNode;
-  const before = new Map();
-  for (const child of ui.children) {
-    if (child !== oldWrap) before.set(child.outerHTML, child);
-  }
-  const children = [...fragment.children].map((child) =>
-    child === newWrap ? oldWrap : keptOr(build, before.get(child.outerHTML), child),
-  );
+  arrangeParts(ui, fragment, build, newWrap, oldWrap);
+}
+
+/**
+ * Puts the new page parts (`fragment`) in place in the container, keeping each part on
+ * screen that shows the same, and the toolbar's parts one by one: a new matrix or a new
+ * document changes the matrix list, not the other buttons. `newWrap` stands in the
+ * fragment for `oldWrap`, which stays.
+ */
+export function arrangeParts(ui, fragment, build, newWrap = null, oldWrap = null) {
+  const before = shownParts(ui);
+  const children = [...fragment.children].map((child) => {
+    if (child === newWrap) return oldWrap;
+    // A new table is never the one on screen: that would have been patched.
+    if (isWrap(child)) return child;
+    if (child.classList.contains('toolbar')) return keptToolbar(ui, child, build);
+    return keptPart(before, child, build);
+  });
   arrange(ui, children);
+}
+
+// The part on screen (from `before`, by what it shows) that shows what `fresh` does, once
+// only; else `fresh`.
+function keptPart(before, fresh, build) {
+  const old = before.get(fresh.outerHTML);
+  if (!old) return fresh;
+  before.delete(fresh.outerHTML);
+  return keptOr(build, old, fresh);
+}
+
+// The toolbar on screen with the fresh one's parts, each kept where it shows the same;
+// the fresh toolbar where there is none.
+function keptToolbar(ui, fresh, build) {
+  const old = ui.querySelector(':scope > .toolbar');
+  if (!old || !sameAttributes(old, fresh)) return fresh;
+  const before = shownParts(old);
+  arrange(
+    old,
+    [...fresh.children].map((child) => keptPart(before, child, build)),
+  );
+  return old;
+}
+
+function sameAttributes(a, b) {
+  if (a.attributes.length !== b.attributes.length) return false;
+  for (const { name, value } of b.attributes) {
+    if (a.getAttribute(name) !== value) return false;
+  }
+  return true;
+}
+
+function isWrap(node) {
+  return node.classList.contains('matrix-wrap');
+}
+
+// The container's children apart from the matrix table and the toolbar, by what they
+// show.
+function shownParts(parent) {
+  const parts = new Map();
+  for (const child of parent.children) {
+    if (!isWrap(child) && !child.classList.contains('toolbar')) parts.set(child.outerHTML, child);
+  }
+  return parts;
 }
 
 // Makes `nodes` (nulls skipped) the children of `parent`, moving only what is out of place:

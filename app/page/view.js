@@ -3,8 +3,9 @@
 //
 //   view-content.js  the content builders: the page built anew into a fragment
 //   view-reuse.js    the matrix table on screen kept, with its unchanged rows, head and
-//                    foot (rating cells are updated in place); the result is the tree a
-//                    full rebuild would give
+//                    foot (rating cells are updated in place), and the page parts around
+//                    it that show the same, also for another matrix or document; the
+//                    result is the tree a full rebuild would give
 //   view-events.js   one delegated listener per kind of event on the `div.ui` container,
 //                    calling the controller's handlers; the commit of the focused field
 //   view-window.js   the rows of a long matrix and the columns of a wide one drawn
@@ -21,7 +22,7 @@ import { el, isTextField } from './dom.js';
 import { cellKey } from './keys.js';
 import { Build, content } from './view-content.js';
 import { bind, bindingOf, commitFocused, listen } from './view-events.js';
-import { patchTable, rowsOf, shownTable } from './view-reuse.js';
+import { arrangeParts, patchTable, rowsOf, shownTable } from './view-reuse.js';
 import {
   drawnColumns,
   drawnRows,
@@ -120,7 +121,7 @@ export function renderView(
     patchTable(ui, oldTable, fragment, newWrap, build);
   } else {
     build.body?.append(...build.rows);
-    ui.replaceChildren(fragment);
+    arrangeParts(ui, fragment, build);
   }
   state.renderedGeneration = state.generation;
   rememberWindow(ui, drawn, drawnCols, build.runs);

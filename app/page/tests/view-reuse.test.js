@@ -139,3 +139,58 @@ test('focus and caret stay in a name field of a kept row, and scrolling keeps it
   assert.equal(root.querySelector('.matrix-wrap'), wrap);
   assert.ok(root.querySelector('[data-key="cell:0:0"]').classList.contains('v-expected'));
 });
+
+test('another matrix or document keeps the page parts that show the same, the toolbar part by part', () => {
+  const state = new PageState();
+  const two = project();
+  two.matrices.push(
+    matrixRecord('Coast', ['Raid', 'Drill'], [row('1', ['expected', 'unexpected'])]),
+  );
+  applyProject(state, '/tmp/border.vrd', two);
+  const root = page();
+  root.ownerDocument.body.append(root);
+  renderView(root, state, {});
+
+  const parts = () => [...root.querySelector('.toolbar').children];
+  const steps = [
+    ['another matrix', () => ops.switchMatrix(state, 1)],
+    [
+      'a sort the state never took, then the first matrix again',
+      () => {
+        root.querySelector('[data-key="sort-select"]').value = 'diagnosticity';
+        ops.switchMatrix(state, 0);
+      },
+    ],
+    ['another document', () => applyProject(state, '/tmp/coast.vrd', project())],
+  ];
+  for (const [what, step] of steps) {
+    const toolbar = root.querySelector('.toolbar');
+    const before = parts();
+    const table = root.querySelector('table.matrix');
+    const add = root.querySelector('[data-key="add-evidence"]');
+    add.focus();
+    step();
+    renderView(root, state, {});
+    const fresh = page();
+    renderView(fresh, state, {});
+    assert.deepEqual(shown(root), shown(fresh), what);
+    // The toolbar stays; only its parts that changed are new. The table is always new.
+    assert.equal(root.querySelector('.toolbar'), toolbar, what);
+    const kept = parts().map((part) => before.includes(part));
+    const changed = {
+      'another matrix': ['matrix'],
+      'a sort the state never took, then the first matrix again': ['matrix', 'scores'],
+      'another document': ['matrix', 'file-name'],
+    }[what];
+    assert.deepEqual(
+      parts()
+        .filter((part, i) => !kept[i])
+        .map((part) => part.dataset.area ?? part.className),
+      changed,
+      what,
+    );
+    assert.notEqual(root.querySelector('table.matrix'), table, what);
+    // A kept button keeps the focus.
+    assert.equal(root.ownerDocument.activeElement, add, what);
+  }
+});
