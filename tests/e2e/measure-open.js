@@ -10,6 +10,11 @@
 //            and paint are done
 // Opens alternate between two files of the same size so that each replaces the document;
 // they are timed for documents of one matrix and of two, the two then switched between.
+//
+// Beside each switch, the same web view replaces a bare table of what the switch draws (as
+// many rows, each a text field, the rating cells, two selects and two buttons, with no
+// attributes, head or style of ours) and lays it out: the least that drawing the visible
+// cells costs on this machine, which the switch's page work is compared with, pair by pair.
 
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -56,7 +61,10 @@ const TIMED = `
       inPage = performance.now() - start;
       void document.body.offsetHeight;
       const laidOut = performance.now() - start;
-      requestAnimationFrame(() => requestAnimationFrame(() => resolve({ inPage, laidOut, painted: performance.now() - start })));
+      const drawnRows = document.querySelectorAll('table.matrix tbody tr[data-evidence]');
+      const firstRows = drawnRows.length;
+      const firstCells = drawnRows[0]?.querySelectorAll('td.cell').length ?? 0;
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve({ inPage, laidOut, firstRows, firstCells, painted: performance.now() - start })));
     });
     observer.observe(document.getElementById('app'), { childList: true, subtree: true, attributes: true });
     act();
@@ -91,6 +99,51 @@ const SWITCH = `const [index, done] = arguments;
     await controller.settle();
     return sample;
   }).then(done, (e) => done({ failed: String(e) }));`;
+
+// Replaces a bare table of `rows` rows of `cells` rating cells with a new one, with the
+// page hidden, and times it to laid out.
+const FLOOR = `const [rows, cells, done] = arguments;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
+  const bare = () => {
+    const table = document.createElement('table');
+    const body = table.createTBody();
+    for (let r = 0; r < rows; r += 1) {
+      const tr = body.insertRow();
+      const name = document.createElement('input');
+      name.value = 'Evidence item ' + r;
+      tr.insertCell().append(name);
+      for (let c = 0; c < cells; c += 1) tr.insertCell().textContent = ['++', '-', '0', 'NA'][(r + c) % 4];
+      for (let k = 0; k < 2; k += 1) {
+        const select = document.createElement('select');
+        for (const grade of ['low', 'medium', 'high']) select.add(new Option(grade));
+        tr.insertCell().append(select);
+      }
+      for (let k = 0; k < 2; k += 1) {
+        const button = document.createElement('button');
+        button.textContent = 'x';
+        tr.insertCell().append(button);
+      }
+    }
+    return table;
+  };
+  (async () => {
+    const ui = document.querySelector('#app > .ui');
+    ui.style.display = 'none';
+    const before = bare();
+    document.body.append(before);
+    void document.body.offsetHeight;
+    await frame();
+    const start = performance.now();
+    const after = bare();
+    before.replaceWith(after);
+    void document.body.offsetHeight;
+    const laidOut = performance.now() - start;
+    after.remove();
+    ui.style.display = '';
+    void document.body.offsetHeight;
+    await frame();
+    return { laidOut };
+  })().then(done, (e) => done({ failed: String(e) }));`;
 
 function summary(samples, field) {
   const sorted = samples.map((s) => s[field]).sort((a, b) => a - b);
@@ -138,10 +191,26 @@ try {
         console.log(`${size} ${what} -> table in page ${summary(opens, 'inPage')}`);
         console.log(`${size} ${what} -> painted       ${summary(opens, 'painted')}`);
       }
-      const switches = await sampled(session, SWITCH, (i) => [(i + 1) % 2]);
+      const switches = [];
+      const floors = [];
+      for (let i = 0; i < RUNS; i += 1) {
+        const sample = await session.executeAsync(SWITCH, [(i + 1) % 2]);
+        if (sample?.failed) throw new Error(sample.failed);
+        switches.push(sample);
+        // As many rows and rating cells as the switch drew in its first frame.
+        const floor = await session.executeAsync(FLOOR, [sample.firstRows, sample.firstCells]);
+        if (floor?.failed) throw new Error(floor.failed);
+        floors.push({ ...floor, ratio: sample.laidOut / floor.laidOut });
+      }
       console.log(`${size} switch -> table in page ${summary(switches, 'inPage')}`);
       console.log(`${size} switch -> laid out      ${summary(switches, 'laidOut')}`);
       console.log(`${size} switch -> painted       ${summary(switches, 'painted')}`);
+      console.log(
+        `${size} bare table of the cells the switch draws -> laid out ${summary(floors, 'laidOut')}`,
+      );
+      console.log(
+        `${size} switch laid out / bare table: ${summary(floors, 'ratio').replace(/ ms/g, '')}`,
+      );
     }
   });
 } finally {
