@@ -2,9 +2,9 @@
 // floors: a bare WebKitGTK window loading an empty page, and the same window whose page runs
 // one script that calls the host once (the least any page with script costs). All start in
 // the same environment; the floors then paint with WebKit's default renderer, which the
-// application replaces where GL is software only, so the empty page is also measured with
-// the shared-memory renderer the application picks here. Not a test (nothing is asserted);
-// run by tests/e2e/measure.
+// application replaces where GL is software only, so both are also measured with the
+// shared-memory renderer the application picks here. Not a test (nothing is asserted); run
+// by tests/e2e/measure.
 //
 // Time: from spawning the process to its ready line ("ACH: frontend ready" for the
 // application, "floor ready" for the floors). Memory: 3 s after that line, the resident set
@@ -44,6 +44,13 @@ const programs = [
   {
     name: 'floor-shm',
     binary: process.env.VERADIN_FLOOR,
+    env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+    ready: 'floor ready',
+  },
+  {
+    name: 'floor+js-shm',
+    binary: process.env.VERADIN_FLOOR,
+    args: ['--script'],
     env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
     ready: 'floor ready',
   },
@@ -115,7 +122,7 @@ for (let run = 0; run < RUNS; ++run) {
 for (const program of programs) {
   const rows = results[program.name];
   console.log(
-    `${program.name.padEnd(9)} ready ${median(rows.map((r) => r.ms)).toFixed(0)} ms, ` +
+    `${program.name.padEnd(12)} ready ${median(rows.map((r) => r.ms)).toFixed(0)} ms, ` +
       `UI process RSS ${(median(rows.map((r) => r.uiRssKb)) / 1024).toFixed(1)} MiB, ` +
       `PSS of ${rows[0].processes} processes ${(median(rows.map((r) => r.treePssKb)) / 1024).toFixed(1)} MiB ` +
       `(median of ${rows.length}; ready ms: ${rows.map((r) => r.ms.toFixed(0)).join(' ')})`,
