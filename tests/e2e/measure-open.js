@@ -5,7 +5,8 @@
 // In the page, from the moment the choice reaches it:
 //   in page  the new table is in the document (a mutation observer, so after the render)
 //   laid out its style and layout done (forced at once: work the first frame does anyway);
-//            for a switch, all of it is the page's own work
+//            for a switch, all of it is the page's own work; for an open, it includes
+//            waiting for the host to read the file
 //   painted  the second animation frame after that begins: the first frame's style, layout
 //            and paint are done
 // Opens alternate between two files of the same size so that each replaces the document;
@@ -189,6 +190,7 @@ try {
         const opens = await sampled(session, OPEN, (i) => [files[matrices][i % 2], rows]);
         const what = matrices === 1 ? 'open' : 'open, 2 matrices';
         console.log(`${size} ${what} -> table in page ${summary(opens, 'inPage')}`);
+        console.log(`${size} ${what} -> laid out      ${summary(opens, 'laidOut')}`);
         console.log(`${size} ${what} -> painted       ${summary(opens, 'painted')}`);
       }
       const switches = [];
