@@ -280,6 +280,10 @@ function detailColumns(state) {
 
 const TABLE_DETAIL_FIELDS = Object.freeze(Object.keys(TABLE_DETAIL_KINDS));
 
+// The columns after the hypotheses and the details: Credibility, Relevance, Flag and the
+// remove buttons.
+const TRAILING_COLUMNS = 4;
+
 // Stands for `width` pixels of hypothesis columns left out of a wide matrix. The width is
 // held by a block inside: a cell's own width gives way when the table is too wide.
 function columnSpacer(doc, width) {
@@ -299,7 +303,7 @@ function columnSpacer(doc, width) {
 function numberColumns(b, tr, columns, details) {
   if (b.columnWindow === null) return;
   tr.cells[0].setAttribute('aria-colindex', '1');
-  const trailing = details.length + 4;
+  const trailing = details.length + TRAILING_COLUMNS;
   for (let k = 0; k < trailing; k += 1) {
     const cell = tr.cells[tr.cells.length - trailing + k];
     cell.setAttribute('aria-colindex', String(2 + columns.length + k));
@@ -309,7 +313,7 @@ function numberColumns(b, tr, columns, details) {
 // The table's number of columns: the row headers, the hypotheses, the details, then
 // Credibility, Relevance, Flag and the remove buttons.
 function columnCount(columns, details) {
-  return 1 + columns.length + details.length + 4;
+  return 1 + columns.length + details.length + TRAILING_COLUMNS;
 }
 
 // The column number of the hypothesis drawn at display position `position`.
@@ -437,6 +441,8 @@ export function tableBody(b, state, matrix, rows, columns) {
   const details = detailColumns(state);
   const runs = b.columnRuns(state, columns);
   const drawnPositions = runs.filter((run) => run.skip === undefined).map((run) => run.position);
+  // A spacer row spans the row headers, the drawn columns and spacers, and the rest.
+  const span = 1 + runs.length + details.length + TRAILING_COLUMNS;
   // The table's columns apart from the ratings: a change of either draws every row anew.
   const runsText = runs.map((run) => run.position ?? `${run.skip}/${run.width}`).join(',');
   const columnsText = `${columnTexts.join(',')}|${details.join(',')}|${runsText}`;
@@ -446,7 +452,7 @@ export function tableBody(b, state, matrix, rows, columns) {
   const pinned = pinnedRows.filter((e) => e !== null).map((e) => rows.indexOf(e));
   for (const run of drawnRuns(rows.length, b.range, pinned)) {
     if (run.skip !== undefined) {
-      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, runs.length + details.length));
+      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, span));
       continue;
     }
     const e = rows[run.position];
@@ -580,12 +586,13 @@ export function tableBody(b, state, matrix, rows, columns) {
   return body;
 }
 
-// Stands for `height` pixels of rows left out of a long matrix.
-function spacerRow(doc, height, columnCount) {
+// Stands for `height` pixels of rows left out of a long matrix, across the table's
+// `span` columns.
+function spacerRow(doc, height, span) {
   const tr = el(doc, 'tr', 'row-spacer');
   tr.setAttribute('aria-hidden', 'true');
   const cell = el(doc, 'td');
-  cell.colSpan = columnCount + 5;
+  cell.colSpan = span;
   cell.style.height = `${height}px`;
   tr.append(cell);
   return tr;
@@ -633,7 +640,7 @@ function tableFoot(b, state, columns, details, firstRowIndex) {
       tr.append(cell);
     }
     // Empty under the details, Credibility, Relevance, Flag and the remove column.
-    for (let i = 0; i < details.length + 4; i += 1) tr.append(el(doc, 'td'));
+    for (let i = 0; i < details.length + TRAILING_COLUMNS; i += 1) tr.append(el(doc, 'td'));
     numberColumns(b, tr, columns, details);
     foot.append(tr);
   }

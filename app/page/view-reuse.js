@@ -2,9 +2,9 @@
 // keeps every row, head, foot and page part that shows the same as before, so that an
 // edit in a large matrix costs the rows it changed, not a rebuild of tens of thousands of
 // cells. Another matrix or document gets a new table, but the page parts around it that
-// show the same stay, the toolbar's one by one. What each evidence row shows is remembered with it; a row whose only change is
-// in its rating cells has those cells updated in place. The result is the tree a full
-// rebuild would give.
+// show the same stay, the toolbar's one by one. What each evidence row shows is
+// remembered with it; a row whose only change is in its rating cells has those cells
+// updated in place. The result is the tree a full rebuild would give.
 
 import { keySelector, rowOfKey } from './keys.js';
 
@@ -109,7 +109,7 @@ export function arrangeParts(ui, fragment, build, newWrap = null, oldWrap = null
     if (child === newWrap) return oldWrap;
     // A new table is never the one on screen: that would have been patched.
     if (isWrap(child)) return child;
-    if (child.classList.contains('toolbar')) return keptToolbar(ui, child, build);
+    if (isToolbar(child)) return keptToolbar(ui, child, build);
     return keptPart(before, child, build);
   });
   arrange(ui, children);
@@ -118,9 +118,10 @@ export function arrangeParts(ui, fragment, build, newWrap = null, oldWrap = null
 // The part on screen (from `before`, by what it shows) that shows what `fresh` does, once
 // only; else `fresh`.
 function keptPart(before, fresh, build) {
-  const old = before.get(fresh.outerHTML);
+  const shows = fresh.outerHTML;
+  const old = before.get(shows);
   if (!old) return fresh;
-  before.delete(fresh.outerHTML);
+  before.delete(shows);
   return keptOr(build, old, fresh);
 }
 
@@ -149,12 +150,16 @@ function isWrap(node) {
   return node.classList.contains('matrix-wrap');
 }
 
+function isToolbar(node) {
+  return node.classList.contains('toolbar');
+}
+
 // The container's children apart from the matrix table and the toolbar, by what they
 // show.
 function shownParts(parent) {
   const parts = new Map();
   for (const child of parent.children) {
-    if (!isWrap(child) && !child.classList.contains('toolbar')) parts.set(child.outerHTML, child);
+    if (!isWrap(child) && !isToolbar(child)) parts.set(child.outerHTML, child);
   }
   return parts;
 }

@@ -59,7 +59,7 @@ const rowHeights = new WeakMap();
 // head's), and its scroll offset.
 function layoutOf(root, ui, scrollTop, { measure = false } = {}) {
   let known = measure ? undefined : rowHeights.get(ui);
-  if (!(known?.row > 0)) {
+  if (!known) {
     const row = ui.querySelector(
       ':scope > .matrix-wrap > table.matrix > tbody > tr[data-evidence]',
     );
@@ -68,10 +68,9 @@ function layoutOf(root, ui, scrollTop, { measure = false } = {}) {
       const head = row.parentNode.parentNode.tHead;
       known = { row: rowHeight, head: head ? head.getBoundingClientRect().height : 0 };
       rowHeights.set(ui, known);
-    } else if (!row && root.getBoundingClientRect().height > 0) {
-      known = { row: DEFAULT_ROW_HEIGHT, head: 0 };
     } else {
-      known = { row: rowHeight, head: 0 };
+      const laidOut = !row && root.getBoundingClientRect().height > 0;
+      known = { row: laidOut ? DEFAULT_ROW_HEIGHT : 0, head: 0 };
     }
   }
   const rowHeight = known.row;
