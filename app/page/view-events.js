@@ -160,36 +160,43 @@ function onChange(ui, event) {
   if (!node || !binding) return;
   const key = node.getAttribute('data-key');
   const value = node.value;
-  const { handlers } = binding;
   const kind = keyKind(key);
+  // A choice in a list is acted on one turn after its change event. Acting redraws the
+  // part of the page around the list, and WebKitGTK still uses the list after the event
+  // when the choice came from its drop-down: removing it then ends the web process.
   if (key === 'matrix-select') {
-    if (isWhole(value)) handlers.switchMatrix?.(Number(value));
+    if (isWhole(value)) afterChange(ui, ({ handlers }) => handlers.switchMatrix?.(Number(value)));
   } else if (key === 'sort-select') {
-    handlers.setSort?.(value);
+    afterChange(ui, ({ handlers }) => handlers.setSort?.(value));
   } else if (key === 'scheme-select') {
-    handlers.setScheme?.(value);
+    afterChange(ui, ({ handlers }) => handlers.setScheme?.(value));
   } else if (Object.hasOwn(GRADE_KEYS, kind)) {
     const e = indexOfKey(key, kind);
-    if (e !== null) handlers.setGrade?.(e, GRADE_KEYS[kind], value);
+    if (e !== null) {
+      afterChange(ui, ({ handlers }) => handlers.setGrade?.(e, GRADE_KEYS[kind], value));
+    }
   } else if (isTextField(node)) {
     commitChangedField(ui, node, key, value);
   }
+}
+
+// Runs `act` with the container's binding one turn from now, unless another document or
+// matrix is shown by then.
+function afterChange(ui, act) {
+  const generation = bindings.get(ui).state.generation;
+  (ui.ownerDocument.defaultView ?? globalThis).setTimeout(() => {
+    const current = bindings.get(ui);
+    if (current && current.state.generation === generation) act(current);
+  }, 0);
 }
 
 // A text field commits on its change event. From Enter (the field still has focus) the
 // commit runs at once. From losing focus it waits one turn, so that focus first lands
 // where the user sent it: rebuilding inside the focus change would remove that target.
 function commitChangedField(ui, node, key, value) {
-  const doc = ui.ownerDocument;
-  const { state } = bindings.get(ui);
-  const generation = state.generation;
-  const run = () => {
-    const current = bindings.get(ui);
-    if (!current || current.state.generation !== generation) return;
-    commitValue(current.state, current.handlers, key, value);
-  };
-  if (doc.activeElement === node) run();
-  else (doc.defaultView ?? globalThis).setTimeout(run, 0);
+  const commit = ({ state, handlers }) => commitValue(state, handlers, key, value);
+  if (ui.ownerDocument.activeElement === node) commit(bindings.get(ui));
+  else afterChange(ui, commit);
 }
 
 function onMouseDown(ui, event) {

@@ -1,11 +1,17 @@
 // The matrix view in the real web view, with real pointer and key input: a name being
-// typed survives whatever the user does next (a click on a cell or a button, Tab), and
-// a column follows its resize handle.
+// typed survives whatever the user does next (a click on a cell or a button, Tab), a
+// column follows its resize handle, and the matrix list's drop-down switches matrices.
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
 
-import { BOOTED, withApp } from './app.js';
+import { evidenceRecord, matrixRecord, projectRecord } from '../../app/page/tests/fixtures.js';
+import { BOOTED, mainWindow, visibleWindows, withApp } from './app.js';
 import { press } from './fresh-app.js';
 import { waitFor } from './webdriver.js';
 
@@ -148,3 +154,102 @@ test('a column follows its resize handle and stops at 24 pixels', { timeout: 120
     assert.equal(await read(session, 'state.dirty'), true);
   });
 });
+
+const run = promisify(execFile);
+
+async function geometry(window) {
+  const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', window]);
+  const fields = Object.fromEntries(
+    stdout
+      .trim()
+      .split('\n')
+      .map((line) => line.split('=')),
+  );
+  return {
+    x: Number(fields.X),
+    y: Number(fields.Y),
+    width: Number(fields.WIDTH),
+    height: Number(fields.HEIGHT),
+  };
+}
+
+// WebKitGTK still uses a list after the change event its drop-down sends; a redraw that
+// removed the list inside that event ended the web process, after two or three choices
+// between matrices of 300 rows.
+test(
+  "the matrix list's drop-down switches matrices again and again",
+  { timeout: 180000 },
+  async () => {
+    const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-list-'));
+    try {
+      await withApp([], async (session) => {
+        await session.executeAsync(BOOTED);
+        const file = path.join(dir, 'two.ach');
+        const matrix = (name) =>
+          matrixRecord(
+            name,
+            Array.from({ length: 12 }, (_, h) => `${name} ${h + 1}`),
+            Array.from({ length: 300 }, (_, e) =>
+              evidenceRecord(String(e + 1), {
+                name: `${name} evidence ${e + 1}`,
+                values: Array.from({ length: 12 }, (_, h) => ((e + h) % 2 ? 'expected' : null)),
+              }),
+            ),
+          );
+        const saved = await session.invoke('save_project', {
+          path: file,
+          project: projectRecord([matrix('Border'), matrix('Coast')], { lastIndex: '300' }),
+          emitMarker: true,
+        });
+        assert.equal(saved.ok, true, saved.error);
+        await session.execute(
+          `window.__veradinEvent('menu', { id: 'open-path:' + arguments[0] });`,
+          [file],
+        );
+        await waitFor(async () => (await read(session, 'matrix.name')) === 'Border', {
+          what: 'the document',
+        });
+
+        // The list's centre on the screen: the page sits at the bottom of the window, under
+        // the menu bar.
+        const main = await mainWindow();
+        const window = await geometry(main);
+        const list = await session.execute(
+          `const r = document.querySelector('[data-key="matrix-select"]').getBoundingClientRect();
+         return { x: r.x + r.width / 2, y: r.y + r.height / 2, inner: innerHeight };`,
+        );
+        const x = window.x + Math.round(list.x);
+        const y = window.y + window.height - list.inner + Math.round(list.y);
+        for (let round = 0; round < 8; round += 1) {
+          const wanted = round % 2 === 0 ? 1 : 0;
+          await run('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
+          // The drop-down is a window of its own, one entry a matrix.
+          let popup = null;
+          await waitFor(
+            async () => {
+              for (const id of await visibleWindows('--name', '')) {
+                if (id === main) continue;
+                const shown = await geometry(id);
+                if (shown.width > 20 && shown.height > 20 && shown.height < 200) popup = shown;
+              }
+              return popup !== null;
+            },
+            { what: 'the drop-down' },
+          );
+          const entry = popup.y + Math.round(((wanted + 0.5) * popup.height) / 2);
+          await run('xdotool', ['mousemove', String(popup.x + 20), String(entry), 'click', '1']);
+          await waitFor(async () => (await read(session, 'state.activeMatrix')) === wanted, {
+            what: `matrix ${wanted + 1} chosen in round ${round + 1}`,
+            timeout: 5000,
+          });
+          assert.equal(
+            await session.execute(`return document.querySelector('tbody th input').value;`),
+            `${wanted === 1 ? 'Coast' : 'Border'} evidence 1`,
+          );
+        }
+      });
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
+  },
+);

@@ -720,13 +720,17 @@ test('menu state', async (t) => {
     const { doc, bridge, controller, state } = await start({ storage });
     controller.leaveEnterEvidence();
     const select = doc.querySelector('[data-key="sort-select"]');
+    // A choice in a list is acted on one turn after its change event.
+    const turn = () => new Promise((resolve) => setTimeout(resolve, 0));
     select.value = 'flag';
     select.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    await turn();
     assert.equal(state.showDetails, false);
     assert.equal(storage.getItem('ach.showDetails'), null);
     const sortBy = doc.querySelector('[data-key="sort-select"]');
     sortBy.value = 'date';
     sortBy.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    await turn();
     assert.equal(state.sort, 'date');
     assert.equal(state.showDetails, true);
     assert.equal(storage.getItem('ach.showDetails'), 'true');

@@ -785,19 +785,21 @@ test('a detail field in the table commits on change, and a kept row shows the ne
 
 // ---- Events ---------------------------------------------------------------------------
 
-test('controls call their handlers with entry indices, through one listener per event kind', () => {
+test('controls call their handlers with entry indices, through one listener per event kind', async () => {
   const { doc, root, calls, render } = opened();
   render();
   render();
-  const change = (key, value) => {
+  // A choice in a list is acted on one turn after its change event.
+  const change = async (key, value) => {
     const node = byKey(root, key);
     node.value = value;
     node.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
   };
   const click = (key) => mouse(doc, byKey(root, key), 'click', { detail: 1 });
-  change('rel:2', 'low');
-  change('sort-select', 'weight');
-  change('scheme-select', 'red-green');
+  await change('rel:2', 'low');
+  await change('sort-select', 'weight');
+  await change('scheme-select', 'red-green');
   for (const key of [
     'flag:1',
     'ev-remove:2',
@@ -829,8 +831,36 @@ test('controls call their handlers with entry indices, through one listener per 
     ['openCell', 1, 2],
   ]);
   calls.length = 0;
-  change('matrix-select', '1');
+  await change('matrix-select', '1');
   assert.deepEqual(calls, [['switchMatrix', 1]]);
+});
+
+// WebKitGTK still uses a list after the change event its drop-down sent; a list removed by
+// the redraw inside that event ended the web process.
+test('a choice in a list acts after its change event, leaving the list in place until then', async () => {
+  const { doc, root, state, calls } = opened();
+  const turn = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const choose = (key, value) => {
+    const node = byKey(root, key);
+    node.value = value;
+    node.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+    return node;
+  };
+
+  const list = choose('matrix-select', '1');
+  assert.equal(list.isConnected, true);
+  assert.deepEqual(calls, []);
+  await turn();
+  assert.deepEqual(calls, [['switchMatrix', 1]]);
+  assert.equal(state.activeMatrix, 1);
+  assert.equal(list.isConnected, false, 'the redraw came after the event');
+
+  // A choice made for a document that is no longer shown is dropped.
+  calls.length = 0;
+  choose('matrix-select', '0');
+  applyProject(state, null, project());
+  await turn();
+  assert.deepEqual(calls, []);
 });
 
 test('a name field commits on change: at once from Enter, after focus has moved when it loses focus', async () => {
