@@ -5,8 +5,8 @@
 // is dominated by the two syncs, so it depends on the disk under $TMPDIR (default /tmp).
 
 #include "bench_matrix.hpp"
-#include "commands/draft_store.hpp"
 #include "document/json_form.hpp"
+#include "drafts/draft_store.hpp"
 
 #include <benchmark/benchmark.h>
 

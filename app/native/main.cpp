@@ -1,6 +1,6 @@
 // The application's executable. See application.hpp.
 
-#include "application.hpp"
+#include "startup/application.hpp"
 
 int main(int argc, char** argv) {
     return veradin::runApplication(argc, argv);

@@ -1,7 +1,7 @@
 #include "command_session.hpp"
 
-#include "app_config.hpp"
 #include "shell/headless/call_command.hpp"
+#include "startup/app_config.hpp"
 
 namespace veradin::cli {
 

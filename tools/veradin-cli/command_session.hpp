@@ -3,8 +3,8 @@
 // The application's host on the display-free shell: the command table the window uses,
 // called from the command line.
 
-#include "host.hpp"
 #include "shell/headless/headless_shell.hpp"
+#include "startup/host.hpp"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // Documents as the verbs read them: a file through load_project's own reader, standard
 // input through the same decoder, kept as the typed project record.
 
-#include "failure.hpp"
+#include "bridge/failure.hpp"
 
 #include "document/model.hpp"
 

@@ -11,10 +11,10 @@
 // crash left behind (and `call discard_draft` removes it), while a running window's draft
 // is refused to it.
 
-#include "app_config.hpp"
 #include "command_session.hpp"
 #include "document_input.hpp"
 #include "option_table.hpp"
+#include "startup/app_config.hpp"
 #include "verbs.hpp"
 
 #include <fmt/format.h>

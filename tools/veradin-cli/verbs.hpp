@@ -5,7 +5,7 @@
 // on the typed project directly, so the window and the command line give the same numbers
 // and the same failure texts without the project crossing as JSON text.
 
-#include "failure.hpp"
+#include "bridge/failure.hpp"
 #include "option_table.hpp"
 #include "terminal_text.hpp"
 

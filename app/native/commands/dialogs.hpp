@@ -4,7 +4,7 @@
 // pick_export_path and confirm_discard. They run on the worker pool; the shell shows each
 // panel on the main thread while the bridge keeps serving other calls.
 
-#include "command_table.hpp"
+#include "bridge/command_table.hpp"
 #include "shell/shell.hpp"
 
 #include <optional>

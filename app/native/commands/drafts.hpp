@@ -5,8 +5,8 @@
 // large project's text in parts before a save_draft without a project. They run on the
 // worker pool, so a large project's write and its syncs never hold up the window.
 
-#include "command_table.hpp"
-#include "commands/draft_store.hpp"
+#include "bridge/command_table.hpp"
+#include "drafts/draft_store.hpp"
 
 namespace veradin {
 

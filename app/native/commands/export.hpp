@@ -2,8 +2,8 @@
 
 // write_text_file: an export the page built, written whole or not at all.
 
-#include "command_result.hpp"
-#include "command_table.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/command_table.hpp"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "commands/menu_state.hpp"
 
-#include "menu_choices.hpp"
-#include "menu_handles.hpp"
-#include "shared_state.hpp"
+#include "menu/menu_choices.hpp"
+#include "menu/menu_handles.hpp"
 #include "shell/shell.hpp"
+#include "state/shared_state.hpp"
 
 #include <functional>
 #include <iterator>

@@ -5,8 +5,8 @@
 // marks and enabled items follow.
 // set_undo_state: the page reports whether Undo and Redo have anything to act on.
 
-#include "command_result.hpp"
-#include "command_table.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/command_table.hpp"
 
 #include <optional>
 #include <string>

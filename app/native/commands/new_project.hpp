@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_table.hpp"
+#include "bridge/command_table.hpp"
 #include "document/model.hpp"
 
 namespace veradin {

@@ -5,8 +5,8 @@
 // that is not an absolute URI) could run code or reach a handler the analyst never meant to
 // start, so it is refused before the shell sees it.
 
-#include "command_result.hpp"
-#include "command_table.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/command_table.hpp"
 
 #include <string>
 #include <string_view>

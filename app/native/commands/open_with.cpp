@@ -4,9 +4,9 @@
 #include "document/text_codec.hpp"
 #include "files/absolute_path.hpp"
 #include "files/paths.hpp"
-#include "menu_event.hpp"
-#include "shared_state.hpp"
+#include "menu/menu_event.hpp"
 #include "shell/shell.hpp"
+#include "state/shared_state.hpp"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 // PendingOpen until the page asks for it; later ones go straight to the page as
 // "open-path:" + path.
 
-#include "command_table.hpp"
+#include "bridge/command_table.hpp"
 
 #include <optional>
 #include <span>

@@ -3,8 +3,8 @@
 // The commands that give the page its projects from documents: example_project,
 // load_project and save_project.
 
-#include "command_result.hpp"
-#include "command_table.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/command_table.hpp"
 #include "document/model.hpp"
 #include "document/result.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "files/paths.hpp"
 #include "files/settings_file.hpp"
-#include "menu_handles.hpp"
+#include "menu/menu_handles.hpp"
 #include "shell/shell.hpp"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // Recent, which shows the same list. The list lives only in the settings file: every call
 // reads it afresh, and every change is written at once and rebuilds the submenu.
 
-#include "command_result.hpp"
-#include "command_table.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/command_table.hpp"
 
 #include <string>
 #include <variant>

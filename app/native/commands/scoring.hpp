@@ -3,8 +3,8 @@
 // The commands that give the page its numbers: score_matrix, carrying_rows and
 // lead_robustness. Each takes the matrix itself, so nothing is kept between calls.
 
-#include "command_table.hpp"
-#include "failure.hpp"
+#include "bridge/command_table.hpp"
+#include "bridge/failure.hpp"
 #include "score/carrying_rows.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_result.hpp"

@@ -1,9 +1,9 @@
 #include "commands/window.hpp"
 
-#include "app_config.hpp"
-#include "commands/draft_store.hpp"
-#include "shared_state.hpp"
+#include "drafts/draft_store.hpp"
 #include "shell/shell.hpp"
+#include "startup/app_config.hpp"
+#include "state/shared_state.hpp"
 
 namespace veradin {
 

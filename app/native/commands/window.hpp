@@ -2,8 +2,8 @@
 
 // Window and life-cycle commands: set_unsaved, exit_app, print_page and show_help.
 
-#include "command_result.hpp"
-#include "command_table.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/command_table.hpp"
 
 namespace veradin {
 

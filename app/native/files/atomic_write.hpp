@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure.hpp"
+#include "bridge/failure.hpp"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // Reading a whole file that the user named, without ever blocking the caller or holding more
 // than a bound in memory: documents and the settings file both come through here.
 
-#include "failure.hpp"
+#include "bridge/failure.hpp"
 
 #include <cstddef>
 #include <cstdint>

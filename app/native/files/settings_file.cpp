@@ -5,8 +5,8 @@
 #include "document/text_codec.hpp"
 #include "files/atomic_write.hpp"
 #include "files/read_file.hpp"
-#include "shared_state.hpp"
 #include "shell/shell.hpp"
+#include "state/shared_state.hpp"
 
 #include <fmt/format.h>
 

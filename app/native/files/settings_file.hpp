@@ -5,10 +5,10 @@
 // each rewrite. A file that cannot be read as such an object is never overwritten: every
 // operation fails with the same one-line message until the user repairs or deletes it.
 
-#include "command_result.hpp"
-#include "command_table.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/command_table.hpp"
+#include "bridge/failure.hpp"
 #include "document/json_value.hpp"
-#include "failure.hpp"
 
 #include <cstddef>
 #include <string>

@@ -5,9 +5,9 @@
 // GTK backend (shell/gtk) and the display-free backend (shell/headless, for tests and the
 // command-line tool) are interchangeable.
 
-#include "command_result.hpp"
-#include "failure.hpp"
-#include "theme.hpp"
+#include "bridge/command_result.hpp"
+#include "bridge/failure.hpp"
+#include "state/theme.hpp"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "host_fixture.hpp"
-#include "shared_state.hpp"
+#include "state/shared_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "commands/draft_store.hpp"
 #include "commands/project.hpp"
 #include "document/json_form.hpp"
 #include "document/json_writer.hpp"
+#include "drafts/draft_store.hpp"
 #include "host_fixture.hpp"
 #include "temporary_folder.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host.hpp"
 #include "shell/headless/call_command.hpp"
 #include "shell/headless/headless_shell.hpp"
+#include "startup/host.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "events.hpp"
+#include "events/events.hpp"
 #include "host_fixture.hpp"
-#include "menu.hpp"
-#include "menu_handles.hpp"
-#include "shared_state.hpp"
+#include "menu/menu.hpp"
+#include "menu/menu_handles.hpp"
+#include "state/shared_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "commands/open_with.hpp"
 #include "files/absolute_path.hpp"
 #include "host_fixture.hpp"
-#include "shared_state.hpp"
+#include "state/shared_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "events/quit_guard.hpp"
 #include "host_fixture.hpp"
-#include "quit_guard.hpp"
-#include "shared_state.hpp"
+#include "state/shared_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app_config.hpp"
 #include "commands/recent.hpp"
 #include "document/json_writer.hpp"
 #include "files/settings_file.hpp"
 #include "host_fixture.hpp"
-#include "menu.hpp"
-#include "menu_handles.hpp"
+#include "menu/menu.hpp"
+#include "menu/menu_handles.hpp"
+#include "startup/app_config.hpp"
 #include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>

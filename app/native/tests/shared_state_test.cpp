@@ -1,6 +1,6 @@
 #include "host_fixture.hpp"
-#include "shared_state.hpp"
-#include "state_registry.hpp"
+#include "state/shared_state.hpp"
+#include "state/state_registry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app_config.hpp"
 #include "commands/new_project.hpp"
-#include "events.hpp"
+#include "events/events.hpp"
 #include "host_fixture.hpp"
-#include "shared_state.hpp"
+#include "startup/app_config.hpp"
+#include "state/shared_state.hpp"
 
 #include <gtest/gtest.h>
 

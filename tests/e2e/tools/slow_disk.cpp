@@ -4,7 +4,7 @@
 //
 //     e2e_slow_disk [the application's arguments]
 
-#include "application.hpp"
+#include "startup/application.hpp"
 
 #include <chrono>
 #include <thread>

@@ -1,8 +1,8 @@
 // The command line's grammar, and the help, manual page and completion written from its table.
 
-#include "app_config.hpp"
 #include "cli_run.hpp"
 #include "option_table.hpp"
+#include "startup/app_config.hpp"
 
 #include <fmt/format.h>
 

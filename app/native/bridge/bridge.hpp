@@ -5,8 +5,8 @@
 // the main thread, exactly once, and a call can never bring the host down: unknown
 // commands, malformed messages and failing bodies all become failure texts.
 
-#include "command_table.hpp"
-#include "worker_pool.hpp"
+#include "bridge/command_table.hpp"
+#include "bridge/worker_pool.hpp"
 
 #include <functional>
 #include <string_view>

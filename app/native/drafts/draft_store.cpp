@@ -1,4 +1,4 @@
-#include "commands/draft_store.hpp"
+#include "drafts/draft_store.hpp"
 
 #include "document/system_error_text.hpp"
 #include "files/atomic_write.hpp"

@@ -1,4 +1,4 @@
-#include "shared_state.hpp"
+#include "state/shared_state.hpp"
 
 #include <fmt/format.h>
 

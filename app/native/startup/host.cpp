@@ -1,9 +1,9 @@
-#include "host.hpp"
+#include "startup/host.hpp"
 
 #include "commands/all_commands.hpp"
-#include "commands/draft_store.hpp"
-#include "events.hpp"
-#include "shared_state.hpp"
+#include "drafts/draft_store.hpp"
+#include "events/events.hpp"
+#include "state/shared_state.hpp"
 
 namespace veradin {
 

@@ -5,11 +5,11 @@
 // is written with a writeResult overload. A later command with a new result type adds one overload
 // beside that type (found by argument-dependent lookup).
 
+#include "bridge/failure.hpp"
 #include "document/json_form.hpp"
 #include "document/json_writer.hpp"
 #include "document/model.hpp"
 #include "document/result.hpp"
-#include "failure.hpp"
 
 #include <optional>
 #include <string>

@@ -1,14 +1,14 @@
-#include "application.hpp"
+#include "startup/application.hpp"
 
-#include "app_config.hpp"
-#include "command_line.hpp"
 #include "commands/open_with.hpp"
 #include "commands/recent.hpp"
-#include "host.hpp"
-#include "menu.hpp"
-#include "renderer_choice.hpp"
+#include "menu/menu.hpp"
 #include "shell/gtk/gtk_quit_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "startup/app_config.hpp"
+#include "startup/command_line.hpp"
+#include "startup/host.hpp"
+#include "startup/renderer_choice.hpp"
 
 #include <fmt/core.h>
 

@@ -10,10 +10,10 @@
 // where `setUnsaved(CommandContext&, bool)` is an ordinary function. The row decodes every
 // argument before the body runs and turns the body's value into JSON.
 
-#include "command_args.hpp"
-#include "command_result.hpp"
+#include "bridge/command_args.hpp"
+#include "bridge/command_result.hpp"
 #include "document/json_value.hpp"
-#include "state_registry.hpp"
+#include "state/state_registry.hpp"
 
 #include <fmt/format.h>
 

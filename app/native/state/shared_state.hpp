@@ -4,9 +4,9 @@
 // PendingOpen with one lock each, Unsaved with one atomic flag, SettingsStore by never
 // changing after start-up. No lock is held while calling out.
 
-#include "failure.hpp"
-#include "state_registry.hpp"
-#include "theme.hpp"
+#include "bridge/failure.hpp"
+#include "state/state_registry.hpp"
+#include "state/theme.hpp"
 
 #include <atomic>
 #include <filesystem>

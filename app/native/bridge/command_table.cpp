@@ -1,4 +1,4 @@
-#include "command_table.hpp"
+#include "bridge/command_table.hpp"
 
 #include <cstdio>
 #include <cstdlib>

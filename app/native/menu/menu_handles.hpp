@@ -4,7 +4,7 @@
 // menu builder registers one record once every item exists; until then (and in veradin-cli,
 // which has no menu) nothing can reach the items.
 
-#include "menu_choices.hpp"
+#include "menu/menu_choices.hpp"
 #include "shell/shell.hpp"
 
 #include <array>

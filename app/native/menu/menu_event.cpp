@@ -1,4 +1,4 @@
-#include "menu_event.hpp"
+#include "menu/menu_event.hpp"
 
 #include "document/json_writer.hpp"
 

@@ -12,7 +12,7 @@
 // a power cut a draft is either the old one or the new one, whole. A draft that cannot be
 // read is renamed aside with ".damaged" and never deleted.
 
-#include "command_result.hpp"
+#include "bridge/command_result.hpp"
 #include "document/json_writer.hpp"
 #include "document/model.hpp"
 #include "document/result.hpp"

@@ -3,8 +3,8 @@
 // The handlers that turn window and run-loop events into the application's answers, mostly
 // the `menu` event for the page to decide.
 
-#include "command_table.hpp"
-#include "menu_event.hpp"
+#include "bridge/command_table.hpp"
+#include "menu/menu_event.hpp"
 #include "shell/shell.hpp"
 
 #include <string_view>

@@ -3,8 +3,8 @@
 // The application's menu bar: built once at start-up through the shell, after which the
 // items that follow the page are reached through the registered MenuHandles.
 
-#include "command_table.hpp"
-#include "failure.hpp"
+#include "bridge/command_table.hpp"
+#include "bridge/failure.hpp"
 
 #include <string>
 #include <variant>

@@ -4,12 +4,12 @@
 // and the tests: the shared state, the command table, the worker pool, the bridge, and the
 // window and run-event handlers installed on the shell.
 
-#include "bridge.hpp"
-#include "command_table.hpp"
-#include "failure.hpp"
+#include "bridge/bridge.hpp"
+#include "bridge/command_table.hpp"
+#include "bridge/failure.hpp"
+#include "bridge/worker_pool.hpp"
 #include "shell/shell.hpp"
-#include "state_registry.hpp"
-#include "worker_pool.hpp"
+#include "state/state_registry.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "menu.hpp"
+#include "menu/menu.hpp"
 
-#include "menu_choices.hpp"
-#include "menu_handles.hpp"
+#include "menu/menu_choices.hpp"
+#include "menu/menu_handles.hpp"
 #include "shell/shell.hpp"
 
 namespace veradin {

@@ -5,7 +5,7 @@
 //     veradin [--automation] [--] [DOCUMENT.ach|DOCUMENT.achz]...
 //     veradin --help | --version
 
-#include "failure.hpp"
+#include "bridge/failure.hpp"
 
 #include <span>
 #include <string>

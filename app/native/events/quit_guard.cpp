@@ -1,9 +1,9 @@
-#include "quit_guard.hpp"
+#include "events/quit_guard.hpp"
 
-#include "app_config.hpp"
-#include "menu_event.hpp"
-#include "shared_state.hpp"
+#include "menu/menu_event.hpp"
 #include "shell/shell.hpp"
+#include "startup/app_config.hpp"
+#include "state/shared_state.hpp"
 
 #include <cstdlib>
 

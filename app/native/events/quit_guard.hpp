@@ -6,7 +6,7 @@
 // page asks the user and ends the process itself through exit_app. Nothing here ends the
 // process behind the page's back, and there is no time-out.
 
-#include "command_table.hpp"
+#include "bridge/command_table.hpp"
 
 namespace veradin {
 

@@ -1,4 +1,4 @@
-#include "renderer_choice.hpp"
+#include "startup/renderer_choice.hpp"
 
 #include <fmt/format.h>
 

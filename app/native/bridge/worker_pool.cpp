@@ -1,4 +1,4 @@
-#include "worker_pool.hpp"
+#include "bridge/worker_pool.hpp"
 
 namespace veradin {
 

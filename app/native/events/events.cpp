@@ -1,8 +1,8 @@
-#include "events.hpp"
+#include "events/events.hpp"
 
-#include "app_config.hpp"
 #include "commands/open_with.hpp"
-#include "quit_guard.hpp"
+#include "events/quit_guard.hpp"
+#include "startup/app_config.hpp"
 
 namespace veradin {
 

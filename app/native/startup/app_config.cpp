@@ -1,4 +1,4 @@
-#include "app_config.hpp"
+#include "startup/app_config.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -11,7 +11,7 @@
 // never on unless given. --help and --version answer before any display is opened, so they
 // work over ssh and in package checks.
 
-#include "command_table.hpp"
+#include "bridge/command_table.hpp"
 
 #include <functional>
 
