@@ -1,7 +1,7 @@
 // Scoring, the decisive-evidence analysis and the lead's robustness on the largest matrix an
 // analyst could build by hand (2,000 rows x 40 hypotheses) and on a typical one (200 x 10).
 
-#include "score/carrying_rows.hpp"
+#include "score/decisive_rows.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_engine.hpp"
 
@@ -49,15 +49,15 @@ void BM_ComputeScores(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeScores)->Args({200, 10})->Args({2000, 40})->Unit(benchmark::kMicrosecond);
 
-void BM_ComputeCarryingRows(benchmark::State& state) {
+void BM_ComputeDecisiveRows(benchmark::State& state) {
     const Matrix matrix = benchMatrix(static_cast<std::size_t>(state.range(0)),
                                       static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
-        auto result = computeCarryingRows(matrix, 3.0);
+        auto result = computeDecisiveRows(matrix, 3.0);
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_ComputeCarryingRows)->Args({200, 10})->Args({2000, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeDecisiveRows)->Args({200, 10})->Args({2000, 40})->Unit(benchmark::kMillisecond);
 
 void BM_ComputeLeadRobustness(benchmark::State& state) {
     const Matrix matrix = benchMatrix(static_cast<std::size_t>(state.range(0)),

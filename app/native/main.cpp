@@ -1,4 +1,4 @@
-// The application's executable. See application.hpp.
+// The application's executable. See startup/application.hpp.
 
 #include "startup/application.hpp"
 

@@ -80,7 +80,7 @@ void writeJson(JsonWriter& out, const ScoreResult& result) {
     out.endObject();
 }
 
-void writeJson(JsonWriter& out, const CarryingRow& entry) {
+void writeJson(JsonWriter& out, const DecisiveRow& entry) {
     out.beginObject();
     out.key("row");
     writeIndex(out, entry.row);
@@ -93,8 +93,8 @@ void writeJson(JsonWriter& out, const CarryingRow& entry) {
     out.endObject();
 }
 
-void writeJson(JsonWriter& out, const CarryingRowsResult& result) {
-    auto entry = [&](const CarryingRow& row) { writeJson(out, row); };
+void writeJson(JsonWriter& out, const DecisiveRowsResult& result) {
+    auto entry = [&](const DecisiveRow& row) { writeJson(out, row); };
     out.beginObject();
     out.key("thresholdDb");
     out.number(result.thresholdDb);
@@ -128,7 +128,7 @@ std::string toJsonText(const ScoreResult& result) {
     return jsonTextOf(result);
 }
 
-std::string toJsonText(const CarryingRowsResult& result) {
+std::string toJsonText(const DecisiveRowsResult& result) {
     return jsonTextOf(result);
 }
 

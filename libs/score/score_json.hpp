@@ -4,7 +4,7 @@
 // written in their shortest round-trip form, indices and scores as plain integers.
 
 #include "document/json_writer.hpp"
-#include "score/carrying_rows.hpp"
+#include "score/decisive_rows.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_result.hpp"
 
@@ -13,12 +13,12 @@
 namespace veradin {
 
 void writeJson(JsonWriter& out, const ScoreResult& result);
-void writeJson(JsonWriter& out, const CarryingRow& entry);
-void writeJson(JsonWriter& out, const CarryingRowsResult& result);
+void writeJson(JsonWriter& out, const DecisiveRow& entry);
+void writeJson(JsonWriter& out, const DecisiveRowsResult& result);
 void writeJson(JsonWriter& out, const LeadRobustness& result);
 
 std::string toJsonText(const ScoreResult& result);
-std::string toJsonText(const CarryingRowsResult& result);
+std::string toJsonText(const DecisiveRowsResult& result);
 std::string toJsonText(const LeadRobustness& result);
 
 } // namespace veradin

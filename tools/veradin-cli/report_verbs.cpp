@@ -66,9 +66,9 @@ std::string scoreBlock(const Matrix& matrix, const ScoreResult& scores) {
     return ranking.render(2) + '\n' + byDiagnosticity.render(2);
 }
 
-std::string decisiveBlock(const Matrix& matrix, const CarryingRowsResult& carrying) {
+std::string decisiveBlock(const Matrix& matrix, const DecisiveRowsResult& decisive) {
     std::string out;
-    for (const CarryingRow& entry : carrying.rows) {
+    for (const DecisiveRow& entry : decisive.rows) {
         out +=
             fmt::format("  Without {}, {} leads by {} dB.{}\n", evidenceLabel(matrix, entry.row),
                         entry.leader ? hypothesisName(matrix, *entry.leader) : "",
@@ -77,12 +77,12 @@ std::string decisiveBlock(const Matrix& matrix, const CarryingRowsResult& carryi
     if (!out.empty()) {
         return out;
     }
-    if (!carrying.smallestMargin) {
+    if (!decisive.smallestMargin) {
         return fmt::format("  {}\n", kNoDecisive);
     }
     return fmt::format("  {} Smallest margin after removing {}: {} dB.\n", kNoDecisive,
-                       evidenceLabel(matrix, carrying.smallestMargin->row),
-                       formatDecibans(carrying.smallestMargin->margin));
+                       evidenceLabel(matrix, decisive.smallestMargin->row),
+                       formatDecibans(decisive.smallestMargin->margin));
 }
 
 // "very unexpected" for veryUnexpected: the window's rating label in running text.
@@ -243,7 +243,7 @@ VerbOutcome runDecisive(const Invocation& invocation, const Style& style) {
     }
     return matrixReport(
         invocation, style, "decisive",
-        [&](const Matrix& matrix) { return carryingRows(matrix, thresholdDb); }, decisiveBlock);
+        [&](const Matrix& matrix) { return decisiveRows(matrix, thresholdDb); }, decisiveBlock);
 }
 
 VerbOutcome runRobustness(const Invocation& invocation, const Style& style) {

@@ -63,7 +63,7 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         enabled(h.addEvidence, state.hasMatrix),
         enabled(h.duplicateMatrix, state.hasMatrix),
         enabled(h.enterEvidence, state.hasMatrix),
-        enabled(h.carryingRows, state.hasMatrix && !state.enterEvidence),
+        enabled(h.decisiveRows, state.hasMatrix && !state.enterEvidence),
         enabled(h.print, state.hasMatrix),
         enabled(h.exportCsv, state.hasMatrix),
         enabled(h.exportHtml, state.hasMatrix),

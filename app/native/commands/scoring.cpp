@@ -8,7 +8,7 @@ namespace veradin {
 void writeResult(JsonWriter& out, const ScoreResult& result) {
     writeJson(out, result);
 }
-void writeResult(JsonWriter& out, const CarryingRowsResult& result) {
+void writeResult(JsonWriter& out, const DecisiveRowsResult& result) {
     writeJson(out, result);
 }
 void writeResult(JsonWriter& out, const LeadRobustness& result) {
@@ -30,8 +30,8 @@ Status<ScoreResult> scoreMatrix(const Matrix& matrix) {
     return pageResult(computeScores(matrix));
 }
 
-Status<CarryingRowsResult> carryingRows(const Matrix& matrix, double thresholdDb) {
-    return pageResult(computeCarryingRows(matrix, thresholdDb));
+Status<DecisiveRowsResult> decisiveRows(const Matrix& matrix, double thresholdDb) {
+    return pageResult(computeDecisiveRows(matrix, thresholdDb));
 }
 
 Status<LeadRobustness> leadRobustness(const Matrix& matrix) {
@@ -45,7 +45,7 @@ void addScoringCommands(CommandTable& table) {
     table.add(defineCommand("carrying_rows", CommandThread::main,
                             args(arg<Matrix>("matrix"), arg<double>("thresholdDb")),
                             [](CommandContext&, const Matrix& matrix, double thresholdDb) {
-                                return carryingRows(matrix, thresholdDb);
+                                return decisiveRows(matrix, thresholdDb);
                             }));
     table.add(defineCommand(
         "lead_robustness", CommandThread::main, args(arg<Matrix>("matrix")),

@@ -1,11 +1,12 @@
 #pragma once
 
-// The commands that give the page its numbers: score_matrix, carrying_rows and
-// lead_robustness. Each takes the matrix itself, so nothing is kept between calls.
+// The commands that give the page its numbers: score_matrix, carrying_rows (the decisive
+// rows; the command keeps the name scripts call it by) and lead_robustness. Each takes the
+// matrix itself, so nothing is kept between calls.
 
 #include "bridge/command_table.hpp"
 #include "bridge/failure.hpp"
-#include "score/carrying_rows.hpp"
+#include "score/decisive_rows.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_result.hpp"
 
@@ -14,7 +15,7 @@ namespace veradin {
 // The commands' bodies, for callers that hold the matrix already (veradin-cli's verbs). The
 // engine's only failure, a row with the wrong number of values, reads as the page shows it.
 Status<ScoreResult> scoreMatrix(const Matrix& matrix);
-Status<CarryingRowsResult> carryingRows(const Matrix& matrix, double thresholdDb);
+Status<DecisiveRowsResult> decisiveRows(const Matrix& matrix, double thresholdDb);
 Status<LeadRobustness> leadRobustness(const Matrix& matrix);
 
 void addScoringCommands(CommandTable& table);

@@ -123,7 +123,7 @@ Status<std::monostate> buildMenu(CommandContext& context) {
     handles.enterEvidence =
         menu.check(matrix, "Enter Evidence mode", "enter-evidence", false, "CmdOrCtrl+E");
     menu.separator(matrix);
-    handles.carryingRows =
+    handles.decisiveRows =
         menu.action(matrix, "Which evidence is decisive?", "carrying-rows", "CmdOrCtrl+R");
 
     const MenuHandle help = menu.submenu(kMenuBar, "Help");

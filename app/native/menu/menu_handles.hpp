@@ -21,7 +21,7 @@ struct MenuHandles {
     MenuHandle addHypothesis{};
     MenuHandle addEvidence{};
     MenuHandle duplicateMatrix{};
-    MenuHandle carryingRows{};
+    MenuHandle decisiveRows{};
     MenuHandle print{};
     MenuHandle exportCsv{};
     MenuHandle exportHtml{};

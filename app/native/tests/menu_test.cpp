@@ -36,7 +36,7 @@ struct MenuFixture : HostFixture {
         const auto& h = handles();
         std::map<std::string, bool> out;
         for (MenuHandle handle :
-             {h.addHypothesis, h.addEvidence, h.duplicateMatrix, h.enterEvidence, h.carryingRows,
+             {h.addHypothesis, h.addEvidence, h.duplicateMatrix, h.enterEvidence, h.decisiveRows,
               h.print, h.exportCsv, h.exportHtml}) {
             out[item(handle).item.label] = item(handle).item.enabled;
         }

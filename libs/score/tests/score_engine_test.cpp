@@ -1,7 +1,7 @@
 #include "score/score_engine.hpp"
 
 #include "document/example.hpp"
-#include "score/carrying_rows.hpp"
+#include "score/decisive_rows.hpp"
 #include "score/weights.hpp"
 
 #include "fixtures.hpp"
@@ -91,8 +91,8 @@ TEST(ScoreEngine, CarriedExampleScoresLikeTheFixture) {
     const Project project = exampleProject();
     ASSERT_EQ(project.matrices.size(), 1u);
     EXPECT_EQ(computeScores(project.matrices[0]).value(), computeScores(workedExample()).value());
-    EXPECT_EQ(computeCarryingRows(project.matrices[0], 3.0).value(),
-              computeCarryingRows(workedExample(), 3.0).value());
+    EXPECT_EQ(computeDecisiveRows(project.matrices[0], 3.0).value(),
+              computeDecisiveRows(workedExample(), 3.0).value());
 }
 
 TEST(ScoreEngine, SumsMatchTheCellByCellComputationBitForBit) {

@@ -1,6 +1,6 @@
 #include "score/score_json.hpp"
 
-#include "score/carrying_rows.hpp"
+#include "score/decisive_rows.hpp"
 #include "score/score_engine.hpp"
 
 #include "fixtures.hpp"
@@ -34,10 +34,10 @@ TEST(ScoreJson, ScoreResultKeysInOrderWithTheirValueForms) {
               R"("diagnosticity":[],"order":[],"disagreement":[]})");
 }
 
-TEST(ScoreJson, CarryingRowsResultWithAndWithoutLeaderAndSmallestMargin) {
-    const CarryingRow first{.row = 0, .leader = 2, .margin = 0.5, .flips = true};
-    const CarryingRow second{.row = 1, .leader = std::nullopt, .margin = 0.0, .flips = false};
-    CarryingRowsResult full;
+TEST(ScoreJson, DecisiveRowsResultWithAndWithoutLeaderAndSmallestMargin) {
+    const DecisiveRow first{.row = 0, .leader = 2, .margin = 0.5, .flips = true};
+    const DecisiveRow second{.row = 1, .leader = std::nullopt, .margin = 0.0, .flips = false};
+    DecisiveRowsResult full;
     full.thresholdDb = 3.0;
     full.all = {first, second};
     full.rows = {first};
@@ -48,7 +48,7 @@ TEST(ScoreJson, CarryingRowsResultWithAndWithoutLeaderAndSmallestMargin) {
               R"("rows":[{"row":0,"leader":2,"margin":0.5,"flips":true}],)"
               R"("smallestMargin":[1,0.0]})");
 
-    CarryingRowsResult empty;
+    DecisiveRowsResult empty;
     empty.thresholdDb = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(toJsonText(empty),
               R"({"thresholdDb":null,"all":[],"rows":[],"smallestMargin":null})");
@@ -86,15 +86,15 @@ TEST(ScoreJson, WorkedExampleNumbersReadBackToTheSameDoubles) {
         EXPECT_EQ(bitsOf(json["diagnosticity"][i].get<double>()), bitsOf(scores.diagnosticity[i]));
     }
 
-    const CarryingRowsResult decisive = computeCarryingRows(workedExample(), 3.0).value();
-    const auto carrying = nlohmann::json::parse(toJsonText(decisive));
-    ASSERT_EQ(carrying["rows"].size(), 2u);
-    EXPECT_EQ(carrying["rows"][0]["row"], 3);
-    EXPECT_EQ(carrying["rows"][0]["leader"], 0);
-    EXPECT_EQ(carrying["rows"][0]["flips"], true);
-    EXPECT_EQ(bitsOf(carrying["smallestMargin"][1].get<double>()),
+    const DecisiveRowsResult decisive = computeDecisiveRows(workedExample(), 3.0).value();
+    const auto rows = nlohmann::json::parse(toJsonText(decisive));
+    ASSERT_EQ(rows["rows"].size(), 2u);
+    EXPECT_EQ(rows["rows"][0]["row"], 3);
+    EXPECT_EQ(rows["rows"][0]["leader"], 0);
+    EXPECT_EQ(rows["rows"][0]["flips"], true);
+    EXPECT_EQ(bitsOf(rows["smallestMargin"][1].get<double>()),
               bitsOf(decisive.smallestMargin->margin));
-    EXPECT_EQ(carrying["smallestMargin"][0], 3);
+    EXPECT_EQ(rows["smallestMargin"][0], 3);
 }
 
 } // namespace

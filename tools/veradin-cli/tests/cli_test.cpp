@@ -162,13 +162,13 @@ TEST_F(Cli, SavesLoadsAndScoresTheWorkedExample) {
               std::string::npos)
         << scores.out;
 
-    CliRun carrying = run("call carrying_rows -", R"({"thresholdDb":3,"matrix":)" + matrix + "}");
-    ASSERT_EQ(carrying.status, 0) << carrying.err;
-    EXPECT_TRUE(carrying.out.starts_with(R"({"thresholdDb":3.0,"all":[{"row":0,"leader":1,)"))
-        << carrying.out;
-    EXPECT_NE(carrying.out.find(R"("rows":[{"row":3,"leader":0,"margin":0.507)"), std::string::npos)
-        << carrying.out;
-    EXPECT_NE(carrying.out.find(R"("smallestMargin":[3,0.507)"), std::string::npos) << carrying.out;
+    CliRun rows = run("call carrying_rows -", R"({"thresholdDb":3,"matrix":)" + matrix + "}");
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    EXPECT_TRUE(rows.out.starts_with(R"({"thresholdDb":3.0,"all":[{"row":0,"leader":1,)"))
+        << rows.out;
+    EXPECT_NE(rows.out.find(R"("rows":[{"row":3,"leader":0,"margin":0.507)"), std::string::npos)
+        << rows.out;
+    EXPECT_NE(rows.out.find(R"("smallestMargin":[3,0.507)"), std::string::npos) << rows.out;
 
     CliRun robustness = run("call lead_robustness -", R"({"matrix":)" + matrix + "}");
     ASSERT_EQ(robustness.status, 0) << robustness.err;

@@ -12,7 +12,7 @@
 
 namespace veradin {
 
-struct CarryingRow {
+struct DecisiveRow {
     // The removed evidence row, in document order.
     std::size_t row = 0;
     // The leading hypothesis without that row; none when there are no hypotheses.
@@ -21,7 +21,7 @@ struct CarryingRow {
     double margin = 0.0;
     // Whether removing the row changes the leader.
     bool flips = false;
-    bool operator==(const CarryingRow&) const = default;
+    bool operator==(const DecisiveRow&) const = default;
 };
 
 struct RowMargin {
@@ -30,15 +30,15 @@ struct RowMargin {
     bool operator==(const RowMargin&) const = default;
 };
 
-struct CarryingRowsResult {
+struct DecisiveRowsResult {
     double thresholdDb = 0.0;
     // One entry per evidence row, in document order.
-    std::vector<CarryingRow> all;
+    std::vector<DecisiveRow> all;
     // The decisive entries of `all`, in document order.
-    std::vector<CarryingRow> rows;
+    std::vector<DecisiveRow> rows;
     // The first entry with the smallest margin; none with fewer than two hypotheses or no rows.
     std::optional<RowMargin> smallestMargin;
-    bool operator==(const CarryingRowsResult&) const = default;
+    bool operator==(const DecisiveRowsResult&) const = default;
 };
 
 // The index of the highest score, the first of equal highest scores; none for no scores.
@@ -50,7 +50,7 @@ double leadMargin(const std::vector<double>& scores);
 // Leaves each row out in turn. An entry is decisive when its leader differs from the full
 // matrix's, or when there are at least two hypotheses and thresholdDb > margin (strictly, so
 // a NaN threshold selects only leader changes). Fails only with buildScoreInput's error.
-Result<CarryingRowsResult, DocumentError> computeCarryingRows(const Matrix& matrix,
+Result<DecisiveRowsResult, DocumentError> computeDecisiveRows(const Matrix& matrix,
                                                               double thresholdDb);
 
 } // namespace veradin

@@ -1,4 +1,4 @@
-#include "score/carrying_rows.hpp"
+#include "score/decisive_rows.hpp"
 #include "score/score_engine.hpp"
 #include "score/weights.hpp"
 
@@ -20,15 +20,15 @@ using ::testing::Optional;
 
 constexpr std::optional<std::size_t> none = std::nullopt;
 
-CarryingRowsResult analyse(const Matrix& matrix, double thresholdDb) {
-    auto result = computeCarryingRows(matrix, thresholdDb);
+DecisiveRowsResult analyse(const Matrix& matrix, double thresholdDb) {
+    auto result = computeDecisiveRows(matrix, thresholdDb);
     EXPECT_TRUE(result.ok()) << result.error().display();
     return std::move(result).value();
 }
 
-std::vector<std::size_t> selectedRows(const CarryingRowsResult& result) {
+std::vector<std::size_t> selectedRows(const DecisiveRowsResult& result) {
     std::vector<std::size_t> rows;
-    for (const CarryingRow& entry : result.rows) {
+    for (const DecisiveRow& entry : result.rows) {
         rows.push_back(entry.row);
     }
     return rows;
@@ -36,10 +36,10 @@ std::vector<std::size_t> selectedRows(const CarryingRowsResult& result) {
 
 // Leave-one-out done the slow, literal way: a fresh input without the row, a fresh sum, and
 // the margin from a sorted copy.
-std::vector<CarryingRow> plainLeaveOneOut(const Matrix& matrix) {
+std::vector<DecisiveRow> plainLeaveOneOut(const Matrix& matrix) {
     const ScoreInput input = buildScoreInput(matrix).value();
     const auto fullLeader = leaderOf(weightOfEvidence(input));
-    std::vector<CarryingRow> entries;
+    std::vector<DecisiveRow> entries;
     for (std::size_t removed = 0; removed < input.rows.size(); ++removed) {
         ScoreInput reduced{input.hypothesisCount, {}};
         for (std::size_t row = 0; row < input.rows.size(); ++row) {
@@ -54,13 +54,13 @@ std::vector<CarryingRow> plainLeaveOneOut(const Matrix& matrix) {
             std::sort(sums.begin(), sums.end());
             margin = sums[sums.size() - 1] - sums[sums.size() - 2];
         }
-        entries.push_back(CarryingRow{removed, leader, margin, leader != fullLeader});
+        entries.push_back(DecisiveRow{removed, leader, margin, leader != fullLeader});
     }
     return entries;
 }
 
-TEST(CarryingRows, WorkedExampleWithThreeDecibans) {
-    const CarryingRowsResult result = analyse(workedExample(), 3.0);
+TEST(DecisiveRows, WorkedExampleWithThreeDecibans) {
+    const DecisiveRowsResult result = analyse(workedExample(), 3.0);
     const struct {
         std::size_t leader;
         double margin;
@@ -88,7 +88,7 @@ TEST(CarryingRows, WorkedExampleWithThreeDecibans) {
     EXPECT_NEAR(result.smallestMargin->margin, 0.507, 5e-4);
 }
 
-TEST(CarryingRows, EntriesMatchTheLiteralLeaveOneOutBitForBit) {
+TEST(DecisiveRows, EntriesMatchTheLiteralLeaveOneOutBitForBit) {
     std::vector<Matrix> matrices{workedExample()};
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         matrices.push_back(randomMatrix(40, 1 + seed % 6, seed));
@@ -98,8 +98,8 @@ TEST(CarryingRows, EntriesMatchTheLiteralLeaveOneOutBitForBit) {
         matrices.push_back(randomMatrix(3, 3, seed));
     }
     for (const Matrix& matrix : matrices) {
-        const CarryingRowsResult result = analyse(matrix, 3.0);
-        const std::vector<CarryingRow> expected = plainLeaveOneOut(matrix);
+        const DecisiveRowsResult result = analyse(matrix, 3.0);
+        const std::vector<DecisiveRow> expected = plainLeaveOneOut(matrix);
         ASSERT_EQ(result.all.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(result.all[i].leader, expected[i].leader) << "row " << i;
@@ -115,7 +115,7 @@ struct Entry {
     bool flips;
 };
 
-TEST(CarryingRows, EdgeCases) {
+TEST(DecisiveRows, EdgeCases) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const double gap = -0.2228 + 1.2494; // veryExpected over expected at row factor 1
@@ -215,7 +215,7 @@ TEST(CarryingRows, EdgeCases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CarryingRowsResult result = analyse(c.matrix, c.threshold);
+        const DecisiveRowsResult result = analyse(c.matrix, c.threshold);
         ASSERT_EQ(result.all.size(), c.all.size());
         for (std::size_t i = 0; i < c.all.size(); ++i) {
             SCOPED_TRACE(i);
@@ -237,7 +237,7 @@ TEST(CarryingRows, EdgeCases) {
     }
 }
 
-TEST(CarryingRows, MarginEqualToTheThresholdIsNotSelected) {
+TEST(DecisiveRows, MarginEqualToTheThresholdIsNotSelected) {
     // Without row b, hypothesis 0 leads by exactly veryExpected over expected; without row a
     // the two tie.
     const Matrix matrix = matrixOf(2, {row("a", {E, E}), row("b", {VE, E})});
@@ -248,15 +248,15 @@ TEST(CarryingRows, MarginEqualToTheThresholdIsNotSelected) {
     EXPECT_THAT(selectedRows(analyse(matrix, std::nextafter(margin, 10.0))), ElementsAre(0, 1));
 }
 
-TEST(CarryingRows, WrongValueCountFailsBeforeAnyRescoring) {
+TEST(DecisiveRows, WrongValueCountFailsBeforeAnyRescoring) {
     const Matrix matrix = matrixOf(3, {row("ok", {E, E, E}), row("two", {E, E}), row("x", {})});
-    const auto result = computeCarryingRows(matrix, 3.0);
+    const auto result = computeDecisiveRows(matrix, 3.0);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().display(),
               R"(matrix "M", evidence "two": expected 3 value(s), found 2)");
 }
 
-TEST(CarryingRows, LeaderAndMarginOfGivenScores) {
+TEST(DecisiveRows, LeaderAndMarginOfGivenScores) {
     const struct {
         std::vector<double> scores;
         std::optional<std::size_t> leader;

@@ -1,4 +1,4 @@
-#include "score/carrying_rows.hpp"
+#include "score/decisive_rows.hpp"
 
 #include "score/weights.hpp"
 
@@ -76,7 +76,7 @@ class ContributionGrid {
 
 } // namespace
 
-Result<CarryingRowsResult, DocumentError> computeCarryingRows(const Matrix& matrix,
+Result<DecisiveRowsResult, DocumentError> computeDecisiveRows(const Matrix& matrix,
                                                               double thresholdDb) {
     auto built = buildScoreInput(matrix);
     if (!built) {
@@ -93,7 +93,7 @@ Result<CarryingRowsResult, DocumentError> computeCarryingRows(const Matrix& matr
     }
     const std::optional<std::size_t> fullLeader = leaderOf(full);
 
-    CarryingRowsResult result;
+    DecisiveRowsResult result;
     result.thresholdDb = thresholdDb;
     result.all.reserve(rowCount);
     // Without row w the sums go through rows 0..w-1 and then w+1..R-1 in order. The first
@@ -107,21 +107,21 @@ Result<CarryingRowsResult, DocumentError> computeCarryingRows(const Matrix& matr
             grid.addRow(row, sums);
         }
         const std::optional<std::size_t> leader = leaderOf(sums);
-        result.all.push_back(CarryingRow{.row = removed,
+        result.all.push_back(DecisiveRow{.row = removed,
                                          .leader = leader,
                                          .margin = leadMargin(sums),
                                          .flips = leader != fullLeader});
         grid.addRow(removed, before);
     }
 
-    for (const CarryingRow& entry : result.all) {
+    for (const DecisiveRow& entry : result.all) {
         if (entry.flips || (hypothesisCount >= 2 && thresholdDb > entry.margin)) {
             result.rows.push_back(entry);
         }
     }
     if (hypothesisCount >= 2 && rowCount > 0) {
         RowMargin smallest{result.all.front().row, result.all.front().margin};
-        for (const CarryingRow& entry : result.all) {
+        for (const DecisiveRow& entry : result.all) {
             if (entry.margin < smallest.margin) {
                 smallest = RowMargin{entry.row, entry.margin};
             }
