@@ -1,8 +1,8 @@
 // The main page's entry point: the stored theme first, so nothing paints in the wrong
 // palette, then the one controller on #app.
 
-import { PageController } from './controller.js';
-import { initTheme } from './theme.js';
+import { PageController } from './control/controller.js';
+import { initTheme } from './view/theme.js';
 
 initTheme();
 

@@ -65,7 +65,7 @@ test('the main page with the rating panel open has no serious accessibility viol
   await withAppIn(await freshHome(), async (session) => {
     await openWorkedExample(session);
     await click(session, '[data-key="cell:0:0"]');
-    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), {
+    await waitFor(() => session.execute(`return !!document.querySelector('.rating-panel')`), {
       what: 'the rating panel',
     });
     await auditBothThemes(t, session, 'rating panel');
@@ -78,7 +78,7 @@ test('the offer of a draft has no serious accessibility violation', async (t) =>
     // The dialog the boot shows when a draft was left behind, with all three lines.
     await session.executeAsync(`const done = arguments[0];
       document.querySelector('dialog.welcome-dialog')?.remove();
-      import('./dialogs.js').then((d) => {
+      import('./view/dialogs.js').then((d) => {
         d.openDraftDialog(document.getElementById('app'), {
           name: 'case.ach', when: new Date().toLocaleString(), changedOnDisk: true });
         done();
@@ -92,12 +92,12 @@ test('the worked example with its scores and both analysis panels has no serious
     await openWorkedExample(session);
     await click(session, '[data-key="enter-evidence"]');
     await click(session, '[data-key="leave-evidence-confirm"]');
-    await click(session, '[data-key="carrying-btn"]');
+    await click(session, '[data-key="decisive-btn"]');
     await click(session, '[data-key="robustness-btn"]');
     await waitFor(
       () =>
         session.execute(
-          `return !!document.querySelector('aside.carrying') && !!document.querySelector('td.lead-rests-on')`,
+          `return !!document.querySelector('aside.decisive') && !!document.querySelector('td.lead-rests-on')`,
         ),
       {
         what: 'both panels',

@@ -70,10 +70,10 @@ test('evidence details seen, edited, saved, shown as columns and sorted by', asy
 
     // The panel of E1 shows its details as the file holds them.
     await click(session, '[data-key="cell:0:0"]');
-    await waitFor(() => present(session, '.cell-editor'), { what: 'the rating panel' });
+    await waitFor(() => present(session, '.rating-panel'), { what: 'the rating panel' });
     const details = {};
     for (const field of ['code', 'date', 'time', 'type', 'link'])
-      details[field] = await value(session, `editor-${field}:0`);
+      details[field] = await value(session, `panel-${field}:0`);
     assert.deepEqual(details, {
       code: 'E1',
       date: '2024-03-01',
@@ -83,20 +83,20 @@ test('evidence details seen, edited, saved, shown as columns and sorted by', asy
     });
     assert.equal(
       await session.execute(
-        `return document.querySelector('[data-key="editor-date:0"]').placeholder`,
+        `return document.querySelector('[data-key="panel-date:0"]').placeholder`,
       ),
       'YYYY-MM-DD',
     );
 
     // A link the host would refuse leaves Open disabled; a web link enables it, and the
     // host answers the click (this machine has no browser, so with its failure text).
-    const open = `return document.querySelector('[data-key="editor-link-open:0"]').disabled`;
-    await retype(session, 'editor-link:0', 'javascript:alert(1)');
+    const open = `return document.querySelector('[data-key="panel-link-open:0"]').disabled`;
+    await retype(session, 'panel-link:0', 'javascript:alert(1)');
     assert.equal(await session.execute(open), true);
-    await retype(session, 'editor-link:0', 'https://example.org/report');
+    await retype(session, 'panel-link:0', 'https://example.org/report');
     assert.equal(await session.execute(open), false);
     const url = await session.command('GET', '/url');
-    await click(session, '[data-key="editor-link-open:0"]');
+    await click(session, '[data-key="panel-link-open:0"]');
     const after = await pageState(session);
     assert.equal(await session.command('GET', '/url'), url, 'the page never navigates to a link');
     // Without a browser on this machine the host's failure names the link.
@@ -110,12 +110,12 @@ test('evidence details seen, edited, saved, shown as columns and sorted by', asy
       error: 'javascript:alert(1): only web and file links can be opened',
     });
 
-    await retype(session, 'editor-type:0', 'REPORT');
-    await retype(session, 'editor-date:0', '2024-02-29');
+    await retype(session, 'panel-type:0', 'REPORT');
+    await retype(session, 'panel-date:0', '2024-02-29');
     await shot(session, 'details-panel');
     await audit(session, 'the rating panel with its details');
     await press(session, '\uE00C');
-    await waitFor(async () => !(await present(session, '.cell-editor')), {
+    await waitFor(async () => !(await present(session, '.rating-panel')), {
       what: 'the panel to close',
     });
 

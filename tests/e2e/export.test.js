@@ -39,7 +39,7 @@ async function answerSavePanel(before, file) {
 // What the page's builders make of the state on screen, once queued work and scoring
 // have settled.
 const EXPECTED = `const [done] = arguments;
-  Promise.all([import('./main.js'), import('./export.js')])
+  Promise.all([import('./main.js'), import('./model/export.js')])
     .then(async ([main, exporter]) => {
       const { controller } = main;
       await controller.tail;

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { BOOTED, OUTPUT, screenshot, withApp } from './app.js';
-import { HELP_SECTIONS } from '../../app/page/texts.js';
+import { HELP_SECTIONS } from '../../app/page/model/texts.js';
 import { waitFor } from './webdriver.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';

@@ -139,7 +139,7 @@ test('a second launch with a file arrives in the ready page as open-path', async
     await session.executeAsync(BOOTED);
     await session.executeAsync(`const done = arguments[0];
       window.e2eMenuIds = [];
-      import('./bridge.js')
+      import('./control/bridge.js')
         .then((bridge) => bridge.onMenu((id) => window.e2eMenuIds.push(id)))
         .then(() => done(true));`);
     const file = '/tmp/veradin e2e/second #1.achz';

@@ -81,10 +81,10 @@ test('the main screen from boot to a saved and reloaded worked example', async (
     ]);
 
     // "Which evidence is decisive?" lists the rows the lead depends on.
-    await click(session, '[data-key="carrying-btn"]');
+    await click(session, '[data-key="decisive-btn"]');
     const lines = await waitFor(
       async () => {
-        const found = await texts(session, 'aside.carrying .carrying-line');
+        const found = await texts(session, 'aside.decisive .decisive-line');
         return found.length > 0 && found;
       },
       { what: 'the decisive rows' },

@@ -80,11 +80,11 @@ test(
       // A pressed cell does not take the focus from the field: the rebuild commits the name.
       await typeInto(session, 'hyp-name:1', ' or feint');
       await clickKey(session, 'cell:0:0');
-      await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor');`), {
+      await waitFor(() => session.execute(`return !!document.querySelector('.rating-panel');`), {
         what: 'the rating panel',
       });
       assert.equal(await read(session, 'matrix.hypotheses[1].name'), 'H2 Bluff or feint');
-      await session.execute(`document.querySelector('[data-key="editor-close"]').click();`);
+      await session.execute(`document.querySelector('[data-key="panel-close"]').click();`);
 
       // The button's click is not lost to a rebuild under the pointer, and the typed name
       // is kept as well.

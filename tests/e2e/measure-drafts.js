@@ -64,7 +64,7 @@ await withAppIn(home, async (session) => {
   await loadLongMatrix(session, 2000, 40);
   const timings = await session.executeAsync(
     `const [calls, done] = arguments;
-     Promise.all([import('./main.js'), import('./draft-handover.js')]).then(async ([{ controller }, handover]) => {
+     Promise.all([import('./main.js'), import('./control/draft-handover.js')]).then(async ([{ controller }, handover]) => {
        controller.drafts.dispose();
        // The page's own work between two of the hand-over's pauses, and the time to disk.
        const stretches = [];

@@ -15,7 +15,7 @@ const ROWS = 2000;
 const HYPOTHESES = 40;
 
 const SETUP = `const [rows, hypotheses, done] = arguments;
-  Promise.all([import('./state.js'), import('./export.js'), import('./bridge.js')])
+  Promise.all([import('./model/state.js'), import('./model/export.js'), import('./control/bridge.js')])
     .then(async ([state, exporter, bridge]) => {
       const ratings = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
       const grades = ['low', 'medium', 'high'];

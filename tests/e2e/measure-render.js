@@ -39,10 +39,10 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
     controller.load(project);
     controller.leaveEnterEvidence();
     await controller.settle();
-    await controller.requestCarrying();
+    await controller.requestDecisive();
     const shown = {
       scores: document.querySelectorAll('tfoot tr.score-db td[data-hypothesis]').length,
-      decisive: document.querySelector('aside.carrying') !== null,
+      decisive: document.querySelector('aside.decisive') !== null,
       cells: document.querySelectorAll('td[role="gridcell"]').length,
     };
     const script = [];
@@ -58,7 +58,7 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
     }
     // The rebuild alone, into a root outside the document: no style, layout or
     // accessibility work, which tells the page's own cost apart from the engine's.
-    const { renderView } = await import('./view.js');
+    const { renderView } = await import('./view/view.js');
     const detachedRoot = document.createElement('div');
     const detached = [];
     for (let i = 0; i < runs; i++) {

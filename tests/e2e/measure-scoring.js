@@ -22,7 +22,7 @@ const TIME_SCORING = `const [rows, columns, repeats, done] = arguments;
     })),
     ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
   };
-  import('./bridge.js').then(async (bridge) => {
+  import('./control/bridge.js').then(async (bridge) => {
     const timeOf = async (command, args) => {
       const samples = [];
       for (let i = 0; i < repeats; i++) {

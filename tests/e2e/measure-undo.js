@@ -13,9 +13,9 @@
 //        Node (the web view does not tell a page its heap size), after a full collection.
 
 import { withApp } from './app.js';
-import { History } from '../../app/page/history.js';
-import { runEdit } from '../../app/page/edits.js';
-import { PageState, RATINGS, applyProject } from '../../app/page/state.js';
+import { History } from '../../app/page/model/history.js';
+import { runEdit } from '../../app/page/model/edits.js';
+import { PageState, RATINGS, applyProject } from '../../app/page/model/state.js';
 
 const ROWS = 2000;
 const COLUMNS = 40;

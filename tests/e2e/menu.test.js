@@ -61,7 +61,7 @@ function withSession(fn, { env, cwd } = {}) {
 
 const LISTEN = `const done = arguments[arguments.length - 1];
   window.__heard = [];
-  import('./bridge.js')
+  import('./control/bridge.js')
     .then((bridge) => bridge.onMenu((id) => window.__heard.push(id)))
     .then(() => done(true), (error) => done(String(error)));`;
 

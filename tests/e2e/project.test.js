@@ -87,10 +87,10 @@ test('a pipe, a device and an oversized file are refused at once and the window 
 });
 
 const KEYS_IN_PAGE = `const [matrix, done] = arguments;
-  import('./bridge.js').then(async (bridge) => {
+  import('./control/bridge.js').then(async (bridge) => {
     const scores = await bridge.invoke('score_matrix', { matrix });
-    const carrying = await bridge.invoke('carrying_rows', { matrix, thresholdDb: 3 });
-    done({ scores: Object.keys(scores), carrying: Object.keys(carrying), row: Object.keys(carrying.all[0]) });
+    const decisive = await bridge.invoke('carrying_rows', { matrix, thresholdDb: 3 });
+    done({ scores: Object.keys(scores), decisive: Object.keys(decisive), row: Object.keys(decisive.all[0]) });
   }, (error) => done({ failed: String(error) }));`;
 
 test('the worked example scores and decisive rows arrive as the page reads them', async () => {
@@ -109,7 +109,7 @@ test('the worked example scores and decisive rows arrive as the page reads them'
         'order',
         'disagreement',
       ],
-      carrying: ['thresholdDb', 'all', 'rows', 'smallestMargin'],
+      decisive: ['thresholdDb', 'all', 'rows', 'smallestMargin'],
       row: ['row', 'leader', 'margin', 'flips'],
     });
     const scores = await ok(session, 'score_matrix', { matrix });
@@ -118,20 +118,20 @@ test('the worked example scores and decisive rows arrive as the page reads them'
     assert.deepEqual(scores.legacy, [-2, 0, -1]);
     assert.equal(scores.diagnosticity.length, 5);
 
-    const carrying = await ok(session, 'carrying_rows', { matrix, thresholdDb: 3 });
-    assert.equal(carrying.thresholdDb, 3);
-    assert.equal(carrying.all.length, 5);
+    const decisive = await ok(session, 'carrying_rows', { matrix, thresholdDb: 3 });
+    assert.equal(decisive.thresholdDb, 3);
+    assert.equal(decisive.all.length, 5);
     assert.deepEqual(
-      carrying.rows.map(({ row, leader, flips }) => ({ row, leader, flips })),
+      decisive.rows.map(({ row, leader, flips }) => ({ row, leader, flips })),
       [
         { row: 3, leader: 0, flips: true },
         { row: 4, leader: 1, flips: false },
       ],
     );
-    near(carrying.rows[0].margin, 0.507);
-    near(carrying.rows[1].margin, 2.053);
-    assert.equal(carrying.smallestMargin[0], 3);
-    near(carrying.smallestMargin[1], 0.507);
+    near(decisive.rows[0].margin, 0.507);
+    near(decisive.rows[1].margin, 2.053);
+    assert.equal(decisive.smallestMargin[0], 3);
+    near(decisive.smallestMargin[1], 0.507);
   });
 });
 

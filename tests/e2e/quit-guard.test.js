@@ -78,7 +78,7 @@ echo $? >"${dir}/status.tmp" && mv "${dir}/status.tmp" "${dir}/status"
 async function listenForMenuIds(session) {
   await session.executeAsync(`const done = arguments[0];
     window.e2eMenuIds = [];
-    import('./bridge.js')
+    import('./control/bridge.js')
       .then((bridge) => bridge.onMenu((id) => window.e2eMenuIds.push(id)))
       .then(() => done(true));`);
 }
@@ -258,7 +258,7 @@ test("the page's discard question decides: Escape keeps the application, Discard
     // What a page with unsaved work does with close-requested: ask, and end only on Discard.
     await app.session.executeAsync(`const done = arguments[0];
       window.e2eAnswers = [];
-      import('./bridge.js')
+      import('./control/bridge.js')
         .then((bridge) => bridge.onMenu(async (id) => {
           if (id !== 'close-requested') return;
           const discard = await bridge.invoke('confirm_discard', { message: 'Discard unsaved changes?' });

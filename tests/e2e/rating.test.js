@@ -104,7 +104,7 @@ const ratingClasses = (session) =>
     return out;`);
 
 const panelRect = (session) =>
-  session.execute(`const panel = document.querySelector('.cell-editor');
+  session.execute(`const panel = document.querySelector('.rating-panel');
     if (!panel) return null;
     const r = panel.getBoundingClientRect();
     return { left: r.left, top: r.top, right: r.right, width: r.width,
@@ -195,11 +195,11 @@ test('a matrix rated by keyboard, a note kept through Escape and Save, the panel
     // Enter opens the panel on the selected cell with its answer focused; the notes
     // are one Tab further.
     await press(session, ['Enter']);
-    await waitFor(async () => (await focusedKey(session)) === 'editor-level:na', {
+    await waitFor(async () => (await focusedKey(session)) === 'panel-level:na', {
       what: 'the panel',
     });
     await press(session, ['Tab']);
-    assert.equal(await focusedKey(session), 'editor-notes:2');
+    assert.equal(await focusedKey(session), 'panel-notes:2');
     const note = 'Seen 2 days apart';
     await press(session, [...note]);
     await press(session, ['Escape']);

@@ -107,7 +107,7 @@ test('the worked example shows how solid its lead is, and a rating change clears
 
     // A rating changed in the panel's own cell: the answer no longer holds, so it goes.
     await click(session, '[data-key="cell:0:1"]');
-    await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), {
+    await waitFor(() => session.execute(`return !!document.querySelector('.rating-panel')`), {
       what: 'the rating panel',
     });
     await typeKeys(session, '4');

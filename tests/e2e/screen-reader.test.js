@@ -220,7 +220,7 @@ test('arrow keys move the focused cell, a digit renames it, and a change of lead
       const main = await mainWindow();
       // A click opens the rating panel on the cell; Escape closes it and focuses the cell.
       await click(session, '[data-key="cell:0:0"]');
-      await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), {
+      await waitFor(() => session.execute(`return !!document.querySelector('.rating-panel')`), {
         what: 'the panel',
       });
       await pressInWindow(main, 'Escape');
@@ -268,7 +268,7 @@ test('arrow keys move the focused cell, a digit renames it, and a change of lead
 
       await leaveEnterEvidence(session);
       await click(session, '[data-key="cell:3:0"]');
-      await waitFor(() => session.execute(`return !!document.querySelector('.cell-editor')`), {
+      await waitFor(() => session.execute(`return !!document.querySelector('.rating-panel')`), {
         what: 'the panel',
       });
       await pressInWindow(main, '5');

@@ -120,7 +120,7 @@ export class Session {
   invoke(command, args = {}) {
     return this.executeAsync(
       `const [command, args, done] = arguments;
-       import('./bridge.js')
+       import('./control/bridge.js')
          .then((bridge) => bridge.invoke(command, args))
          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
       [command, args],

@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 
-import { commandBackend } from '../bridge.js';
-import { PageController } from '../controller.js';
-import { renderView } from '../view.js';
+import { commandBackend } from '../control/bridge.js';
+import { PageController } from '../control/controller.js';
+import { renderView } from '../view/view.js';
 
 /** An evidence row with every field at its default; `fields` overrides any of them. */
 export function evidenceRecord(number, fields = {}) {

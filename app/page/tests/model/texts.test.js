@@ -1,0 +1,210 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+import {
+  baseName,
+  decisiveLineText,
+  flagSymbol,
+  formatDb,
+  formatPlainNumber,
+  ratingClass,
+  ratingLabel,
+  ratingSymbol,
+  robustnessLines,
+  smallestMarginText,
+} from '../../model/texts.js';
+import { evidenceRecord, matrixRecord } from '../fixtures.js';
+
+test('formatDb writes one decimal, rounds exact halves away from zero and keeps a negative zero', () => {
+  const cases = [
+    [-3.2, '-3.2 dB'],
+    [0, '0.0 dB'],
+    [4.25, '4.3 dB'],
+    [-4.25, '-4.3 dB'],
+    [-0.04, '-0.0 dB'],
+    [-31.97, '-32.0 dB'],
+    [null, ''],
+    [Number.NaN, ''],
+  ];
+  for (const [value, text] of cases) assert.equal(formatDb(value), text, String(value));
+});
+
+test('legacy scores are plain numbers: no decimal point for whole values, shortest form otherwise', () => {
+  const cases = [
+    [2, '2'],
+    [-3, '-3'],
+    [-0, '0'],
+    [1.5, '1.5'],
+    [0.1 + 0.2, '0.30000000000000004'],
+    [1e21, '1000000000000000000000'],
+    [null, ''],
+  ];
+  for (const [value, text] of cases) assert.equal(formatPlainNumber(value), text, String(value));
+});
+
+test('baseName takes the text after the later of / and \\', () => {
+  const cases = [
+    ['/docs/case.achz', 'case.achz'],
+    ['C:\\docs\\case.ach', 'case.ach'],
+    ['a\\b/c.ach', 'c.ach'],
+    ['a/b\\c.ach', 'c.ach'],
+    ['case.ach', 'case.ach'],
+    ['/docs/', ''],
+    ['', null],
+    [null, null],
+  ];
+  for (const [path, name] of cases) assert.equal(baseName(path), name, String(path));
+});
+
+test('rating, flag and unknown values map to their symbols, classes and labels', () => {
+  assert.deepEqual(
+    ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null].map(
+      ratingSymbol,
+    ),
+    ['--', '-', '0', '+', '++', 'NA'],
+  );
+  assert.equal(ratingClass('veryUnexpected'), 'v-veryUnexpected');
+  assert.equal(ratingClass(null), 'v-na');
+  // A value from a damaged record, including an Object.prototype name, shows as not applicable.
+  assert.equal(ratingSymbol('toString'), 'NA');
+  assert.equal(ratingLabel('expected'), 'Expected (4)');
+  assert.deepEqual(['none', 'red', 'blue', 'green', 'constructor'].map(flagSymbol), [
+    '·',
+    'R',
+    'B',
+    '·',
+    '·',
+  ]);
+});
+
+test('decisive lines name the row number, the leader and the margin', () => {
+  assert.equal(
+    decisiveLineText('4', 'H1 Attack', 1.04, true),
+    'Without E4, H1 Attack leads by 1.0 dB. (changes the leader)',
+  );
+  assert.equal(decisiveLineText('5', 'H2', 2.96, false), 'Without E5, H2 leads by 3.0 dB.');
+  assert.equal(
+    smallestMarginText('3', 4.25),
+    'No single row changes the leading hypothesis. Smallest margin after removing E3: 4.3 dB.',
+  );
+});
+
+test('robustness lines: the headline with the fewest ratings, each challenger, its changes', () => {
+  const matrix = matrixRecord(
+    'Border build-up',
+    ['H1 Attack', 'H2 Bluff', 'H3 Exercise'],
+    [
+      evidenceRecord('1', { name: 'Troops moved to border' }),
+      evidenceRecord('2', { name: 'Leave cancelled' }),
+    ],
+  );
+  const change = (evidence, hypothesis, from, to) => ({ evidence, hypothesis, from, to });
+  const cases = [
+    {
+      name: 'the worked example',
+      result: {
+        leader: 1,
+        challengers: [
+          {
+            hypothesis: 2,
+            behindDb: 5.427003584548028,
+            ratingsToOvertake: 1,
+            changes: [change(0, 1, 'veryExpected', 'veryUnexpected')],
+          },
+          {
+            hypothesis: 0,
+            behindDb: 23.014422614721994,
+            ratingsToOvertake: 1,
+            changes: [change(0, 1, 'veryExpected', 'veryUnexpected')],
+          },
+        ],
+      },
+      headline:
+        'H2 Bluff leads; 1 rating(s) would have to be different for another hypothesis to lead.',
+      challengers: [
+        {
+          text: 'H3 Exercise: 1 rating(s), 5.4 dB behind',
+          changes: ['Troops moved to border under H2 Bluff: ++ → --'],
+        },
+        {
+          text: 'H1 Attack: 1 rating(s), 23.0 dB behind',
+          changes: ['Troops moved to border under H2 Bluff: ++ → --'],
+        },
+      ],
+    },
+    {
+      name: 'the fewest over the challengers, one that cannot be put ahead last',
+      result: {
+        leader: 0,
+        challengers: [
+          {
+            hypothesis: 1,
+            behindDb: 0,
+            ratingsToOvertake: 2,
+            changes: [
+              change(1, 0, 'expected', 'veryUnexpected'),
+              change(0, 1, 'unexpected', 'veryExpected'),
+            ],
+          },
+          { hypothesis: 2, behindDb: 2.25, ratingsToOvertake: null, changes: [] },
+        ],
+      },
+      headline:
+        'H1 Attack leads; 2 rating(s) would have to be different for another hypothesis to lead.',
+      challengers: [
+        {
+          text: 'H2 Bluff: 2 rating(s), 0.0 dB behind',
+          changes: [
+            'Leave cancelled under H1 Attack: + → --',
+            'Troops moved to border under H2 Bluff: - → ++',
+          ],
+        },
+        { text: 'H3 Exercise: no change of ratings alone, 2.3 dB behind', changes: [] },
+      ],
+    },
+    {
+      name: 'no challenger can be put ahead',
+      result: {
+        leader: 2,
+        challengers: [{ hypothesis: 0, behindDb: 1, ratingsToOvertake: null, changes: [] }],
+      },
+      headline: 'H3 Exercise leads; no change of ratings alone would put another hypothesis ahead.',
+      challengers: [{ text: 'H1 Attack: no change of ratings alone, 1.0 dB behind', changes: [] }],
+    },
+    {
+      name: 'one hypothesis',
+      result: { leader: 0, challengers: [] },
+      headline: 'There is no other hypothesis to compare.',
+      challengers: [],
+    },
+    {
+      name: 'no hypotheses',
+      result: { leader: null, challengers: [] },
+      headline: 'There is no other hypothesis to compare.',
+      challengers: [],
+    },
+    {
+      name: 'indices that name nothing show empty names',
+      result: {
+        leader: 7,
+        challengers: [
+          {
+            hypothesis: 9,
+            behindDb: 1,
+            ratingsToOvertake: 1,
+            changes: [change(5, 9, 'noBearing', 'veryExpected')],
+          },
+        ],
+      },
+      headline: ' leads; 1 rating(s) would have to be different for another hypothesis to lead.',
+      challengers: [{ text: ': 1 rating(s), 1.0 dB behind', changes: [' under : 0 → ++'] }],
+    },
+  ];
+  for (const c of cases) {
+    assert.deepEqual(
+      robustnessLines(matrix, c.result),
+      { headline: c.headline, challengers: c.challengers },
+      c.name,
+    );
+  }
+});

@@ -1,0 +1,89 @@
+// The matrix keyboard: rating and moving between cells while a rating cell has focus.
+//
+//   attachKeyboard(table, {
+//     state,                   // the PageState (read only)
+//     setCell(e, h, rating),   // rate a cell (rating, or null for not applicable)
+//     select(e, h),            // move the selection; renders with focus on the new cell
+//     openRatingPanel(),            // open the rating panel on the selected cell
+//     closeRatingPanel(),           // close the panel with focus to its cell; answers whether
+//                              // a panel was open
+//   }) → a function that detaches the handler
+//
+// The table is rebuilt on every render, so the controller attaches to each new one.
+
+import { currentMatrix } from '../model/state.js';
+import { effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
+import { DIGIT_RATINGS } from '../model/texts.js';
+
+const NOT_APPLICABLE_KEYS = new Set(['n', 'N', 'Delete', 'Backspace']);
+
+// Keys typed into these belong to them, even inside the table.
+const LEAVE_ALONE = '.rating-panel, [contenteditable], input, select, textarea, button';
+
+function isRatingCell(target) {
+  return (
+    target?.matches?.('td[role="gridcell"][data-evidence]') === true &&
+    target.closest(LEAVE_ALONE) === null
+  );
+}
+
+function move(deps, matrix, selection, key) {
+  const { state } = deps;
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const columns = hypothesisOrder(state, matrix);
+  let row = rows.indexOf(selection.evidence);
+  let column = columns.indexOf(selection.hypothesis);
+  if (row < 0 || column < 0) return false;
+  // At either end the selection stays: it does not wrap.
+  if (key === 'ArrowLeft') column = Math.max(column - 1, 0);
+  else if (key === 'ArrowRight') column = Math.min(column + 1, columns.length - 1);
+  else if (key === 'ArrowUp') row = Math.max(row - 1, 0);
+  else row = Math.min(row + 1, rows.length - 1);
+  const e = rows[row];
+  const h = columns[column];
+  if (e !== selection.evidence || h !== selection.hypothesis) deps.select(e, h);
+  return true;
+}
+
+// Acts on the selected cell; answers whether the key was taken.
+function handle(deps, event) {
+  const matrix = currentMatrix(deps.state);
+  const selection = deps.state.selection;
+  if (!matrix || !selection) return false;
+  const { key } = event;
+  switch (key) {
+    case 'ArrowLeft':
+    case 'ArrowRight':
+    case 'ArrowUp':
+    case 'ArrowDown':
+      return move(deps, matrix, selection, key);
+    case 'Enter':
+      deps.openRatingPanel();
+      return true;
+    case 'Escape':
+      return deps.closeRatingPanel();
+    default:
+      break;
+  }
+  if (Object.hasOwn(DIGIT_RATINGS, key)) {
+    deps.setCell(selection.evidence, selection.hypothesis, DIGIT_RATINGS[key]);
+    return true;
+  }
+  if (NOT_APPLICABLE_KEYS.has(key)) {
+    deps.setCell(selection.evidence, selection.hypothesis, null);
+    return true;
+  }
+  return false;
+}
+
+export function attachKeyboard(table, deps) {
+  if (!table) return () => {};
+  const onKeyDown = (event) => {
+    // Shortcuts with Control, Alt or Meta belong to the menu and the web view.
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (!isRatingCell(event.target)) return;
+    if (handle(deps, event)) event.preventDefault();
+  };
+  table.addEventListener('keydown', onKeyDown);
+  return () => table.removeEventListener('keydown', onKeyDown);
+}

@@ -1,0 +1,764 @@
+// The content builders: the whole page apart from the rating panel and the dialogs,
+// built from the state into a fragment. `Build` remembers, as they are created, the
+// elements the rebuild must find again (the focused key, the selected cell), and offers
+// each evidence row of the table on screen for reuse (view-reuse.js). A long matrix gets
+// only the rows of `range` drawn, with spacer rows standing for the others; a wide one
+// only the hypothesis columns of its column window, with spacer cells for the others.
+
+import { GRADES, currentMatrix, columnIndex } from '../model/state.js';
+import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
+import { drawnRuns } from '../model/row-window.js';
+import { el } from './dom.js';
+import { KEY, TABLE_DETAIL_KINDS, cellKey, columnOfKey, dataKey, rowOfKey } from '../model/keys.js';
+import { keptRow, rememberRow } from './view-reuse.js';
+import {
+  DETAIL_TEXTS,
+  RATING_LEVELS,
+  SCHEME_OPTIONS,
+  VIEW_TEXTS as T,
+  decisiveLines,
+  evidenceHeaderName,
+  evidenceLabel,
+  evidenceTooltip,
+  fileNameTexts,
+  flagButtonName,
+  flagSymbol,
+  formatDb,
+  formatPlainNumber,
+  detailFieldName,
+  gradeSelectName,
+  hypothesisHeaderName,
+  noDecisiveLine,
+  ratingLevel,
+  removeEvidenceName,
+  removeHypothesisName,
+  robustnessLines,
+  spokenScore,
+} from '../model/texts.js';
+
+export class Build {
+  constructor(
+    doc,
+    wantedKeys,
+    oldRows,
+    { drawn = null, drawnColumns = null, columnRuns = null, keepAll = false } = {},
+  ) {
+    this.doc = doc;
+    this.wanted = wantedKeys;
+    this.found = new Map();
+    // Evidence rows of the table on screen, by evidence index, offered for reuse.
+    this.oldRows = oldRows;
+    // The evidence rows in their order, reused or new, with the spacers between them.
+    this.rows = [];
+    this.body = null;
+    // The positions of a long matrix to draw, `[first, end)`, or null for all; and the
+    // height of a row, which the spacers for the others take.
+    this.range = drawn?.range ?? null;
+    this.rowHeight = drawn?.rowHeight ?? 0;
+    // The hypothesis columns to draw, `{range, widths}` (view-window.js), or null for all;
+    // and the runs they give, worked out once for the head, body and foot (or handed in:
+    // rows added to a table on screen take the columns it has).
+    this.columnWindow = drawnColumns;
+    this.runs = columnRuns;
+    // Moving the window over an unchanged state: rows on screen are kept as they are.
+    this.keepAll = keepAll;
+  }
+
+  // A row already on screen that shows `signature` apart from its rating cells, with its
+  // changed cells brought up to date, or null (view-reuse.js).
+  reusedRow(e, signature, fields, cells) {
+    return keptRow(this, e, signature, fields, cells);
+  }
+
+  // The table's hypothesis columns (`columns`, in display order) as runs: `{ position }`
+  // for a drawn one, `{ skip, width }` for a spacer standing for `skip` columns of `width`
+  // pixels in all. The selected cell's column and the focused element's are drawn
+  // wherever they are, as their rows are.
+  columnRuns(state, columns) {
+    if (this.runs !== null) return this.runs;
+    if (this.columnWindow === null) {
+      this.runs = columns.map((h, position) => ({ position }));
+      return this.runs;
+    }
+    const pinned = [];
+    if (state.selection) pinned.push(columns.indexOf(state.selection.hypothesis));
+    for (const key of this.wanted) pinned.push(columns.indexOf(columnOfKey(key)));
+    const { range, widths } = this.columnWindow;
+    let position = 0;
+    this.runs = drawnRuns(columns.length, range, pinned).map((run) => {
+      if (run.skip === undefined) {
+        position = run.position + 1;
+        return run;
+      }
+      let width = 0;
+      for (let p = position; p < position + run.skip; p += 1) width += widths[p];
+      position += run.skip;
+      return { skip: run.skip, width };
+    });
+    return this.runs;
+  }
+
+  keyed(node, key) {
+    node.setAttribute('data-key', key);
+    if (this.wanted.has(key)) this.found.set(key, node);
+    return node;
+  }
+
+  button(key, text, { label, title, className, disabled } = {}) {
+    const node = this.keyed(el(this.doc, 'button', className, text), key);
+    node.type = 'button';
+    if (label !== undefined) node.setAttribute('aria-label', label);
+    if (title !== undefined) node.title = title;
+    if (disabled) node.disabled = true;
+    return node;
+  }
+
+  textField(key, value, label) {
+    const node = this.keyed(el(this.doc, 'input'), key);
+    node.type = 'text';
+    node.value = value;
+    node.autocomplete = 'off';
+    // Right-to-left names read and align as such, whatever the page's direction.
+    node.dir = 'auto';
+    node.setAttribute('aria-label', label);
+    return node;
+  }
+
+  select(key, options, selected) {
+    const node = this.keyed(el(this.doc, 'select'), key);
+    for (const [value, text] of options) {
+      const option = el(this.doc, 'option', undefined, text);
+      option.value = value;
+      if (value === selected) option.selected = true;
+      node.append(option);
+    }
+    return node;
+  }
+}
+
+function errorBar(b, state) {
+  const bar = el(b.doc, 'div', 'error-bar');
+  bar.setAttribute('role', 'alert');
+  bar.append(
+    el(b.doc, 'span', 'error-text', String(state.error)),
+    b.button('error-dismiss', T.dismiss),
+  );
+  return bar;
+}
+
+function group(b, area, caption, ...controls) {
+  const node = el(b.doc, 'div', 'tb-group');
+  node.setAttribute('data-area', area);
+  node.setAttribute('role', 'group');
+  node.setAttribute('aria-label', caption);
+  const label = el(b.doc, 'span', 'tb-caption', caption);
+  label.setAttribute('aria-hidden', 'true');
+  node.append(label, ...controls);
+  return node;
+}
+
+function pressed(node, on) {
+  node.setAttribute('aria-pressed', on ? 'true' : 'false');
+  return node;
+}
+
+function toolbar(b, state, matrix) {
+  const { doc } = b;
+  const none = !matrix;
+  const matrices = Array.isArray(state.project?.matrices) ? state.project.matrices : [];
+
+  const matrixSelect = b.select(
+    'matrix-select',
+    matrices.map((m, i) => [String(i), m.name]),
+    String(state.activeMatrix),
+  );
+  matrixSelect.title = T.matrixSelectTooltip;
+  // A tooltip alone is no dependable name for assistive technology.
+  matrixSelect.setAttribute('aria-label', T.matrixSelectTooltip);
+  matrixSelect.disabled = matrices.length === 0;
+  const matrixName = b.textField(KEY.matrixName, matrix ? matrix.name : '', T.matrixNameLabel);
+  matrixName.disabled = none;
+
+  const fileName = fileNameTexts(state);
+  const file = el(doc, 'span', 'file-name', fileName.text);
+  file.title = fileName.tooltip;
+
+  const scoresOff = none || state.enterEvidence;
+  const sortLabel = el(doc, 'label', 'sort-label', T.sortLabel);
+  sortLabel.htmlFor = 'sort-select';
+  const sort = b.select(
+    'sort-select',
+    SORT_KEYS.map(({ key, label }) => [key, label]),
+    effectiveSort(state),
+  );
+  sort.id = 'sort-select';
+  sort.setAttribute('aria-label', T.sortLabel);
+  sort.disabled = scoresOff;
+  const decisiveShown = Boolean(state.decisive) && !state.enterEvidence;
+  const robustnessShown = Boolean(state.robustness) && !state.enterEvidence;
+
+  const scheme = b.select(
+    'scheme-select',
+    SCHEME_OPTIONS.map((name) => [name, name]),
+    state.scheme,
+  );
+  scheme.setAttribute('aria-label', T.schemeLabel);
+
+  const narrowBreak = el(doc, 'div', 'tb-break tb-break-narrow');
+  const bar = el(doc, 'div', 'toolbar');
+  bar.append(
+    group(
+      b,
+      'matrix',
+      T.groupMatrix,
+      matrixSelect,
+      matrixName,
+      b.button('duplicate-matrix', T.duplicate, { disabled: none }),
+    ),
+    group(
+      b,
+      'add',
+      T.groupAdd,
+      b.button('add-evidence', T.addEvidence, { label: T.addEvidenceLabel, disabled: none }),
+      b.button('add-hypothesis', T.addHypothesis, { label: T.addHypothesisLabel, disabled: none }),
+    ),
+    file,
+    el(doc, 'div', 'tb-break'),
+    group(
+      b,
+      'mode',
+      T.groupMode,
+      b.button('enter-evidence', state.enterEvidence ? T.showScores : T.enterEvidence),
+    ),
+    group(
+      b,
+      'scores',
+      T.groupScores,
+      sortLabel,
+      sort,
+      pressed(
+        b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }),
+        state.rankHypotheses,
+      ),
+      pressed(b.button('decisive-btn', T.decisive, { disabled: scoresOff }), decisiveShown),
+      pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
+    ),
+    group(b, 'colours', T.groupColours, scheme),
+    narrowBreak,
+  );
+  return bar;
+}
+
+function notice(doc, className, text) {
+  const node = el(doc, 'div', className, text);
+  node.setAttribute('role', 'status');
+  return node;
+}
+
+function importBanner(b) {
+  const banner = notice(b.doc, 'import-banner');
+  banner.append(
+    el(b.doc, 'span', 'banner-text', T.importBanner),
+    b.button('mark-reviewed', T.markReviewed),
+  );
+  return banner;
+}
+
+// A header cell with a caption is named by it: the desktop's accessibility tree gives a
+// header cell no name from its text, and readers announce cells with their headers' names.
+function th(doc, text, className, scope = 'col') {
+  const cell = el(doc, 'th', className, text);
+  cell.scope = scope;
+  if (text) cell.setAttribute('aria-label', text);
+  return cell;
+}
+
+// The detail columns the table shows before Credibility, or none while they are hidden.
+function detailColumns(state) {
+  return state.showDetails ? TABLE_DETAIL_FIELDS : [];
+}
+
+const TABLE_DETAIL_FIELDS = Object.freeze(Object.keys(TABLE_DETAIL_KINDS));
+
+// The columns after the hypotheses and the details: Credibility, Relevance, Flag and the
+// remove buttons.
+const TRAILING_COLUMNS = 4;
+
+// Stands for `width` pixels of hypothesis columns left out of a wide matrix. The width is
+// held by a block inside: a cell's own width gives way when the table is too wide.
+function columnSpacer(doc, width) {
+  const cell = el(doc, 'td', 'col-spacer');
+  cell.setAttribute('aria-hidden', 'true');
+  const block = el(doc, 'div');
+  // Less the cell's right border, which the columns it stands for have too.
+  block.style.width = `${Math.max(0, Math.round(width) - 1)}px`;
+  cell.append(block);
+  return cell;
+}
+
+// Gives the cells of a row of a table drawn in part their column numbers, counted from 1
+// over the whole table, so that assistive technology reads them where they belong. The
+// hypothesis cells are numbered as they are made; here the row header and the cells after
+// the hypotheses (the details, Credibility, Relevance, Flag and the remove column).
+function numberColumns(b, tr, columns, details) {
+  if (b.columnWindow === null) return;
+  tr.cells[0].setAttribute('aria-colindex', '1');
+  const trailing = details.length + TRAILING_COLUMNS;
+  for (let k = 0; k < trailing; k += 1) {
+    const cell = tr.cells[tr.cells.length - trailing + k];
+    cell.setAttribute('aria-colindex', String(2 + columns.length + k));
+  }
+}
+
+// The table's number of columns: the row headers, the hypotheses, the details, then
+// Credibility, Relevance, Flag and the remove buttons.
+function columnCount(columns, details) {
+  return 1 + columns.length + details.length + TRAILING_COLUMNS;
+}
+
+// The column number of the hypothesis drawn at display position `position`.
+function hypothesisColumn(position) {
+  return String(2 + position);
+}
+
+function tableHead(b, state, matrix, columns, details) {
+  const { doc } = b;
+  const runs = b.columnRuns(state, columns);
+  const groupRow = el(doc, 'tr', 'group-row');
+  groupRow.append(el(doc, 'th'));
+  if (columns.length > 0) {
+    const hyps = th(doc, T.groupHypotheses);
+    hyps.scope = 'colgroup';
+    hyps.colSpan = runs.length;
+    if (b.columnWindow !== null) {
+      hyps.setAttribute('aria-colindex', '2');
+      hyps.setAttribute('aria-colspan', String(columns.length));
+    }
+    groupRow.append(hyps);
+  }
+  if (details.length > 0) {
+    const group = th(doc, DETAIL_TEXTS.section);
+    group.scope = 'colgroup';
+    group.colSpan = details.length;
+    groupRow.append(group);
+  }
+  const quality = th(doc, T.groupEvidenceQuality);
+  quality.scope = 'colgroup';
+  quality.colSpan = 3;
+  groupRow.append(quality, el(doc, 'th'));
+
+  const headRow = el(doc, 'tr', 'head-row');
+  headRow.append(th(doc, T.evidence));
+  for (const run of runs) {
+    if (run.skip !== undefined) {
+      headRow.append(columnSpacer(doc, run.width));
+      continue;
+    }
+    const h = columns[run.position];
+    const name = matrix.hypotheses[h].name;
+    const cell = th(doc);
+    cell.setAttribute('data-hypothesis', String(h));
+    if (b.columnWindow !== null) cell.setAttribute('aria-colindex', hypothesisColumn(run.position));
+    // Named by the hypothesis, so that every cell below is read with its column.
+    cell.setAttribute('aria-label', hypothesisHeaderName(name));
+    const c = columnIndex(matrix, h);
+    const width = c === null ? '' : matrix.columns[c].width;
+    // Set through the style object, which takes a valid length or nothing at all.
+    if (typeof width === 'string' && width !== '') cell.style.width = `${width}px`;
+    const head = el(doc, 'div', 'hyp-head');
+    head.append(
+      b.textField(dataKey(KEY.hypothesisName, h), name, T.hypothesisNameLabel),
+      b.button(dataKey(KEY.removeHypothesis, h), T.remove, {
+        className: 'remove',
+        label: removeHypothesisName(name),
+        title: T.removeHypothesis,
+      }),
+    );
+    const handle = el(doc, 'span', 'resize-handle');
+    handle.setAttribute('data-resize', String(h));
+    cell.append(head, handle);
+    headRow.append(cell);
+  }
+  for (const field of details) headRow.append(th(doc, DETAIL_TEXTS.labels[field]));
+  headRow.append(
+    th(doc, T.credibility),
+    th(doc, T.relevance),
+    th(doc, T.flag, 'flag'),
+    el(doc, 'th'),
+  );
+
+  numberColumns(b, headRow, columns, details);
+  if (b.range !== null) {
+    groupRow.setAttribute('aria-rowindex', '1');
+    headRow.setAttribute('aria-rowindex', '2');
+  }
+  const head = el(doc, 'thead');
+  head.append(groupRow, headRow);
+  return head;
+}
+
+// Prototypes cloned for every row: a clone with its options is much cheaper than
+// building each grade select option by option.
+function gradeSelectPrototype(doc) {
+  const select = el(doc, 'select');
+  for (const grade of GRADES) {
+    const option = el(doc, 'option', undefined, grade);
+    option.value = grade;
+    select.append(option);
+  }
+  return select;
+}
+
+function gradeCell(b, prototype, key, grade, label) {
+  const select = b.keyed(prototype.cloneNode(true), key);
+  select.setAttribute('aria-label', label);
+  select.value = grade;
+  const cell = el(b.doc, 'td', 'grade');
+  cell.append(select);
+  return cell;
+}
+
+export function tableBody(b, state, matrix, rows, columns) {
+  const { doc } = b;
+  const body = el(doc, 'tbody');
+  const showFlips = !state.enterEvidence;
+  const unreviewed = matrix.ratingsQuestion === 'legacyConsistency' ? ' unreviewed' : '';
+  const selected = state.selection;
+  const gradePrototype = gradeSelectPrototype(doc);
+  // One finished cell per rating, cloned with its class, role, tab stop and symbol, so
+  // that each of the many cells needs only its indices.
+  const columnTexts = columns.map(String);
+  const cellPrototypes = new Map();
+  for (const level of RATING_LEVELS) {
+    const cell = el(doc, 'td', `cell ${level.className}${unreviewed}`, level.symbol);
+    cell.setAttribute('role', 'gridcell');
+    // The symbol is for the eye; a reader says the rating's label.
+    cell.setAttribute('aria-label', level.label);
+    cell.tabIndex = -1;
+    cellPrototypes.set(level, cell);
+  }
+
+  const details = detailColumns(state);
+  const runs = b.columnRuns(state, columns);
+  const drawnPositions = runs.filter((run) => run.skip === undefined).map((run) => run.position);
+  // A spacer row spans the row headers, the drawn columns and spacers, and the rest.
+  const span = 1 + runs.length + details.length + TRAILING_COLUMNS;
+  // The table's columns apart from the ratings: a change of either draws every row anew.
+  const runsText = runs.map((run) => run.position ?? `${run.skip}/${run.width}`).join(',');
+  const columnsText = `${columnTexts.join(',')}|${details.join(',')}|${runsText}`;
+  // The selected row and the row of the focused element are drawn wherever they are.
+  const pinnedRows = selected ? [selected.evidence] : [];
+  for (const key of b.wanted) pinnedRows.push(rowOfKey(key));
+  const pinned = pinnedRows.filter((e) => e !== null).map((e) => rows.indexOf(e));
+  for (const run of drawnRuns(rows.length, b.range, pinned)) {
+    if (run.skip !== undefined) {
+      b.rows.push(spacerRow(doc, run.skip * b.rowHeight, span));
+      continue;
+    }
+    const e = rows[run.position];
+    const rowIndex = b.range === null ? null : String(3 + run.position);
+    const row = matrix.evidence[e];
+    const flip = showFlips && state.decisiveFlips.has(e);
+    const values = Array.isArray(row.values) ? row.values : [];
+    const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
+    const cells = drawnPositions.map((p) => {
+      const h = columns[p];
+      const level = ratingLevel(values[h]);
+      const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
+      const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
+        outlined(h) ? ' lead-rests-on' : ''
+      }`;
+      return { className, symbol: level.symbol, label: level.label, selected: on };
+    });
+    // Everything the row shows apart from its rating cells; a row on screen that shows
+    // the same is kept, with only its changed cells updated.
+    const signature = JSON.stringify([
+      columnsText,
+      flip,
+      row.number,
+      row.name,
+      row.notes,
+      row.flag,
+      row.credibility,
+      row.relevance,
+      row.code,
+      row.date,
+      row.time,
+      row.type,
+    ]);
+    const fieldValues = [
+      row.name,
+      ...details.map((field) => row[field]),
+      row.credibility,
+      row.relevance,
+    ];
+    const kept = b.reusedRow(e, signature, fieldValues, cells);
+    if (kept) {
+      if (rowIndex === null) kept.removeAttribute('aria-rowindex');
+      else kept.setAttribute('aria-rowindex', rowIndex);
+      b.rows.push(kept);
+      continue;
+    }
+    const tr = el(doc, 'tr', flip ? 'flip' : undefined);
+    const es = String(e);
+    tr.setAttribute('data-evidence', es);
+    if (rowIndex !== null) tr.setAttribute('aria-rowindex', rowIndex);
+
+    const header = el(doc, 'th');
+    header.scope = 'row';
+    header.setAttribute('aria-label', evidenceHeaderName(row.number, row.name));
+    const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
+    name.title = evidenceTooltip(row);
+    header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
+    tr.append(header);
+
+    const cellNodes = [];
+    for (const run of runs) {
+      if (run.skip !== undefined) {
+        tr.append(columnSpacer(doc, run.width));
+        continue;
+      }
+      const i = run.position;
+      const h = columns[i];
+      const cell = cellPrototypes.get(ratingLevel(values[h])).cloneNode(true);
+      cell.setAttribute('data-evidence', es);
+      cell.setAttribute('data-hypothesis', columnTexts[i]);
+      if (b.columnWindow !== null) cell.setAttribute('aria-colindex', hypothesisColumn(i));
+      b.keyed(cell, cellKey(es, columnTexts[i]));
+      if (selected !== null && selected.evidence === e && selected.hypothesis === h) {
+        cell.classList.add('selected');
+        cell.tabIndex = 0;
+      }
+      if (outlined(h)) cell.classList.add('lead-rests-on');
+      tr.append(cell);
+      cellNodes.push(cell);
+    }
+
+    const flag = el(doc, 'td', 'flag');
+    flag.append(
+      b.button(dataKey(KEY.flag, e), flagSymbol(row.flag), { label: flagButtonName(row.flag) }),
+    );
+    const remove = el(doc, 'td');
+    remove.append(
+      b.button(dataKey(KEY.removeEvidence, e), T.remove, {
+        className: 'remove',
+        label: removeEvidenceName(row.number),
+        title: T.removeEvidence,
+      }),
+    );
+    const detailFields = details.map((field) => {
+      const cell = el(doc, 'td', 'detail', undefined, { 'data-detail': field });
+      const input = b.textField(
+        dataKey(TABLE_DETAIL_KINDS[field], e),
+        row[field],
+        detailFieldName(field, row.number),
+      );
+      cell.append(input);
+      tr.append(cell);
+      return input;
+    });
+    const cred = gradeCell(
+      b,
+      gradePrototype,
+      dataKey(KEY.credibility, e),
+      row.credibility,
+      gradeSelectName('credibility', row.number),
+    );
+    const rel = gradeCell(
+      b,
+      gradePrototype,
+      dataKey(KEY.relevance, e),
+      row.relevance,
+      gradeSelectName('relevance', row.number),
+    );
+    tr.append(cred, rel, flag, remove);
+    numberColumns(b, tr, columns, details);
+    rememberRow(tr, {
+      signature,
+      cells,
+      cellNodes,
+      fields: [name, ...detailFields, cred.firstChild, rel.firstChild],
+    });
+    b.rows.push(tr);
+  }
+  // The rows go into this body, or into the one on screen when the table is patched.
+  b.body = body;
+  return body;
+}
+
+// Stands for `height` pixels of rows left out of a long matrix, across the table's
+// `span` columns.
+function spacerRow(doc, height, span) {
+  const tr = el(doc, 'tr', 'row-spacer');
+  tr.setAttribute('aria-hidden', 'true');
+  const cell = el(doc, 'td');
+  cell.colSpan = span;
+  cell.style.height = `${height}px`;
+  tr.append(cell);
+  return tr;
+}
+
+function tableFoot(b, state, columns, details, firstRowIndex) {
+  const { doc } = b;
+  const runs = b.columnRuns(state, columns);
+  const scores = state.scores;
+  const lines = [
+    ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
+    ['score-legacy', T.scoreLegacy, (h) => formatPlainNumber(scores.legacy?.[h])],
+  ];
+  if (state.showLegacyWeighted) {
+    lines.push([
+      'score-legacy-weighted',
+      T.scoreLegacyWeighted,
+      (h) => formatPlainNumber(scores.legacyWeighted?.[h]),
+    ]);
+  }
+  const foot = el(doc, 'tfoot');
+  for (const [className, label, text] of lines) {
+    const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
+    if (firstRowIndex !== null)
+      tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
+    tr.append(th(doc, label, undefined, 'row'));
+    for (const run of runs) {
+      if (run.skip !== undefined) {
+        tr.append(columnSpacer(doc, run.width));
+        continue;
+      }
+      const h = columns[run.position];
+      const shown = scores ? text(h) : '';
+      const cell = el(doc, 'td', undefined, shown);
+      cell.setAttribute('data-hypothesis', String(h));
+      if (b.columnWindow !== null) {
+        cell.setAttribute('aria-colindex', hypothesisColumn(run.position));
+      }
+      // A cell's text is not its name; named, it is read wherever the reader lands.
+      if (shown !== '') cell.setAttribute('aria-label', spokenScore(shown));
+      if (scores && scores.disagreement?.[h] === true) {
+        cell.className = 'disagree';
+        cell.title = T.disagree;
+      }
+      tr.append(cell);
+    }
+    // Empty under the details, Credibility, Relevance, Flag and the remove column.
+    for (let i = 0; i < details.length + TRAILING_COLUMNS; i += 1) tr.append(el(doc, 'td'));
+    numberColumns(b, tr, columns, details);
+    foot.append(tr);
+  }
+  return foot;
+}
+
+function matrixTable(b, state, matrix) {
+  const columns = hypothesisOrder(state, matrix);
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const table = el(b.doc, 'table', 'matrix');
+  table.setAttribute('role', 'grid');
+  const details = detailColumns(state);
+  table.append(
+    tableHead(b, state, matrix, columns, details),
+    tableBody(b, state, matrix, rows, columns),
+  );
+  if (!state.enterEvidence) {
+    table.append(tableFoot(b, state, columns, details, b.range === null ? null : 3 + rows.length));
+  }
+  if (b.columnWindow !== null) {
+    table.setAttribute('aria-colcount', String(columnCount(columns, details)));
+  }
+  // Assistive technology learns the whole size of a matrix drawn in part.
+  if (b.range !== null) {
+    const footRows = table.tFoot ? table.tFoot.rows.length : 0;
+    table.setAttribute('aria-rowcount', String(2 + rows.length + footRows));
+  }
+  const wrap = el(b.doc, 'div', 'matrix-wrap');
+  wrap.append(table);
+  return wrap;
+}
+
+function legend(doc) {
+  const list = el(doc, 'div', 'legend');
+  list.setAttribute('role', 'list');
+  list.setAttribute('aria-label', T.legendLabel);
+  for (const level of RATING_LEVELS) {
+    const item = el(doc, 'span', 'legend-item');
+    item.setAttribute('role', 'listitem');
+    item.append(el(doc, 'span', `swatch ${level.className}`), `${level.symbol}  ${level.label}`);
+    list.append(item);
+  }
+  return list;
+}
+
+function decisivePanel(doc, matrix, decisive) {
+  const panel = el(doc, 'aside', 'decisive');
+  panel.setAttribute('aria-label', T.decisive);
+  panel.append(el(doc, 'h2', undefined, T.decisive));
+  const lines = decisiveLines(matrix, decisive);
+  if (lines.length === 0) {
+    panel.append(el(doc, 'p', 'decisive-line', noDecisiveLine(matrix, decisive)));
+    return panel;
+  }
+  const list = el(doc, 'ul');
+  for (const line of lines) {
+    const item = el(doc, 'li', 'decisive-line', line.text);
+    item.title = line.tooltip;
+    list.append(item);
+  }
+  panel.append(list);
+  return panel;
+}
+
+// "How solid is the lead?": the headline, then each challenger with the changes that would
+// put it ahead.
+function robustnessPanel(doc, matrix, robustness) {
+  const panel = el(doc, 'aside', 'robustness-panel');
+  panel.setAttribute('aria-label', T.robustness);
+  const lines = robustnessLines(matrix, robustness);
+  panel.append(
+    el(doc, 'h2', undefined, T.robustness),
+    el(doc, 'p', 'robustness-line', lines.headline),
+  );
+  if (lines.challengers.length === 0) return panel;
+  const list = el(doc, 'ul');
+  for (const challenger of lines.challengers) {
+    const item = el(doc, 'li', 'robustness-line', challenger.text);
+    if (challenger.changes.length > 0) {
+      const changes = el(doc, 'ul');
+      for (const change of challenger.changes)
+        changes.append(el(doc, 'li', 'robustness-change', change));
+      item.append(changes);
+    }
+    list.append(item);
+  }
+  panel.append(list);
+  return panel;
+}
+
+function emptyState(doc) {
+  const node = el(doc, 'div', 'empty-state');
+  node.append(
+    el(doc, 'p', 'no-matrix', T.noMatrix),
+    el(doc, 'p', 'no-matrix-hint', T.noMatrixHint),
+  );
+  return node;
+}
+
+export function content(b, state) {
+  const { doc } = b;
+  const matrix = currentMatrix(state);
+  const fragment = doc.createDocumentFragment();
+  if (state.error !== null && state.error !== undefined && state.error !== '') {
+    fragment.append(errorBar(b, state));
+  }
+  fragment.append(toolbar(b, state, matrix));
+  if (state.enterEvidence) fragment.append(notice(doc, 'mode-strip', T.modeStrip));
+  if (!matrix) {
+    fragment.append(emptyState(doc));
+    return fragment;
+  }
+  if (matrix.ratingsQuestion === 'legacyConsistency') fragment.append(importBanner(b));
+  fragment.append(matrixTable(b, state, matrix), legend(doc));
+  if (!state.enterEvidence) {
+    fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
+    if (state.decisive) fragment.append(decisivePanel(doc, matrix, state.decisive));
+    if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
+  }
+  return fragment;
+}
