@@ -1,9 +1,11 @@
-// Scoring, the decisive-evidence analysis and the lead's robustness on the largest matrix an
-// analyst could build by hand (2,000 rows x 40 hypotheses) and on a typical one (200 x 10).
+// Scoring, the decisive-evidence analysis, the lead's robustness and the indicators to watch
+// on the largest matrix an analyst could build by hand (2,000 rows x 40 hypotheses) and on a
+// typical one (200 x 10).
 
 #include "score/decisive_rows.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_engine.hpp"
+#include "score/watch_indicators.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +70,23 @@ void BM_ComputeLeadRobustness(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComputeLeadRobustness)
+    ->Args({200, 10})
+    ->Args({2000, 40})
+    ->Unit(benchmark::kMillisecond);
+
+// Every tenth row an indicator (200 of 2,000), spread through the matrix as they would be.
+void BM_ComputeIndicatorsToWatch(benchmark::State& state) {
+    Matrix matrix = benchMatrix(static_cast<std::size_t>(state.range(0)),
+                                static_cast<std::size_t>(state.range(1)));
+    for (std::size_t row = 5; row < matrix.evidence.size(); row += 10) {
+        matrix.evidence[row].indicator = true;
+    }
+    for (auto _ : state) {
+        auto result = computeIndicatorsToWatch(matrix);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ComputeIndicatorsToWatch)
     ->Args({200, 10})
     ->Args({2000, 40})
     ->Unit(benchmark::kMillisecond);

@@ -104,6 +104,8 @@ void writeEvidence(JsonWriter& out, const Evidence& row) {
     out.string(gradeName(row.relevance));
     out.key("flag");
     out.string(flagName(row.flag));
+    out.key("indicator");
+    out.boolean(row.indicator);
     out.key("values");
     out.beginArray();
     for (const auto& value : row.values) {
@@ -242,6 +244,16 @@ Decode text(std::string& target) {
             return invalidType(value, "a string");
         }
         target = value.asString();
+        return std::nullopt;
+    };
+}
+
+Decode boolean(bool& target) {
+    return [&target](const JsonValue& value) -> Failure {
+        if (!value.isBool()) {
+            return invalidType(value, "a boolean");
+        }
+        target = value.asBool();
         return std::nullopt;
     };
 }
@@ -425,6 +437,8 @@ Failure readEvidence(const JsonValue& value, Evidence& row) {
         {"credibility", enumeration("Grade", kGradeNames, row.credibility)},
         {"relevance", enumeration("Grade", kGradeNames, row.relevance)},
         {"flag", enumeration("Flag", kFlagNames, row.flag)},
+        // Optional: a row without the key is ordinary evidence.
+        {"indicator", boolean(row.indicator), false},
         {"values", list<CellValue>(row.values, readCellValue)},
         {"extra", extra(row.extra)},
     };

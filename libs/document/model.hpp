@@ -72,6 +72,9 @@ struct Evidence {
     Grade credibility = Grade::medium;
     Grade relevance = Grade::medium;
     Flag flag = Flag::none;
+    // An item not seen yet, rated as it would be if it were: no analysis counts it until it
+    // is marked seen. Kept in the matrix's extension element.
+    bool indicator = false;
     std::vector<CellValue> values;
     std::vector<RawElement> extra;
     bool operator==(const Evidence&) const = default;

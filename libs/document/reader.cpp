@@ -6,6 +6,7 @@
 #include "document/xml_tokenizer.hpp"
 
 #include <array>
+#include <charconv>
 #include <fmt/format.h>
 #include <optional>
 
@@ -20,6 +21,7 @@ constexpr std::string_view kHypothesis = "HYPOTHESIS";
 constexpr std::string_view kEvidence = "EVIDENCE";
 constexpr std::string_view kExtension = "VERADIN";
 constexpr std::string_view kRatingsQuestion = "RATINGS-QUESTION";
+constexpr std::string_view kIndicators = "INDICATORS";
 
 // Document depths of the levels whose unknown children are kept.
 constexpr std::size_t kRootChildDepth = 2;
@@ -321,6 +323,8 @@ class DocumentParser {
         // Each row's VALUES text waits for the end of the matrix, when the number of
         // hypotheses is known.
         std::vector<std::optional<std::string>> valuesTexts;
+        // Likewise the extension's list of indicator rows, which may come before the rows.
+        std::string indicatorsText;
         bool seenName = false;
         bool seenSort = false;
         bool seenColorScheme = false;
@@ -357,7 +361,7 @@ class DocumentParser {
                     return failRepeated(kMatrix, event.name);
                 }
                 seenExtension = true;
-                ok = readExtension(event, matrix);
+                ok = readExtension(event, matrix, indicatorsText);
             } else {
                 ok = readRawElement(event, kMatrixChildDepth, matrix.extra.emplace_back());
             }
@@ -365,7 +369,7 @@ class DocumentParser {
                 return false;
             }
         }
-        return applyValues(matrix, valuesTexts);
+        return applyValues(matrix, valuesTexts) && applyIndicators(matrix, indicatorsText);
     }
 
     bool readColumn(const XmlEvent& start, Column& column) {
@@ -485,12 +489,13 @@ class DocumentParser {
         return true;
     }
 
-    bool readExtension(const XmlEvent& start, Matrix& matrix) {
+    bool readExtension(const XmlEvent& start, Matrix& matrix, std::string& indicatorsText) {
         matrix.veradinAttributes = copyAttributes(start);
         if (start.kind == XmlEventKind::emptyTag) {
             return true;
         }
         bool seenQuestion = false;
+        bool seenIndicators = false;
         std::string question;
         XmlEvent event;
         for (;;) {
@@ -500,10 +505,14 @@ class DocumentParser {
             if (event.kind == XmlEventKind::endTag) {
                 break;
             }
-            const bool ok =
-                event.name == kRatingsQuestion
-                    ? readOnceLeaf(kExtension, event, seenQuestion, question)
-                    : readRawElement(event, kRowChildDepth, matrix.veradinExtra.emplace_back());
+            bool ok = true;
+            if (event.name == kRatingsQuestion) {
+                ok = readOnceLeaf(kExtension, event, seenQuestion, question);
+            } else if (event.name == kIndicators) {
+                ok = readOnceLeaf(kExtension, event, seenIndicators, indicatorsText);
+            } else {
+                ok = readRawElement(event, kRowChildDepth, matrix.veradinExtra.emplace_back());
+            }
             if (!ok) {
                 return false;
             }
@@ -554,6 +563,31 @@ class DocumentParser {
             }
         }
         return true;
+    }
+
+    // The rows not seen yet, by their 0-based places among the matrix's rows, separated by
+    // ","; an empty text names none.
+    bool applyIndicators(Matrix& matrix, std::string_view text) {
+        if (trimUnicodeWhitespace(text).empty()) {
+            return true;
+        }
+        for (;;) {
+            const std::size_t comma = text.find(',');
+            const std::string_view piece = trimUnicodeWhitespace(text.substr(0, comma));
+            std::size_t row = 0;
+            const auto [end, error] =
+                std::from_chars(piece.data(), piece.data() + piece.size(), row);
+            if (piece.empty() || error != std::errc{} || end != piece.data() + piece.size() ||
+                row >= matrix.evidence.size()) {
+                return failFormat(
+                    fmt::format("<INDICATORS> has unknown value {}", quoteText(piece)));
+            }
+            matrix.evidence[row].indicator = true;
+            if (comma == std::string_view::npos) {
+                return true;
+            }
+            text.remove_prefix(comma + 1);
+        }
     }
 
     XmlTokenizer tokens_;

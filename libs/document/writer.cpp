@@ -65,6 +65,19 @@ template <const char* (*escape)(char)> void appendEscaped(std::string& out, std:
     out.append(text.substr(runStart));
 }
 
+// The places of the matrix's indicator rows, "0,3": the older tool keeps its rows and knows
+// nothing of the extension, so to it they are ordinary evidence.
+std::string indicatorRows(const Matrix& matrix) {
+    std::string places;
+    for (std::size_t row = 0; row < matrix.evidence.size(); ++row) {
+        if (matrix.evidence[row].indicator) {
+            places += places.empty() ? "" : ",";
+            places += std::to_string(row);
+        }
+    }
+    return places;
+}
+
 class Serialiser {
   public:
     explicit Serialiser(std::string& out) : out_(out) {}
@@ -107,11 +120,15 @@ class Serialiser {
             evidence(row);
         }
         const bool expectedness = matrix.ratingsQuestion == RatingsQuestion::expectedness;
-        if (emitMarker &&
-            (expectedness || !matrix.veradinExtra.empty() || !matrix.veradinAttributes.empty())) {
+        const std::string indicators = indicatorRows(matrix);
+        if (emitMarker && (expectedness || !indicators.empty() || !matrix.veradinExtra.empty() ||
+                           !matrix.veradinAttributes.empty())) {
             startTag("VERADIN", matrix.veradinAttributes);
             if (expectedness) {
                 leaf("RATINGS-QUESTION", "expectedness");
+            }
+            if (!indicators.empty()) {
+                leaf("INDICATORS", indicators);
             }
             keptElements(matrix.veradinExtra);
             endTag("VERADIN");

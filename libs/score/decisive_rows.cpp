@@ -107,7 +107,7 @@ Result<DecisiveRowsResult, DocumentError> computeDecisiveRows(const Matrix& matr
             grid.addRow(row, sums);
         }
         const std::optional<std::size_t> leader = leaderOf(sums);
-        result.all.push_back(DecisiveRow{.row = removed,
+        result.all.push_back(DecisiveRow{.row = input.rows[removed].evidence,
                                          .leader = leader,
                                          .margin = leadMargin(sums),
                                          .flips = leader != fullLeader});

@@ -32,7 +32,7 @@ struct RowMargin {
 
 struct DecisiveRowsResult {
     double thresholdDb = 0.0;
-    // One entry per evidence row, in document order.
+    // One entry per evidence row that counts (indicators have none), in document order.
     std::vector<DecisiveRow> all;
     // The decisive entries of `all`, in document order.
     std::vector<DecisiveRow> rows;

@@ -264,6 +264,12 @@ Result<LeadRobustness, DocumentError> computeLeadRobustness(const Matrix& matrix
         }
     }
     std::sort(result.challengers.begin(), result.challengers.end(), easierToPutAhead);
+    // The changes were found among the rows that count; they are named by document row.
+    for (Challenger& challenger : result.challengers) {
+        for (RatingChange& change : challenger.changes) {
+            change.evidence = input.rows[change.evidence].evidence;
+        }
+    }
     return result;
 }
 

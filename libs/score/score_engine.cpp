@@ -161,7 +161,12 @@ Result<ScoreResult, DocumentError> computeScores(const Matrix& matrix) {
     result.relative = relativeScores(result.absolute);
     result.legacy = inconsistencyScore(input.value());
     result.legacyWeighted = weightedInconsistency(input.value());
-    result.diagnosticity = rowDiagnosticity(input.value());
+    // Per document row: an indicator, which counts in nothing, has none (NaN, null in JSON).
+    result.diagnosticity.assign(matrix.evidence.size(), std::numeric_limits<double>::quiet_NaN());
+    const std::vector<double> diagnosticity = rowDiagnosticity(input.value());
+    for (std::size_t i = 0; i < diagnosticity.size(); ++i) {
+        result.diagnosticity[input.value().rows[i].evidence] = diagnosticity[i];
+    }
     result.order = orderByWeight(result.relative);
     result.disagreement = disagreementFlags(result.relative, result.legacy);
     return result;

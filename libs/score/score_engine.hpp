@@ -25,8 +25,8 @@ std::vector<std::int32_t> inconsistencyScore(const ScoreInput& input);
 // The count above with each cell weighted by its row's legacyWeight, negated.
 std::vector<double> weightedInconsistency(const ScoreInput& input);
 
-// Per row: the largest minus the smallest deciban value of its rated cells, ignoring grades;
-// 0 when fewer than two cells are rated.
+// Per row of the input: the largest minus the smallest deciban value of its rated cells,
+// ignoring grades; 0 when fewer than two cells are rated.
 std::vector<double> rowDiagnosticity(const ScoreInput& input);
 
 // Whether hypothesis a comes before b in orderByWeight: a higher relative score, or an equal
@@ -42,7 +42,8 @@ std::vector<std::size_t> orderByWeight(const std::vector<double>& relative);
 std::vector<bool> disagreementFlags(const std::vector<double>& relative,
                                     const std::vector<std::int32_t>& legacy);
 
-// All of the above for one matrix, or the value-count error of buildScoreInput.
+// All of the above for one matrix, or the value-count error of buildScoreInput. Indicator
+// rows count in nothing; their diagnosticity is NaN.
 Result<ScoreResult, DocumentError> computeScores(const Matrix& matrix);
 
 } // namespace veradin

@@ -13,8 +13,11 @@ Result<ScoreInput, DocumentError> buildScoreInput(const Matrix& matrix) {
     ScoreInput input;
     input.hypothesisCount = hypothesisCount;
     input.rows.reserve(matrix.evidence.size());
-    for (const Evidence& row : matrix.evidence) {
-        input.rows.push_back(ScoreRow{row.values, row.credibility, row.relevance});
+    for (std::size_t index = 0; index < matrix.evidence.size(); ++index) {
+        const Evidence& row = matrix.evidence[index];
+        if (!row.indicator) {
+            input.rows.push_back(ScoreRow{row.values, row.credibility, row.relevance, index});
+        }
     }
     return input;
 }

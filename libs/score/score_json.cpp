@@ -124,6 +124,57 @@ void writeJson(JsonWriter& out, const LeadRobustness& result) {
     out.endObject();
 }
 
+void writeJson(JsonWriter& out, const IndicatorsToWatch& result) {
+    auto number = [&](double value) { out.number(value); };
+    out.beginObject();
+    out.key("leader");
+    writeIndex(out, result.leader);
+    out.key("indicators");
+    writeArray(out, result.indicators, [&](const WatchedIndicator& entry) {
+        out.beginObject();
+        out.key("evidence");
+        writeIndex(out, entry.evidence);
+        out.key("leader");
+        writeIndex(out, entry.leader);
+        out.key("marginDb");
+        out.number(entry.marginDb);
+        out.key("changesLeader");
+        out.boolean(entry.changesLeader);
+        out.key("shifts");
+        writeArray(out, entry.shifts, number);
+        out.endObject();
+    });
+    out.key("separator");
+    if (const auto& separator = result.separator) {
+        out.beginObject();
+        out.key("between");
+        out.beginArray();
+        writeIndex(out, separator->between.first);
+        writeIndex(out, separator->between.second);
+        out.endArray();
+        out.key("ratings");
+        writeArray(out, separator->ratings, [&](const CellValue& cell) {
+            if (cell) {
+                out.string(ratingName(*cell));
+            } else {
+                out.null();
+            }
+        });
+        out.key("credibility");
+        out.string(gradeName(separator->credibility));
+        out.key("relevance");
+        out.string(gradeName(separator->relevance));
+        out.key("leader");
+        writeIndex(out, separator->leader);
+        out.key("marginDb");
+        out.number(separator->marginDb);
+        out.endObject();
+    } else {
+        out.null();
+    }
+    out.endObject();
+}
+
 std::string toJsonText(const ScoreResult& result) {
     return jsonTextOf(result);
 }
@@ -133,6 +184,10 @@ std::string toJsonText(const DecisiveRowsResult& result) {
 }
 
 std::string toJsonText(const LeadRobustness& result) {
+    return jsonTextOf(result);
+}
+
+std::string toJsonText(const IndicatorsToWatch& result) {
     return jsonTextOf(result);
 }
 

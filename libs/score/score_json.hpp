@@ -7,6 +7,7 @@
 #include "score/decisive_rows.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_result.hpp"
+#include "score/watch_indicators.hpp"
 
 #include <string>
 
@@ -16,9 +17,11 @@ void writeJson(JsonWriter& out, const ScoreResult& result);
 void writeJson(JsonWriter& out, const DecisiveRow& entry);
 void writeJson(JsonWriter& out, const DecisiveRowsResult& result);
 void writeJson(JsonWriter& out, const LeadRobustness& result);
+void writeJson(JsonWriter& out, const IndicatorsToWatch& result);
 
 std::string toJsonText(const ScoreResult& result);
 std::string toJsonText(const DecisiveRowsResult& result);
 std::string toJsonText(const LeadRobustness& result);
+std::string toJsonText(const IndicatorsToWatch& result);
 
 } // namespace veradin

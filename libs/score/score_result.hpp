@@ -8,7 +8,7 @@ namespace veradin {
 
 // The scores of one matrix. Per hypothesis (H entries, hypothesis order): absolute, relative,
 // legacy, legacyWeighted, order, disagreement. Per evidence row (document order):
-// diagnosticity.
+// diagnosticity, NaN for an indicator row.
 struct ScoreResult {
     std::vector<double> absolute;
     std::vector<double> relative;

@@ -14,7 +14,7 @@ _veradin_cli() {
     done
 
     if [[ -z $verb ]]; then
-        COMPREPLY=($(compgen -W 'info score decisive robustness convert call commands --help --version' \
+        COMPREPLY=($(compgen -W 'info score decisive robustness indicators convert call commands --help --version' \
             -- "$cur"))
         return
     fi
@@ -33,6 +33,7 @@ _veradin_cli() {
     score) options='--matrix --json' ;;
     decisive) options='--matrix --threshold --json' ;;
     robustness) options='--matrix --json' ;;
+    indicators) options='--matrix --json' ;;
     convert) options='--force --to' ;;
     call | commands) options= ;;
     *) return ;;

@@ -99,6 +99,9 @@ VerbOutcome runVerb(const Invocation& invocation) {
     if (verb == "robustness") {
         return runRobustness(invocation, style);
     }
+    if (verb == "indicators") {
+        return runIndicators(invocation, style);
+    }
     if (verb == "convert") {
         return runConvert(invocation);
     }

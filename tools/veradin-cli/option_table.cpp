@@ -32,6 +32,7 @@ constexpr std::array kInfoOptions{
 constexpr std::array kScoreOptions{kMatrix, kJson};
 constexpr std::array kDecisiveOptions{kMatrix, kThreshold, kJson};
 constexpr std::array kRobustnessOptions{kMatrix, kJson};
+constexpr std::array kIndicatorsOptions{kMatrix, kJson};
 constexpr std::array kConvertOptions{kForce, kTo};
 
 constexpr std::array kVerbs{
@@ -57,6 +58,13 @@ constexpr std::array kVerbs{
              "changes: the leader's ratings made very unexpected and the challenger's very "
              "expected.",
              kRobustnessOptions},
+    VerbSpec{"indicators", "FILE", 1, 1, "what seeing each indicator would do to the lead",
+             "For each matrix, what \"What would change the picture?\" lists in the window: for "
+             "each indicator (a row marked \"Watch for this\", rated as it would be if seen and "
+             "counted in no score until it is), who would lead if it were seen and by how much, "
+             "those that change the leader first; then the strongest single item that could "
+             "come between the leader and the runner-up.",
+             kIndicatorsOptions},
     VerbSpec{"convert", "IN OUT", 2, 2, "write a document as .ach or .achz",
              "Reads IN and writes OUT as an .ach or .achz document, by OUT's extension as Save "
              "chooses it. OUT is replaced in one step, so a failure never leaves part of it. OUT "

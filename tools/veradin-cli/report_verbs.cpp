@@ -1,5 +1,6 @@
-// info, score, decisive and robustness: a document's matrices, their scores, their decisive
-// rows and how many ratings would change the lead.
+// info, score, decisive, robustness and indicators: a document's matrices, their scores,
+// their decisive rows, how many ratings would change the lead and what the indicators to
+// watch would do if seen.
 
 #include "document_input.hpp"
 #include "verbs.hpp"
@@ -22,6 +23,8 @@ namespace {
 // The window's texts that the reports repeat.
 constexpr std::string_view kNoMatrix = "This project has no matrix.";
 constexpr std::string_view kNoDecisive = "No single row changes the leading hypothesis.";
+constexpr std::string_view kNoIndicators =
+    "No indicators to watch. Mark a row \"Watch for this\" to see what seeing it would do.";
 constexpr double kDefaultThresholdDb = 3;
 
 // "E12" for the row whose number is 12.
@@ -52,8 +55,13 @@ std::string scoreBlock(const Matrix& matrix, const ScoreResult& scores) {
         const double value = scores.diagnosticity.at(row);
         return std::isfinite(value) ? value : 0.0;
     };
-    std::vector<std::size_t> rows(matrix.evidence.size());
-    std::iota(rows.begin(), rows.end(), 0);
+    // Indicators count in no score: they have no diagnosticity and are not listed.
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < matrix.evidence.size(); ++row) {
+        if (!matrix.evidence[row].indicator) {
+            rows.push_back(row);
+        }
+    }
     std::stable_sort(rows.begin(), rows.end(),
                      [&](std::size_t a, std::size_t b) { return spread(a) > spread(b); });
     TextTable byDiagnosticity({{"Diagnosticity (dB)", TextTable::Align::right},
@@ -115,6 +123,48 @@ std::string robustnessBlock(const Matrix& matrix, const LeadRobustness& robustne
                             hypothesisName(matrix, change.hypothesis), ratingText(change.from),
                             ratingText(change.to));
         }
+    }
+    return out;
+}
+
+// "+1.2", "-0.4", "±0.0": a change of the lead as the window writes it.
+std::string signedDecibans(double value) {
+    const std::string magnitude = formatDecibans(std::fabs(value));
+    if (magnitude == formatDecibans(0.0)) {
+        return "±" + magnitude;
+    }
+    return (value < 0 ? "-" : "+") + magnitude;
+}
+
+std::string indicatorsBlock(const Matrix& matrix, const IndicatorsToWatch& watch) {
+    std::string out;
+    if (watch.indicators.empty()) {
+        out += fmt::format("  {}\n", kNoIndicators);
+    }
+    for (const WatchedIndicator& entry : watch.indicators) {
+        out += fmt::format("  {} {}\n", evidenceLabel(matrix, entry.evidence),
+                           printable(matrix.evidence[entry.evidence].name));
+        if (!entry.leader) {
+            out += "    If seen: no hypothesis leads.\n";
+        } else if (entry.changesLeader) {
+            out +=
+                fmt::format("    If seen: {} takes the lead by {} dB.\n",
+                            hypothesisName(matrix, *entry.leader), formatDecibans(entry.marginDb));
+        } else {
+            out +=
+                fmt::format("    If seen: {} still leads, by {} dB ({} dB).\n",
+                            hypothesisName(matrix, *entry.leader), formatDecibans(entry.marginDb),
+                            signedDecibans(entry.marginDb - watch.marginDb));
+        }
+    }
+    if (const auto& separator = watch.separator) {
+        const auto [leader, runnerUp] = separator->between;
+        out += fmt::format("  An item very expected under {} and very unexpected under {}, of "
+                           "high credibility and relevance, would {} {} ahead by {} dB.\n",
+                           hypothesisName(matrix, runnerUp), hypothesisName(matrix, leader),
+                           separator->leader == leader ? "leave" : "put",
+                           hypothesisName(matrix, separator->leader),
+                           formatDecibans(separator->marginDb));
     }
     return out;
 }
@@ -248,6 +298,10 @@ VerbOutcome runDecisive(const Invocation& invocation, const Style& style) {
 
 VerbOutcome runRobustness(const Invocation& invocation, const Style& style) {
     return matrixReport(invocation, style, "robustness", leadRobustness, robustnessBlock);
+}
+
+VerbOutcome runIndicators(const Invocation& invocation, const Style& style) {
+    return matrixReport(invocation, style, "indicators", watchIndicators, indicatorsBlock);
 }
 
 } // namespace veradin::cli

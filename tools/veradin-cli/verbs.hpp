@@ -26,6 +26,7 @@ VerbOutcome runInfo(const Invocation& invocation, const Style& style);
 VerbOutcome runScore(const Invocation& invocation, const Style& style);
 VerbOutcome runDecisive(const Invocation& invocation, const Style& style);
 VerbOutcome runRobustness(const Invocation& invocation, const Style& style);
+VerbOutcome runIndicators(const Invocation& invocation, const Style& style);
 VerbOutcome runConvert(const Invocation& invocation);
 
 } // namespace veradin::cli

@@ -14,6 +14,9 @@ void writeResult(JsonWriter& out, const DecisiveRowsResult& result) {
 void writeResult(JsonWriter& out, const LeadRobustness& result) {
     writeJson(out, result);
 }
+void writeResult(JsonWriter& out, const IndicatorsToWatch& result) {
+    writeJson(out, result);
+}
 
 namespace {
 
@@ -38,6 +41,10 @@ Status<LeadRobustness> leadRobustness(const Matrix& matrix) {
     return pageResult(computeLeadRobustness(matrix));
 }
 
+Status<IndicatorsToWatch> watchIndicators(const Matrix& matrix) {
+    return pageResult(computeIndicatorsToWatch(matrix));
+}
+
 void addScoringCommands(CommandTable& table) {
     table.add(
         defineCommand("score_matrix", CommandThread::main, args(arg<Matrix>("matrix")),
@@ -50,6 +57,9 @@ void addScoringCommands(CommandTable& table) {
     table.add(defineCommand(
         "lead_robustness", CommandThread::main, args(arg<Matrix>("matrix")),
         [](CommandContext&, const Matrix& matrix) { return leadRobustness(matrix); }));
+    table.add(defineCommand(
+        "watch_indicators", CommandThread::main, args(arg<Matrix>("matrix")),
+        [](CommandContext&, const Matrix& matrix) { return watchIndicators(matrix); }));
 }
 
 } // namespace veradin

@@ -1,7 +1,8 @@
 #pragma once
 
 // The commands that give the page its numbers: score_matrix, carrying_rows (the decisive
-// rows; the command keeps the name scripts call it by) and lead_robustness. Each takes the
+// rows; the command keeps the name scripts call it by), lead_robustness and
+// watch_indicators. Each takes the
 // matrix itself, so nothing is kept between calls.
 
 #include "bridge/command_table.hpp"
@@ -9,6 +10,7 @@
 #include "score/decisive_rows.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_result.hpp"
+#include "score/watch_indicators.hpp"
 
 namespace veradin {
 
@@ -17,6 +19,7 @@ namespace veradin {
 Status<ScoreResult> scoreMatrix(const Matrix& matrix);
 Status<DecisiveRowsResult> decisiveRows(const Matrix& matrix, double thresholdDb);
 Status<LeadRobustness> leadRobustness(const Matrix& matrix);
+Status<IndicatorsToWatch> watchIndicators(const Matrix& matrix);
 
 void addScoringCommands(CommandTable& table);
 

@@ -59,17 +59,61 @@ TEST(LeadRobustnessCommand, FailsExactlyAsScoreMatrixFails) {
         R"({"matrix":)" + replaced(matrix, R"("credibility":"high")", R"("credibility":"sure")") +
             "}",
     };
-    for (const std::string& args : cases) {
-        std::string expected = fixture.failure("score_matrix", args);
-        for (std::size_t at = expected.find("score_matrix"); at != std::string::npos;
-             at = expected.find("score_matrix", at)) {
-            expected.replace(at, 12, "lead_robustness");
+    for (const std::string command : {"lead_robustness", "watch_indicators"}) {
+        for (const std::string& args : cases) {
+            std::string expected = fixture.failure("score_matrix", args);
+            for (std::size_t at = expected.find("score_matrix"); at != std::string::npos;
+                 at = expected.find("score_matrix", at)) {
+                expected.replace(at, 12, command);
+            }
+            EXPECT_EQ(fixture.failure(command, args), expected) << command << ' ' << args;
         }
-        EXPECT_EQ(fixture.failure("lead_robustness", args), expected) << args;
+        EXPECT_EQ(fixture.failure(command, cases[2]),
+                  R"(matrix "Border build-up", evidence "Troops moved to border": expected 3 )"
+                  R"(value(s), found 1)");
     }
-    EXPECT_EQ(fixture.failure("lead_robustness", cases[2]),
-              R"(matrix "Border build-up", evidence "Troops moved to border": expected 3 )"
-              R"(value(s), found 1)");
+}
+
+TEST(WatchIndicatorsCommand, AnswersTheWorkedExampleWithTwoIndicators) {
+    HostFixture fixture;
+    const std::string matrix = workedExampleMatrix(fixture);
+    // Two rows not seen yet after E5: field hospitals (high/high) and units back in barracks.
+    const std::string lastRow = R"("values":["veryExpected","expected","unexpected"],"extra":[]})";
+    auto indicator = [](const std::string& name, const std::string& grades,
+                        const std::string& values) {
+        return R"({"attributes":[],"number":"","code":"","name":")" + name +
+               R"(","date":"","time":"","link":"","notes":"","type":"",)" + grades +
+               R"(,"flag":"none","indicator":true,"values":)" + values + R"(,"extra":[]})";
+    };
+    const std::string withIndicators =
+        replaced(matrix, lastRow,
+                 lastRow + "," +
+                     indicator("Field hospitals", R"("credibility":"high","relevance":"high")",
+                               R"(["veryExpected","veryUnexpected","unexpected"])") +
+                     "," +
+                     indicator("Units return", R"("credibility":"medium","relevance":"medium")",
+                               R"(["veryUnexpected","expected","veryExpected"])"));
+    EXPECT_EQ(fixture.result("watch_indicators", R"({"matrix":)" + withIndicators + "}"),
+              R"({"leader":1,"indicators":[)"
+              R"({"evidence":5,"leader":2,"marginDb":5.991747097837763,"changesLeader":true,)"
+              R"("shifts":[-0.4455278942230443,-26.020599913279625,-12.041199826559248]},)"
+              R"({"evidence":6,"leader":1,"marginDb":4.400380165576551,"changesLeader":false,)"
+              R"("shifts":[-13.010299956639813,-1.249387366082999,-0.22276394711152214]}],)"
+              R"("separator":{"between":[1,2],"ratings":[null,"veryUnexpected","veryExpected"],)"
+              R"("credibility":"high","relevance":"high","leader":2,)"
+              R"("marginDb":17.14189113595092}})");
+    // The indicators count in no score: the scores are those of the example itself.
+    EXPECT_EQ(replaced(fixture.result("score_matrix", R"({"matrix":)" + withIndicators + "}"),
+                       R"(,null,null])", "]"),
+              fixture.result("score_matrix", R"({"matrix":)" + matrix + "}"));
+
+    const std::string lone =
+        R"({"attributes":[],"name":"M","sort":"","colorScheme":"","customColors":null,)"
+        R"("columns":[],"hypotheses":[{"attributes":[],"name":"H1","extra":[]}],)"
+        R"("evidence":[],"ratingsQuestion":"expectedness","veradinAttributes":[],)"
+        R"("veradinExtra":[],"extra":[]})";
+    EXPECT_EQ(fixture.result("watch_indicators", R"({"matrix":)" + lone + "}"),
+              R"({"leader":0,"indicators":[],"separator":null})");
 }
 
 } // namespace

@@ -97,9 +97,25 @@ TEST(JsonForm, WritesEveryFieldInRecordOrder) {
               R"("columns":[],"hypotheses":[{"attributes":[["n","v"]],"name":"H","extra":[]}],)"
               R"("evidence":[{"attributes":[],"number":"","code":"","name":"","date":"",)"
               R"("time":"","link":"","notes":"","type":"","credibility":"medium",)"
-              R"("relevance":"medium","flag":"none","values":[null],"extra":[]}],)"
-              R"("ratingsQuestion":"legacyConsistency","veradinAttributes":[],)"
+              R"("relevance":"medium","flag":"none","indicator":false,"values":[null],)"
+              R"("extra":[]}],"ratingsQuestion":"legacyConsistency","veradinAttributes":[],)"
               R"("veradinExtra":[],"extra":[]}],"extra":[]})");
+}
+
+TEST(JsonForm, ARowWithoutTheIndicatorKeyIsEvidence) {
+    const std::string row = R"({"attributes":[],"number":"1","code":"","name":"E","date":"",)"
+                            R"("time":"","link":"","notes":"","type":"","credibility":"low",)"
+                            R"("relevance":"high","flag":"none","values":[null],"extra":[])";
+    const std::string matrix = R"({"attributes":[],"name":"M","sort":"","colorScheme":"",)"
+                               R"("columns":[],"hypotheses":[{"attributes":[],"name":"H",)"
+                               R"("extra":[]}],"evidence":[)" +
+                               row + "}," + row + R"(,"indicator":true}],)" +
+                               R"("ratingsQuestion":"expectedness","veradinAttributes":[],)"
+                               R"("veradinExtra":[],"extra":[]})";
+    auto decoded = decodeMatrix(matrix);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_FALSE(decoded.value().evidence[0].indicator);
+    EXPECT_TRUE(decoded.value().evidence[1].indicator);
 }
 
 TEST(JsonForm, ExtraKeysAreDroppedAndCustomColorsMayBeAbsent) {
@@ -155,6 +171,9 @@ TEST(JsonForm, RefusesMalformedRecordsWithOneLine) {
          "invalid type: string \"expected\", expected a sequence"},
         {"duplicate matrix key", matrixWith(okRow, R"(,"ratingsQuestion":"other")"),
          "duplicate field `ratingsQuestion`"},
+        {"indicator", matrixWith(okRow + R"(,"indicator":true)"), ""},
+        {"indicator not a boolean", matrixWith(okRow + R"(,"indicator":"yes")"),
+         "invalid type: string \"yes\", expected a boolean"},
     };
     for (const auto& c : cases) {
         auto decoded = decodeMatrix(c.json);

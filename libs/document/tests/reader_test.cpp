@@ -197,6 +197,25 @@ TEST(ReadDocument, TheExtensionElementSetsTheRatingsQuestion) {
               (std::vector<RawElement>{{"X", {{"a", "b"}}, {}}, {"Y", {}, {text("t")}}}));
 }
 
+TEST(ReadDocument, TheExtensionElementMarksTheIndicatorRows) {
+    auto marks = [](const Matrix& matrix) {
+        std::vector<bool> indicators;
+        for (const Evidence& row : matrix.evidence) {
+            indicators.push_back(row.indicator);
+        }
+        return indicators;
+    };
+    const std::string rows = "<EVIDENCE/><EVIDENCE/><EVIDENCE/>";
+    EXPECT_EQ(marks(readMatrix(rows)), (std::vector<bool>{false, false, false}));
+    // The list may come before the rows it names; blanks are trimmed, repeats harmless.
+    EXPECT_EQ(marks(readMatrix("<VERADIN><INDICATORS> 2,0 , 2\n</INDICATORS></VERADIN>" + rows)),
+              (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(marks(readMatrix(rows + "<VERADIN><INDICATORS> </INDICATORS></VERADIN>")),
+              (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(
+        readMatrix(rows + "<VERADIN><INDICATORS>1</INDICATORS></VERADIN>").veradinExtra.empty());
+}
+
 TEST(ReadDocument, KeepsUnknownElementsAtEveryLevelUninterpreted) {
     const Project project =
         read("<ACH-MATRICES><NOTE kind=\"x\">top<B/></NOTE>"

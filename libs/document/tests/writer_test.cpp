@@ -147,6 +147,33 @@ TEST(WriteDocument, TheExtensionElementIsWrittenOnlyWhenItHoldsSomething) {
     EXPECT_EQ(readBack(projectWith(attributesOnly)), projectWith(attributesOnly));
 }
 
+TEST(WriteDocument, IndicatorsAreListedByRowInTheExtensionElement) {
+    // Unreviewed ratings and no other setting: the indicators alone call for the element.
+    Matrix matrix = matrixWith(2, {2, 2, 2, 2});
+    matrix.evidence[1].indicator = true;
+    matrix.evidence[3].indicator = true;
+    const std::string text = body(projectWith(matrix));
+    EXPECT_NE(text.find("<VERADIN><INDICATORS>1,3</INDICATORS></VERADIN></MATRIX>"),
+              std::string::npos)
+        << text;
+    // The rows themselves are written as ordinary evidence, for readers without the extension.
+    const std::string plain = body(projectWith(matrixWith(2, {2, 2, 2, 2})));
+    EXPECT_EQ(text.substr(0, text.find("<VERADIN>")), plain.substr(0, plain.find("</MATRIX>")));
+    EXPECT_EQ(readBack(projectWith(matrix)), projectWith(matrix));
+
+    matrix.ratingsQuestion = RatingsQuestion::expectedness;
+    matrix.veradinExtra = {kept("X")};
+    EXPECT_NE(body(projectWith(matrix))
+                  .find("<VERADIN><RATINGS-QUESTION>expectedness</RATINGS-QUESTION>"
+                        "<INDICATORS>1,3</INDICATORS><X/></VERADIN>"),
+              std::string::npos);
+    EXPECT_EQ(readBack(projectWith(matrix)), projectWith(matrix));
+
+    // Without the marker the rows read back as evidence.
+    Matrix seen = matrixWith(2, {2, 2, 2, 2});
+    EXPECT_EQ(readBack(projectWith(matrix), false), projectWith(seen));
+}
+
 TEST(WriteDocument, RefusesTheFirstRowWithTheWrongNumberOfValues) {
     Project project = projectWith(matrixWith(2, {2, 3, 1}));
     project.matrices.push_back(matrixWith(1, {0}));

@@ -125,6 +125,50 @@ TEST_F(Verbs, JsonIsTheCommandsOwnResult) {
                           R"("evidence":5,"ratingsQuestion":"expectedness"}]})"));
 }
 
+TEST_F(Verbs, IndicatorsSayWhatSeeingEachWouldDo) {
+    json project = json::parse(exampleJson_);
+    json& evidence = project["matrices"][0]["evidence"];
+    auto indicator = [&](const std::string& number, const std::string& name,
+                         const std::string& grade, const json& values) {
+        json row = evidence[0];
+        row["number"] = number;
+        row["name"] = name;
+        row["credibility"] = grade;
+        row["relevance"] = grade;
+        row["values"] = values;
+        row["indicator"] = true;
+        evidence.push_back(row);
+    };
+    indicator("6", "Field hospitals set up near border", "high",
+              {"veryExpected", "veryUnexpected", "unexpected"});
+    indicator("7", "Units return to barracks", "medium",
+              {"veryUnexpected", "expected", "veryExpected"});
+    const std::string file = save("indicators.achz", project.dump());
+    const std::string separator =
+        "  An item very expected under H3 Exercise and very unexpected under H2 Bluff, of high "
+        "credibility and relevance, would put H3 Exercise ahead by 17.1 dB.\n";
+    expectRuns({
+        {"indicators " + file, 0,
+         "Matrix 1: Border build-up\n"
+         "  E6 Field hospitals set up near border\n"
+         "    If seen: H3 Exercise takes the lead by 6.0 dB.\n"
+         "  E7 Units return to barracks\n"
+         "    If seen: H2 Bluff still leads, by 4.4 dB (-1.0 dB).\n" +
+             separator},
+        {"indicators " + example_, 0,
+         "Matrix 1: Border build-up\n"
+         "  No indicators to watch. Mark a row \"Watch for this\" to see what seeing it would "
+         "do.\n" +
+             separator},
+        // Rows not seen yet count in no score and are not listed by diagnosticity.
+        {"score " + file, 0, run("score " + example_).out},
+        {"decisive " + file, 0, run("decisive " + example_).out},
+    });
+    EXPECT_EQ(run("indicators --json " + file).out,
+              R"([{"matrix":"Border build-up","indicators":)" +
+                  commandResult("watch_indicators", {{"matrix", project["matrices"][0]}}) + "}]\n");
+}
+
 TEST_F(Verbs, PickAMatrixByNameThenByNumber) {
     const std::string three = threeMatrices();
     CliRun info = run("info " + three);
