@@ -56,12 +56,13 @@ Result<double, ArgReason> ArgDecoder<double>::decode(const JsonValue& value) {
 }
 
 Result<ExportKind, ArgReason> ArgDecoder<ExportKind>::decode(const JsonValue& value) {
-    static constexpr std::string_view kNames[] = {"csv", "html"};
+    static constexpr std::string_view kNames[] = {"csv", "html", "xlsx"};
+    static constexpr ExportKind kKinds[] = {ExportKind::csv, ExportKind::html, ExportKind::xlsx};
     auto index = decodeVariant(value, kNames);
     if (!index) {
         return ArgReason{std::move(index).takeError()};
     }
-    return index.value() == 0 ? ExportKind::csv : ExportKind::html;
+    return kKinds[index.value()];
 }
 
 } // namespace veradin

@@ -70,7 +70,7 @@ template <> struct ArgDecoder<Matrix> {
 };
 
 // What an export is written as; the text of a kind is also its file extension.
-enum class ExportKind { csv, html };
+enum class ExportKind { csv, html, xlsx };
 
 template <> struct ArgDecoder<ExportKind> {
     static constexpr bool required = true;

@@ -14,12 +14,27 @@ namespace {
 const FileDialogFilter kDocumentFilter{"ACH files", {"ach", "achz"}};
 
 std::string_view extensionFor(ExportKind kind) {
-    return kind == ExportKind::csv ? "csv" : "html";
+    switch (kind) {
+    case ExportKind::csv:
+        return "csv";
+    case ExportKind::html:
+        return "html";
+    case ExportKind::xlsx:
+        break;
+    }
+    return "xlsx";
 }
 
 FileDialogFilter filterOf(ExportKind kind) {
-    return kind == ExportKind::csv ? FileDialogFilter{"CSV", {"csv"}}
-                                   : FileDialogFilter{"HTML", {"html"}};
+    switch (kind) {
+    case ExportKind::csv:
+        return FileDialogFilter{"CSV", {"csv"}};
+    case ExportKind::html:
+        return FileDialogFilter{"HTML", {"html"}};
+    case ExportKind::xlsx:
+        break;
+    }
+    return FileDialogFilter{"Spreadsheet", {"xlsx"}};
 }
 
 // The bytes with every one that is not part of valid UTF-8 shown as U+FFFD, for messages.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -133,13 +134,17 @@ Status<std::monostate> syncAndClose(int fd) {
     return std::monostate{};
 }
 
+// Writes the new content into the temporary file: given its open descriptor and its path.
+using Filler = std::function<Status<std::monostate>(int fd, const std::string& temporaryPath)>;
+
 // Steps after creation; on failure the caller removes the temporary file.
 Status<std::monostate> fillAndReplace(const CreatedFile& temporary, const std::string& target,
-                                      std::string_view bytes) {
-    if (auto written = writeAll(temporary.fd, bytes); !written) {
+                                      const Filler& fill) {
+    if (auto written = fill(temporary.fd, temporary.path); !written) {
         ::close(temporary.fd);
         return written;
     }
+    // The descriptor still names the file the filler wrote, also when it reopened it by name.
     if (auto synced = syncAndClose(temporary.fd); !synced) {
         return synced;
     }
@@ -155,18 +160,8 @@ Status<std::monostate> fillAndReplace(const CreatedFile& temporary, const std::s
     return std::monostate{};
 }
 
-} // namespace
-
-Status<std::monostate> syncFolder(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return Failure{systemErrorText(errno)};
-    }
-    return syncAndClose(fd);
-}
-
-Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                           FolderSync folderSync) {
+Status<std::monostate> replaceFile(const std::string& path, const Filler& fill,
+                                   FolderSync folderSync) {
     const auto named = splitFileName(path);
     if (!named || !isValidUtf8(named->fileName)) {
         return Failure{fmt::format("{}: not a file name", path)};
@@ -185,7 +180,7 @@ Status<std::monostate> writeFileAtomically(const std::string& path, std::string_
         return std::move(created).takeError();
     }
     const CreatedFile& temporary = created.value();
-    auto replaced = fillAndReplace(temporary, target, bytes);
+    auto replaced = fillAndReplace(temporary, target, fill);
     if (!replaced) {
         ::unlink(temporary.path.c_str());
         return replaced;
@@ -194,6 +189,28 @@ Status<std::monostate> writeFileAtomically(const std::string& path, std::string_
         return syncFolder(split->directory);
     }
     return replaced;
+}
+
+} // namespace
+
+Status<std::monostate> syncFolder(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return Failure{systemErrorText(errno)};
+    }
+    return syncAndClose(fd);
+}
+
+Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                           FolderSync folderSync) {
+    return replaceFile(
+        path, [bytes](int fd, const std::string&) { return writeAll(fd, bytes); }, folderSync);
+}
+
+Status<std::monostate> writeFileAtomicallyBy(const std::string& path, const FillFile& fill) {
+    return replaceFile(
+        path, [&fill](int, const std::string& temporaryPath) { return fill(temporaryPath); },
+        FolderSync::no);
 }
 
 } // namespace veradin

@@ -2,6 +2,7 @@
 
 #include "bridge/failure.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +18,12 @@ namespace veradin {
 enum class FolderSync { no, yes };
 Status<std::monostate> writeFileAtomically(const std::string& path, std::string_view bytes,
                                            FolderSync folderSync = FolderSync::no);
+
+// The same replacement for content that a library writes to a file by name: `fill` gets the
+// path of the new, empty temporary file and writes it whole (it may reopen and truncate it).
+// A failure of `fill` is returned unchanged and the temporary file removed.
+using FillFile = std::function<Status<std::monostate>(const std::string& temporaryPath)>;
+Status<std::monostate> writeFileAtomicallyBy(const std::string& path, const FillFile& fill);
 
 // Forces the folder's entries (names created, renamed or removed in it) to stable storage.
 // Fails with the system's text.

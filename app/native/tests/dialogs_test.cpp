@@ -114,6 +114,8 @@ TEST(PickExportPath, PresetsAndCompletesTheKindsExtension) {
          R"("/tmp/r.Csv")"},
         {R"({"suggested":"report.txt","kind":"html"})", "report.txt.html", "HTML", "/tmp/final.txt",
          R"("/tmp/final.txt.html")"},
+        {R"({"suggested":"case.xlsx","kind":"xlsx"})", "case.xlsx", "Spreadsheet", "/tmp/final",
+         R"("/tmp/final.xlsx")"},
     };
     for (const auto& c : cases) {
         HostFixture fixture;
@@ -159,11 +161,11 @@ TEST(PickPanels, AskBeforeACompletedNameReplacesAnExistingFile) {
     EXPECT_TRUE(std::holds_alternative<SavePanel>(shown[6]));
 }
 
-TEST(PickExportPath, RefusesAKindThatIsNeitherCsvNorHtmlBeforeShowingAnything) {
+TEST(PickExportPath, RefusesAKindThatIsNoExportBeforeShowingAnything) {
     HostFixture fixture;
     EXPECT_EQ(fixture.failure("pick_export_path", R"({"suggested":"a","kind":"txt"})"),
               "invalid args `kind` for command `pick_export_path`: unknown variant `txt`, "
-              "expected `csv` or `html`");
+              "expected one of `csv`, `html`, `xlsx`");
     EXPECT_EQ(fixture.failure("pick_export_path", R"({"suggested":"a"})"),
               "command pick_export_path missing required key kind");
     EXPECT_TRUE(fixture.shell.shown().empty());
@@ -225,7 +227,7 @@ TEST_F(WriteTextFile, WritesCsvAndHtmlInAnyLetterCase) {
 }
 
 TEST_F(WriteTextFile, RefusesOtherExtensionsAndWritesNothing) {
-    for (const char* name : {"a.txt", "report", ".csv", "a.csv.bak"}) {
+    for (const char* name : {"a.txt", "report", ".csv", "a.csv.bak", "a.xlsx"}) {
         EXPECT_EQ(fixture.failure("write_text_file", args(path(name), "x")),
                   path(name) + ": an export must be written as .csv or .html");
     }

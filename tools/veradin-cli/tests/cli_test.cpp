@@ -237,7 +237,7 @@ TEST_F(Cli, AnswersWindowBoundCommandsWithOneLine) {
          1, "", "the menu was never built\n"},
         {R"(call pick_export_path '{"suggested":"a","kind":"pdf"}')", 1, "",
          "invalid args `kind` for command `pick_export_path`: unknown variant `pdf`, expected "
-         "`csv` or `html`\n"},
+         "one of `csv`, `html`, `xlsx`\n"},
     });
 }
 
