@@ -123,16 +123,13 @@ Reason readColours(const JsonValue& value, RatingColours& target) {
     std::vector<Member> members;
     for (std::size_t i = 0; i < kRatingColourKeys.size(); ++i) {
         CellColours& colours = target[i];
-        members.push_back(Member{kRatingColourKeys[i], [&colours](const JsonValue& pair) {
-                                     const Member parts[] = {
-                                         {"fill", [&](const JsonValue& v) {
-                                              return readRgb(v, colours.fill);
-                                          }},
-                                         {"text", [&](const JsonValue& v) {
-                                              return readRgb(v, colours.text);
-                                          }}};
-                                     return readObject(pair, "CellColours", parts);
-                                 }});
+        members.push_back(
+            Member{kRatingColourKeys[i], [&colours](const JsonValue& pair) {
+                       const Member parts[] = {
+                           {"fill", [&](const JsonValue& v) { return readRgb(v, colours.fill); }},
+                           {"text", [&](const JsonValue& v) { return readRgb(v, colours.text); }}};
+                       return readObject(pair, "CellColours", parts);
+                   }});
     }
     return readObject(value, "RatingColours", members);
 }

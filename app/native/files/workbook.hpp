@@ -38,10 +38,10 @@ struct SheetRow {
 using ScoreList = std::vector<std::optional<double>>;
 
 struct SheetScores {
-    ScoreList db;                     // per hypothesis column, in decibans
-    ScoreList legacy;                 // per hypothesis column
+    ScoreList db;                      // per hypothesis column, in decibans
+    ScoreList legacy;                  // per hypothesis column
     std::optional<ScoreList> weighted; // per hypothesis column, when the window shows it
-    ScoreList diagnosticity;          // per row, in decibans
+    ScoreList diagnosticity;           // per row, in decibans
 };
 
 struct Sheet {

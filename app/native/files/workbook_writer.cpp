@@ -202,24 +202,22 @@ void setWidths(SheetWriter& out, lxw_worksheet* sheet, const Sheet& matrix) {
     for (const SheetRow& row : matrix.rows) {
         longest = std::max(longest, characterCount(row.label));
     }
-    out.check(worksheet_set_column(sheet, 0, 0, clampWidth(longest, kEvidenceMinWidth,
-                                                           kEvidenceMaxWidth),
-                                   nullptr));
+    out.check(worksheet_set_column(
+        sheet, 0, 0, clampWidth(longest, kEvidenceMinWidth, kEvidenceMaxWidth), nullptr));
     const std::size_t n = matrix.hypotheses.size();
     for (std::size_t h = 0; h < n; ++h) {
         const auto column = static_cast<lxw_col_t>(h + 1);
-        const std::optional<double> pixels = h < matrix.widths.size() ? matrix.widths[h]
-                                                                      : std::nullopt;
+        const std::optional<double> pixels =
+            h < matrix.widths.size() ? matrix.widths[h] : std::nullopt;
         if (pixels && *pixels > 0) {
             out.check(worksheet_set_column_pixels(
                 sheet, column, column, static_cast<uint32_t>(std::max(*pixels, kMinPixels)),
                 nullptr));
         } else {
-            out.check(worksheet_set_column(
-                sheet, column, column,
-                clampWidth(characterCount(matrix.hypotheses[h]), kHypothesisMinWidth,
-                           kHypothesisMaxWidth),
-                nullptr));
+            out.check(worksheet_set_column(sheet, column, column,
+                                           clampWidth(characterCount(matrix.hypotheses[h]),
+                                                      kHypothesisMinWidth, kHypothesisMaxWidth),
+                                           nullptr));
         }
     }
     const auto first = static_cast<lxw_col_t>(n + 1);
@@ -249,13 +247,12 @@ std::string footerText(const Workbook& workbook) {
     return footer + "&RPage &P of &N";
 }
 
-void writeScoreRow(SheetWriter& out, lxw_row_t row, std::string_view label,
-                   const ScoreList& values, std::size_t columns, lxw_format* format,
-                   const Formats& formats) {
+void writeScoreRow(SheetWriter& out, lxw_row_t row, std::string_view label, const ScoreList& values,
+                   std::size_t columns, lxw_format* format, const Formats& formats) {
     out.text(row, 0, label, formats.scoreLabel);
     for (std::size_t h = 0; h < columns; ++h) {
-        out.number(row, static_cast<lxw_col_t>(h + 1),
-                   h < values.size() ? values[h] : std::nullopt, format);
+        out.number(row, static_cast<lxw_col_t>(h + 1), h < values.size() ? values[h] : std::nullopt,
+                   format);
     }
 }
 
@@ -297,8 +294,7 @@ void writeSheet(SheetWriter& out, lxw_worksheet* sheet, const Workbook& workbook
     if (matrix.scores) {
         auto row = static_cast<lxw_row_t>(matrix.rows.size() + 1);
         writeScoreRow(out, row++, kScoreDb, matrix.scores->db, n, formats.decibans, formats);
-        writeScoreRow(out, row++, kScoreLegacy, matrix.scores->legacy, n, formats.number,
-                      formats);
+        writeScoreRow(out, row++, kScoreLegacy, matrix.scores->legacy, n, formats.number, formats);
         if (matrix.scores->weighted) {
             writeScoreRow(out, row, kScoreWeighted, *matrix.scores->weighted, n, formats.number,
                           formats);
@@ -338,9 +334,9 @@ Status<WorkbookNotes> writeWorkbook(const std::string& filePath, const Workbook&
     if (book.get() == nullptr) {
         return Failure{"could not start the workbook"};
     }
-    const std::string title =
-        !isBlank(workbook.title) || workbook.sheets.empty() ? workbook.title
-                                                            : workbook.sheets.front().matrixName;
+    const std::string title = !isBlank(workbook.title) || workbook.sheets.empty()
+                                  ? workbook.title
+                                  : workbook.sheets.front().matrixName;
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.c_str());
     if (lxw_error error = workbook_set_properties(book.get(), &properties); error != LXW_NO_ERROR) {

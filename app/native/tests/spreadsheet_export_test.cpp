@@ -25,11 +25,30 @@ namespace {
 using testing::HostFixture;
 
 // Texts a spreadsheet is tempted to run, convert or mangle.
-const std::vector<std::string> kHostile = {
-    "=1+1",       "+1 source", "-2",         "@SUM(A1:A2)", "\tTabbed",   "line\rreturn",
-    "line\nfeed", "both\r\nends", "a, b",    "say \"hi\"",  "'quoted'",   "\xD9\x81\xD8\xB1\xD8\xB6\xD9\x8A\xD8\xA9",
-    "\xE5\x81\x87\xE8\xAE\xBE", "\xF0\x9F\x99\x82 guess", "007", "2024-05-01", "1e5", "50%",
-    "1/2",        "_x0041_",   " spaced ",   "TRUE",        "-",          "--"};
+const std::vector<std::string> kHostile = {"=1+1",
+                                           "+1 source",
+                                           "-2",
+                                           "@SUM(A1:A2)",
+                                           "\tTabbed",
+                                           "line\rreturn",
+                                           "line\nfeed",
+                                           "both\r\nends",
+                                           "a, b",
+                                           "say \"hi\"",
+                                           "'quoted'",
+                                           "\xD9\x81\xD8\xB1\xD8\xB6\xD9\x8A\xD8\xA9",
+                                           "\xE5\x81\x87\xE8\xAE\xBE",
+                                           "\xF0\x9F\x99\x82 guess",
+                                           "007",
+                                           "2024-05-01",
+                                           "1e5",
+                                           "50%",
+                                           "1/2",
+                                           "_x0041_",
+                                           " spaced ",
+                                           "TRUE",
+                                           "-",
+                                           "--"};
 
 const std::vector<std::string> kSymbols = {"--", "-", "0", "+", "++", "NA"};
 // The scheme's fills and text colours in the order of kSymbols, as the page sends them.
@@ -142,7 +161,8 @@ std::string requestJson(const std::string& path, const std::vector<SheetInput>& 
 
 // What read_workbook.py prints for the workbook, parsed.
 JsonValue readBack(const std::vector<std::string>& arguments) {
-    std::string command = "/usr/bin/python3 '" VERADIN_SOURCE_DIR "/app/native/tests/read_workbook.py'";
+    std::string command =
+        "/usr/bin/python3 '" VERADIN_SOURCE_DIR "/app/native/tests/read_workbook.py'";
     for (const auto& argument : arguments) {
         command += " '" + argument + "'";
     }
@@ -199,9 +219,8 @@ TEST(SheetNames, KeepTheFormatsRules) {
     const std::string emoji = "\xF0\x9F\x99\x82";
     const std::string a30(30, 'A');
     const std::vector<std::string> matrices = {
-        "Case: [A]/B?",  "case: [a]/b?", "History",        "",
-        a30 + emoji,     "'quoted'",     "tab\there*\\",   "\xC3\x84rger",
-        "\xC3\xA4RGER",  a30 + "BB",     a30 + "BC",       "Matrix 4"};
+        "Case: [A]/B?", "case: [a]/b?", "History",      "",         a30 + emoji, "'quoted'",
+        "tab\there*\\", "\xC3\x84rger", "\xC3\xA4RGER", a30 + "BB", a30 + "BC",  "Matrix 4"};
     EXPECT_EQ(sheetNames(matrices),
               (std::vector<std::string>{
                   "Case_ _A__B_", "case_ _a__b_ (2)", "History (2)", "Matrix 4",
@@ -239,9 +258,8 @@ TEST_F(WriteSpreadsheet, OpenpyxlReadsEveryTextAsTextAndEveryScoreAsANumber) {
     for (const JsonValue& sheet : at(book, "sheets").asArray()) {
         names.push_back(textOf(at(sheet, "name")));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Case_ _A__B_", "case_ _a__b_ (2)",
-                                               "History (2)", "Matrix 4",
-                                               std::string(30, 'A')}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Case_ _A__B_", "case_ _a__b_ (2)", "History (2)",
+                                               "Matrix 4", std::string(30, 'A')}));
 
     const JsonValue& sheet = at(at(book, "sheets"), 0);
     const JsonValue& cells = at(sheet, "cells");
@@ -325,7 +343,8 @@ TEST_F(WriteSpreadsheet, LibreOfficeShowsTheSameTextsAndNumbersInEnglishAndGerma
         };
         for (std::size_t i = 0; i < n; ++i) {
             EXPECT_EQ(textOf(at(at(rows, 0), i + 1)), shown(kHostile[i]));
-            EXPECT_EQ(textOf(at(at(rows, i + 1), 0)), shown(fmt::format("E{} {}", i + 1, kHostile[i])));
+            EXPECT_EQ(textOf(at(at(rows, i + 1), 0)),
+                      shown(fmt::format("E{} {}", i + 1, kHostile[i])));
             EXPECT_EQ(textOf(at(at(rows, 1), i + 1)), kSymbols[(i) % kSymbols.size()]);
         }
         const auto local = [comma](std::string text) {
@@ -345,11 +364,13 @@ TEST_F(WriteSpreadsheet, LibreOfficeShowsTheSameTextsAndNumbersInEnglishAndGerma
 TEST_F(WriteSpreadsheet, CutsATextLongerThanACellHoldsAndSaysSo) {
     const std::string emoji = "\xF0\x9F\x99\x82";
     SheetInput sheet{.name = "Long", .hypotheses = {std::string(40000, 'h')}};
-    sheet.rows.push_back(Row{.label = std::string(kCellTextLimit - 1, 'y') + emoji, .cells = {"+"}});
+    sheet.rows.push_back(
+        Row{.label = std::string(kCellTextLimit - 1, 'y') + emoji, .cells = {"+"}});
     const std::string path = folder_ / "long.xlsx";
     EXPECT_EQ(write({sheet}, "long.xlsx"),
-              "\"" + path + ": 2 texts longer than a spreadsheet cell holds (32,767 characters) "
-                            "were cut to fit, the first in cell B1 of the sheet \\\"Long\\\"\"");
+              "\"" + path +
+                  ": 2 texts longer than a spreadsheet cell holds (32,767 characters) "
+                  "were cut to fit, the first in cell B1 of the sheet \\\"Long\\\"\"");
     const JsonValue book = readBack({"openpyxl", path});
     const JsonValue& cells = at(at(at(book, "sheets"), 0), "cells");
     EXPECT_EQ(textOf(at(at(at(cells, 0), 1), "value")), std::string(kCellTextLimit, 'h'));

@@ -178,5 +178,28 @@ TEST_F(WriteFileAtomically, FailedWriteLeavesTargetByteForByte) {
     EXPECT_EQ(entries(), std::set<std::string>{"doc.ach"});
 }
 
+// A library that writes by name gets the temporary file and reopens it; what it wrote
+// replaces the target, and what it fails on leaves the target as it was.
+TEST_F(WriteFileAtomically, AFillerWritesTheTemporaryFileByName) {
+    write(path("book.xlsx"), "old");
+    auto byName = [](const std::string& content) {
+        return [content](const std::string& temporaryPath) -> Status<std::monostate> {
+            std::ofstream(temporaryPath, std::ios::binary | std::ios::trunc) << content;
+            return std::monostate{};
+        };
+    };
+    ASSERT_TRUE(writeFileAtomicallyBy(path("book.xlsx"), byName("new")).ok());
+    EXPECT_EQ(readFileText(path("book.xlsx")), "new");
+    const auto failing = [](const std::string& temporaryPath) -> Status<std::monostate> {
+        std::ofstream(temporaryPath, std::ios::binary) << "half";
+        return Failure{"the library gave up"};
+    };
+    const auto failed = writeFileAtomicallyBy(path("book.xlsx"), failing);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().text, "the library gave up");
+    EXPECT_EQ(readFileText(path("book.xlsx")), "new");
+    EXPECT_EQ(entries(), std::set<std::string>{"book.xlsx"});
+}
+
 } // namespace
 } // namespace veradin
