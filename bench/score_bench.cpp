@@ -1,8 +1,9 @@
-// Scoring, the decisive-evidence analysis, the lead's robustness and the indicators to watch
-// on the largest matrix an analyst could build by hand (2,000 rows x 40 hypotheses) and on a
-// typical one (200 x 10).
+// Scoring, the decisive-evidence analysis, the lead's robustness, the indicators to watch and
+// the sources the lead rests on, on the largest matrix an analyst could build by hand (2,000
+// rows x 40 hypotheses) and on a typical one (200 x 10).
 
 #include "score/decisive_rows.hpp"
+#include "score/decisive_sources.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_engine.hpp"
 #include "score/watch_indicators.hpp"
@@ -89,6 +90,36 @@ void BM_ComputeIndicatorsToWatch(benchmark::State& state) {
 BENCHMARK(BM_ComputeIndicatorsToWatch)
     ->Args({200, 10})
     ->Args({2000, 40})
+    ->Unit(benchmark::kMillisecond);
+
+// `sources` links over the rows: the first `sources` rows start one each, written with the
+// variations of case and slash the comparison sets aside; every later row repeats one of the
+// first half of them, so half the sources are shared and half are single rows. With 0 no row
+// has a link and every row is a source of its own.
+Matrix withSources(Matrix matrix, std::size_t sources) {
+    std::mt19937 random(7);
+    for (std::size_t r = 0; r < matrix.evidence.size() && sources > 0; ++r) {
+        const std::size_t source = r < sources ? r : random() % (sources / 2 + 1);
+        const std::string host = r % 2 == 0 ? "News.Example" : "news.example";
+        matrix.evidence[r].link =
+            "https://" + host + "/report/" + std::to_string(source) + (r % 3 == 0 ? "/" : "");
+    }
+    return matrix;
+}
+
+void BM_ComputeDecisiveSources(benchmark::State& state) {
+    const Matrix matrix = withSources(benchMatrix(static_cast<std::size_t>(state.range(0)),
+                                                  static_cast<std::size_t>(state.range(1))),
+                                      static_cast<std::size_t>(state.range(2)));
+    for (auto _ : state) {
+        auto result = computeDecisiveSources(matrix);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ComputeDecisiveSources)
+    ->Args({200, 10, 30})
+    ->Args({2000, 40, 300})
+    ->Args({2000, 40, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

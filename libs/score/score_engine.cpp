@@ -3,6 +3,7 @@
 #include "score/weights.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -14,9 +15,20 @@ std::vector<double> weightOfEvidence(const ScoreInput& input) {
     const std::size_t count = input.hypothesisCount;
     const CellContributions contributions = CellContributions::make();
     std::vector<double> sums(count, 0.0);
+    std::array<double, ratingCount> scaled{};
     for (const ScoreRow& row : input.rows) {
         assert(row.values.size() == count);
-        const auto& byRating = contributions.weighted[gradeSum(row.credibility, row.relevance)];
+        if (row.weight == 0.0) {
+            continue;
+        }
+        const auto* table = &contributions.weighted[gradeSum(row.credibility, row.relevance)];
+        if (row.weight != 1.0) {
+            for (std::size_t r = 0; r < ratingCount; ++r) {
+                scaled[r] = (*table)[r] * row.weight;
+            }
+            table = &scaled;
+        }
+        const auto& byRating = *table;
         for (std::size_t i = 0; i < count; ++i) {
             if (const CellValue& cell = row.values[i]) {
                 sums[i] = byRating[ratingIndex(*cell)] + sums[i];

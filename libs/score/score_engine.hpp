@@ -13,7 +13,8 @@
 namespace veradin {
 
 // Each hypothesis's weight of evidence in decibans: over the rows in order,
-// sum = (log10(L) * 10) * rowFactor + sum for every rated cell.
+// sum = (log10(L) * 10) * rowFactor + sum for every rated cell. A row whose weight is not 1
+// adds ((log10(L) * 10) * rowFactor) * weight instead, and one of weight 0 adds nothing.
 std::vector<double> weightOfEvidence(const ScoreInput& input);
 
 // Each score minus the largest (NaN skipped when finding it): the leader gets exactly 0.

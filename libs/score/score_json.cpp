@@ -175,6 +175,41 @@ void writeJson(JsonWriter& out, const IndicatorsToWatch& result) {
     out.endObject();
 }
 
+void writeJson(JsonWriter& out, const DecisiveSourcesResult& result) {
+    out.beginObject();
+    out.key("leader");
+    writeIndex(out, result.leader);
+    out.key("sharedRows");
+    writeIndex(out, result.sharedRows);
+    out.key("sharedSources");
+    writeIndex(out, result.sharedSources);
+    out.key("countedOnce");
+    out.beginObject();
+    out.key("leader");
+    writeIndex(out, result.countedOnce.leader);
+    out.key("marginDb");
+    out.number(result.countedOnce.marginDb);
+    out.endObject();
+    out.key("sources");
+    writeArray(out, result.sources, [&](const DecisiveSource& source) {
+        out.beginObject();
+        out.key("source");
+        out.string(source.source);
+        out.key("evidence");
+        writeArray(out, source.evidence, [&](std::size_t row) { writeIndex(out, row); });
+        out.key("leader");
+        writeIndex(out, source.leader);
+        out.key("marginDb");
+        out.number(source.marginDb);
+        out.key("changesLeader");
+        out.boolean(source.changesLeader);
+        out.key("underThreeDb");
+        out.boolean(source.underThreeDb);
+        out.endObject();
+    });
+    out.endObject();
+}
+
 std::string toJsonText(const ScoreResult& result) {
     return jsonTextOf(result);
 }
@@ -188,6 +223,10 @@ std::string toJsonText(const LeadRobustness& result) {
 }
 
 std::string toJsonText(const IndicatorsToWatch& result) {
+    return jsonTextOf(result);
+}
+
+std::string toJsonText(const DecisiveSourcesResult& result) {
     return jsonTextOf(result);
 }
 

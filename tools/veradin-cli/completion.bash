@@ -14,7 +14,7 @@ _veradin_cli() {
     done
 
     if [[ -z $verb ]]; then
-        COMPREPLY=($(compgen -W 'info score decisive robustness indicators convert call commands --help --version' \
+        COMPREPLY=($(compgen -W 'info score decisive robustness indicators sources convert call commands --help --version' \
             -- "$cur"))
         return
     fi
@@ -34,6 +34,7 @@ _veradin_cli() {
     decisive) options='--matrix --threshold --json' ;;
     robustness) options='--matrix --json' ;;
     indicators) options='--matrix --json' ;;
+    sources) options='--matrix --json' ;;
     convert) options='--force --to' ;;
     call | commands) options= ;;
     *) return ;;

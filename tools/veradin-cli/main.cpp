@@ -102,6 +102,9 @@ VerbOutcome runVerb(const Invocation& invocation) {
     if (verb == "indicators") {
         return runIndicators(invocation, style);
     }
+    if (verb == "sources") {
+        return runSources(invocation, style);
+    }
     if (verb == "convert") {
         return runConvert(invocation);
     }

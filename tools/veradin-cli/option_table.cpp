@@ -33,6 +33,7 @@ constexpr std::array kScoreOptions{kMatrix, kJson};
 constexpr std::array kDecisiveOptions{kMatrix, kThreshold, kJson};
 constexpr std::array kRobustnessOptions{kMatrix, kJson};
 constexpr std::array kIndicatorsOptions{kMatrix, kJson};
+constexpr std::array kSourcesOptions{kMatrix, kJson};
 constexpr std::array kConvertOptions{kForce, kTo};
 
 constexpr std::array kVerbs{
@@ -65,6 +66,16 @@ constexpr std::array kVerbs{
              "those that change the leader first; then the strongest single item that could "
              "come between the leader and the runner-up.",
              kIndicatorsOptions},
+    VerbSpec{"sources", "FILE", 1, 1, "which sources the lead rests on",
+             "For each matrix, what \"Which sources does the lead rest on?\" shows in the "
+             "window. Rows with the same source link (compared without the spaces around it, "
+             "the case of its scheme and host, and a trailing slash) share a source; a row "
+             "without a link is a source of its own. It says how many rows share a source and "
+             "who leads when each source counts once (each of its k rows at 1/k of its weight); "
+             "then who leads without all the rows of each shared source, and of each single row "
+             "without which another hypothesis would lead or the leader would lead by less than "
+             "3 dB. Sources that change the leader come first, then the smallest leads.",
+             kSourcesOptions},
     VerbSpec{"convert", "IN OUT", 2, 2, "write a document as .ach or .achz",
              "Reads IN and writes OUT as an .ach or .achz document, by OUT's extension as Save "
              "chooses it. OUT is replaced in one step, so a failure never leaves part of it. OUT "

@@ -1,6 +1,6 @@
-// info, score, decisive, robustness and indicators: a document's matrices, their scores,
-// their decisive rows, how many ratings would change the lead and what the indicators to
-// watch would do if seen.
+// info, score, decisive, robustness, indicators and sources: a document's matrices, their
+// scores, their decisive rows, how many ratings would change the lead, what the indicators to
+// watch would do if seen and which sources the lead rests on.
 
 #include "document_input.hpp"
 #include "verbs.hpp"
@@ -169,6 +169,41 @@ std::string indicatorsBlock(const Matrix& matrix, const IndicatorsToWatch& watch
     return out;
 }
 
+// "1 row", "2 rows".
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", count, count == 1 ? one : many);
+}
+
+std::string leadText(const Matrix& matrix, const std::optional<std::size_t>& leader,
+                     double marginDb) {
+    if (!leader) {
+        return "no hypothesis leads";
+    }
+    return fmt::format("{} leads by {} dB", hypothesisName(matrix, *leader),
+                       formatDecibans(marginDb));
+}
+
+std::string sourcesBlock(const Matrix& matrix, const DecisiveSourcesResult& result) {
+    std::string out =
+        result.sharedSources == 0
+            ? std::string("  No two rows share a source link.\n")
+            : fmt::format("  {} come from {}; counted once each, {}.\n",
+                          counted(result.sharedRows, "row", "rows"),
+                          counted(result.sharedSources, "shared source", "shared sources"),
+                          leadText(matrix, result.countedOnce.leader, result.countedOnce.marginDb));
+    for (const DecisiveSource& source : result.sources) {
+        // A row without a link is named as "Which evidence is decisive?" names it.
+        const std::string without =
+            source.source.empty() ? evidenceLabel(matrix, source.evidence.front())
+                                  : fmt::format("{} ({})", printable(source.source),
+                                                counted(source.evidence.size(), "row", "rows"));
+        out += fmt::format("  Without {}, {}.{}\n", without,
+                           leadText(matrix, source.leader, source.marginDb),
+                           source.changesLeader ? " (changes the leader)" : "");
+    }
+    return out;
+}
+
 std::string infoJson(const OpenedDocument& document) {
     JsonWriter out;
     out.beginObject();
@@ -302,6 +337,10 @@ VerbOutcome runRobustness(const Invocation& invocation, const Style& style) {
 
 VerbOutcome runIndicators(const Invocation& invocation, const Style& style) {
     return matrixReport(invocation, style, "indicators", watchIndicators, indicatorsBlock);
+}
+
+VerbOutcome runSources(const Invocation& invocation, const Style& style) {
+    return matrixReport(invocation, style, "sources", decisiveSources, sourcesBlock);
 }
 
 } // namespace veradin::cli

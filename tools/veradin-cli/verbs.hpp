@@ -27,6 +27,7 @@ VerbOutcome runScore(const Invocation& invocation, const Style& style);
 VerbOutcome runDecisive(const Invocation& invocation, const Style& style);
 VerbOutcome runRobustness(const Invocation& invocation, const Style& style);
 VerbOutcome runIndicators(const Invocation& invocation, const Style& style);
+VerbOutcome runSources(const Invocation& invocation, const Style& style);
 VerbOutcome runConvert(const Invocation& invocation);
 
 } // namespace veradin::cli

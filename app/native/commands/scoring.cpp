@@ -17,6 +17,9 @@ void writeResult(JsonWriter& out, const LeadRobustness& result) {
 void writeResult(JsonWriter& out, const IndicatorsToWatch& result) {
     writeJson(out, result);
 }
+void writeResult(JsonWriter& out, const DecisiveSourcesResult& result) {
+    writeJson(out, result);
+}
 
 namespace {
 
@@ -45,6 +48,10 @@ Status<IndicatorsToWatch> watchIndicators(const Matrix& matrix) {
     return pageResult(computeIndicatorsToWatch(matrix));
 }
 
+Status<DecisiveSourcesResult> decisiveSources(const Matrix& matrix) {
+    return pageResult(computeDecisiveSources(matrix));
+}
+
 void addScoringCommands(CommandTable& table) {
     table.add(
         defineCommand("score_matrix", CommandThread::main, args(arg<Matrix>("matrix")),
@@ -60,6 +67,9 @@ void addScoringCommands(CommandTable& table) {
     table.add(defineCommand(
         "watch_indicators", CommandThread::main, args(arg<Matrix>("matrix")),
         [](CommandContext&, const Matrix& matrix) { return watchIndicators(matrix); }));
+    table.add(defineCommand(
+        "decisive_sources", CommandThread::main, args(arg<Matrix>("matrix")),
+        [](CommandContext&, const Matrix& matrix) { return decisiveSources(matrix); }));
 }
 
 } // namespace veradin

@@ -1,13 +1,14 @@
 #pragma once
 
 // The commands that give the page its numbers: score_matrix, carrying_rows (the decisive
-// rows; the command keeps the name scripts call it by), lead_robustness and
-// watch_indicators. Each takes the
+// rows; the command keeps the name scripts call it by), lead_robustness, watch_indicators and
+// decisive_sources (which sources the lead rests on). Each takes the
 // matrix itself, so nothing is kept between calls.
 
 #include "bridge/command_table.hpp"
 #include "bridge/failure.hpp"
 #include "score/decisive_rows.hpp"
+#include "score/decisive_sources.hpp"
 #include "score/lead_robustness.hpp"
 #include "score/score_result.hpp"
 #include "score/watch_indicators.hpp"
@@ -20,6 +21,7 @@ Status<ScoreResult> scoreMatrix(const Matrix& matrix);
 Status<DecisiveRowsResult> decisiveRows(const Matrix& matrix, double thresholdDb);
 Status<LeadRobustness> leadRobustness(const Matrix& matrix);
 Status<IndicatorsToWatch> watchIndicators(const Matrix& matrix);
+Status<DecisiveSourcesResult> decisiveSources(const Matrix& matrix);
 
 void addScoringCommands(CommandTable& table);
 

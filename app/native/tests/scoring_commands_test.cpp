@@ -59,7 +59,7 @@ TEST(LeadRobustnessCommand, FailsExactlyAsScoreMatrixFails) {
         R"({"matrix":)" + replaced(matrix, R"("credibility":"high")", R"("credibility":"sure")") +
             "}",
     };
-    for (const std::string command : {"lead_robustness", "watch_indicators"}) {
+    for (const std::string command : {"lead_robustness", "watch_indicators", "decisive_sources"}) {
         for (const std::string& args : cases) {
             std::string expected = fixture.failure("score_matrix", args);
             for (std::size_t at = expected.find("score_matrix"); at != std::string::npos;
@@ -114,6 +114,35 @@ TEST(WatchIndicatorsCommand, AnswersTheWorkedExampleWithTwoIndicators) {
         R"("veradinExtra":[],"extra":[]})";
     EXPECT_EQ(fixture.result("watch_indicators", R"({"matrix":)" + lone + "}"),
               R"({"leader":0,"indicators":[],"separator":null})");
+}
+
+TEST(DecisiveSourcesCommand, AnswersTheWorkedExampleWithOneReportBehindThreeRows) {
+    HostFixture fixture;
+    std::string matrix = workedExampleMatrix(fixture);
+    // One report behind E1, E3 and E4, its link written three ways.
+    auto setLink = [&](const std::string& rowName, const std::string& link) {
+        const std::size_t field = matrix.find(R"("link":"")", matrix.find(rowName));
+        ASSERT_NE(field, std::string::npos) << rowName;
+        matrix.replace(field, 9, R"("link":")" + link + "\"");
+    };
+    setLink("Troops moved", " https://Wire.example/report ");
+    setLink("Leader publicly", "https://wire.example/report/");
+    setLink("No forward fuel", "HTTPS://WIRE.EXAMPLE/report");
+    EXPECT_EQ(fixture.result("decisive_sources", R"({"matrix":)" + matrix + "}"),
+              R"({"leader":1,"sharedRows":3,"sharedSources":1,)"
+              R"("countedOnce":{"leader":1,"marginDb":4.058172359252724},"sources":[)"
+              R"({"source":"https://Wire.example/report","evidence":[0,2,3],"leader":0,)"
+              R"("marginDb":1.7525558002511263,"changesLeader":true,"underThreeDb":true},)"
+              R"({"source":"","evidence":[4],"leader":1,"marginDb":2.053246837942954,)"
+              R"("changesLeader":false,"underThreeDb":true}]})");
+
+    const std::string empty =
+        R"({"attributes":[],"name":"M","sort":"0","colorScheme":"DEFAULT","customColors":null,)"
+        R"("columns":[],"hypotheses":[],"evidence":[],"ratingsQuestion":"expectedness",)"
+        R"("veradinAttributes":[],"veradinExtra":[],"extra":[]})";
+    EXPECT_EQ(fixture.result("decisive_sources", R"({"matrix":)" + empty + "}"),
+              R"({"leader":null,"sharedRows":0,"sharedSources":0,)"
+              R"("countedOnce":{"leader":null,"marginDb":0.0},"sources":[]})");
 }
 
 } // namespace

@@ -105,6 +105,36 @@ TEST(ScoreEngine, SumsMatchTheCellByCellComputationBitForBit) {
     }
 }
 
+TEST(ScoreEngine, ARowsWeightScalesOnlyItsWeightOfEvidence) {
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        const Matrix matrix = randomMatrix(30, 5, seed);
+        ScoreInput input = buildScoreInput(matrix).value();
+        // Weight 0 is the row left out, bit for bit.
+        Matrix without = matrix;
+        without.evidence.erase(without.evidence.begin() + 7);
+        input.rows[7].weight = 0.0;
+        EXPECT_EQ(bitsOf(weightOfEvidence(input)), bitsOf(plainWeightOfEvidence(without)));
+        // Any other weight multiplies each of the row's cells before it is added.
+        input.rows[7].weight = 1.0;
+        input.rows[9].weight = 1.0 / 3.0;
+        std::vector<double> expected(5, 0.0);
+        for (std::size_t row = 0; row < input.rows.size(); ++row) {
+            const ScoreRow& r = input.rows[row];
+            for (std::size_t h = 0; h < 5; ++h) {
+                if (r.values[h]) {
+                    const double cell =
+                        CellContributions::make().of(*r.values[h], r.credibility, r.relevance);
+                    expected[h] = (row == 9 ? cell * (1.0 / 3.0) : cell) + expected[h];
+                }
+            }
+        }
+        EXPECT_EQ(bitsOf(weightOfEvidence(input)), bitsOf(expected));
+        EXPECT_EQ(inconsistencyScore(input), scoresOf(matrix).legacy);
+        EXPECT_EQ(bitsOf(weightedInconsistency(input)), bitsOf(scoresOf(matrix).legacyWeighted));
+    }
+}
+
 TEST(ScoreEngine, RowFactorIsTheBaseTwoExponentialOfTheHalfIntegerExponent) {
     using enum Grade;
     const double rootHalf = 0.7071067811865476;

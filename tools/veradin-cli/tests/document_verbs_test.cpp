@@ -90,6 +90,11 @@ TEST_F(Verbs, ReportOnTheWorkedExampleAsTheWindowShowsIt) {
          "    E1 under H2 Bluff: very expected -> very unexpected\n"
          "  H1 Attack (23.0 dB behind) would lead with 1 rating changed:\n"
          "    E1 under H2 Bluff: very expected -> very unexpected\n"},
+        {"sources " + example_, 0,
+         "Matrix 1: Border build-up\n"
+         "  No two rows share a source link.\n"
+         "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"
+         "  Without E5, H2 Bluff leads by 2.1 dB.\n"},
         {"decisive --threshold 1 " + example_, 0,
          "Matrix 1: Border build-up\n"
          "  Without E4, H1 Attack leads by 0.5 dB. (changes the leader)\n"},
@@ -116,6 +121,9 @@ TEST_F(Verbs, JsonIsTheCommandsOwnResult) {
               "[{" + name + R"(,"decisive":)" +
                   commandResult("carrying_rows", {{"matrix", matrix}, {"thresholdDb", 7.5}}) +
                   "}]\n");
+    EXPECT_EQ(run("sources --json " + example_).out,
+              "[{" + name + R"(,"sources":)" +
+                  commandResult("decisive_sources", {{"matrix", matrix}}) + "}]\n");
     EXPECT_EQ(run("robustness --json --matrix 1 " + example_).out,
               "[{" + name + R"(,"robustness":)" +
                   commandResult("lead_robustness", {{"matrix", matrix}}) + "}]\n");
@@ -223,6 +231,38 @@ TEST_F(Verbs, ShowTheSmallestMarginWhenNoRowIsDecisive) {
                           "removing E5: 3.4 dB.\n");
 }
 
+TEST_F(Verbs, SaySourcesTheLeadRestsOnCountingRowsAndSources) {
+    // One report behind E1, E3 and E4, written three ways; E5 from a source of its own.
+    json project = json::parse(exampleJson_);
+    json& evidence = project["matrices"][0]["evidence"];
+    evidence[0]["link"] = " https://Wire.example/report ";
+    evidence[2]["link"] = "https://wire.example/report/";
+    evidence[3]["link"] = "HTTPS://WIRE.EXAMPLE/report";
+    evidence[4]["link"] = "notes, box 4";
+    const std::string one = save("one.ach", project.dump());
+    // And the second row from the same box as the fifth, written first.
+    evidence[1]["link"] = "notes, box 4/";
+    const std::string two = save("two.ach", project.dump());
+    expectRuns({
+        {"sources " + one, 0,
+         "Matrix 1: Border build-up\n"
+         "  3 rows come from 1 shared source; counted once each, H2 Bluff leads by 4.1 dB.\n"
+         "  Without https://Wire.example/report (3 rows), H1 Attack leads by 1.8 dB. (changes "
+         "the leader)\n"
+         "  Without notes, box 4 (1 row), H2 Bluff leads by 2.1 dB.\n"},
+        {"sources --matrix 'Border build-up' " + two, 0,
+         "Matrix 1: Border build-up\n"
+         "  5 rows come from 2 shared sources; counted once each, H2 Bluff leads by 2.4 dB.\n"
+         "  Without https://Wire.example/report (3 rows), H1 Attack leads by 1.8 dB. (changes "
+         "the leader)\n"
+         "  Without notes, box 4/ (2 rows), H2 Bluff leads by 2.1 dB.\n"},
+    });
+    EXPECT_EQ(json::parse(run("sources --json " + two).out)[0]["sources"]["sources"][1],
+              json::parse(R"({"source":"notes, box 4/","evidence":[1,4],"leader":1,)"
+                          R"("marginDb":2.0532468379429534,"changesLeader":false,)"
+                          R"("underThreeDb":true})"));
+}
+
 TEST_F(Verbs, SayWhenNoRatingCanChangeTheLead) {
     json project = json::parse(exampleJson_);
     project["matrices"][0]["evidence"] = json::array();
@@ -272,6 +312,7 @@ TEST_F(Verbs, SayWhenTheProjectHasNoMatrix) {
     EXPECT_EQ(run("score " + file).out, "This project has no matrix.\n");
     EXPECT_EQ(run("decisive " + file).out, "This project has no matrix.\n");
     EXPECT_EQ(run("robustness " + file).out, "This project has no matrix.\n");
+    EXPECT_EQ(run("sources " + file).out, "This project has no matrix.\n");
     EXPECT_EQ(run("score --json " + file).out, "[]\n");
     EXPECT_EQ(run("info --json " + file).out, R"({"path":")" + file +
                                                   R"(","matrices":[]})"
@@ -285,8 +326,8 @@ TEST_F(Verbs, ReadStandardInputForADash) {
     ASSERT_EQ(run("convert " + example_ + " " + plain).status, 0);
     for (const std::string& file : {example_, plain}) {
         const std::string bytes = readFileText(file);
-        for (const char* verb : {"score", "decisive", "robustness", "score --json",
-                                 "decisive --json", "robustness --json"}) {
+        for (const char* verb : {"score", "decisive", "robustness", "sources", "score --json",
+                                 "decisive --json", "robustness --json", "sources --json"}) {
             CliRun piped = run(std::string(verb) + " -", bytes);
             EXPECT_EQ(piped.status, 0) << verb << '\n' << piped.err;
             EXPECT_EQ(piped.out, run(std::string(verb) + " " + file).out) << verb;
@@ -311,7 +352,8 @@ TEST_F(Verbs, FailWithTheWindowsMessages) {
         // What the window shows for the file is what load_project answers.
         CliRun window = run("call load_project " + quoted(json{{"path", file}}.dump()));
         ASSERT_EQ(window.status, 1) << file;
-        for (const char* verb : {"info", "score", "decisive --json", "robustness", "convert"}) {
+        for (const char* verb :
+             {"info", "score", "decisive --json", "robustness", "sources", "convert"}) {
             const std::string out = (dir_ / "out.achz").string();
             CliRun result = run(std::string(verb) + " " + quoted(file) +
                                 (std::string(verb) == "convert" ? " " + out : ""));
