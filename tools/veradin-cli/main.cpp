@@ -15,6 +15,7 @@
 #include "document_input.hpp"
 #include "option_table.hpp"
 #include "startup/app_config.hpp"
+#include "startup/process_limits.hpp"
 #include "verbs.hpp"
 
 #include <fmt/format.h>
@@ -114,6 +115,8 @@ VerbOutcome runVerb(const Invocation& invocation) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Beyond the file-size limit a save or the output fails with its message instead.
+    ignoreFileSizeSignal();
     const std::vector<std::string_view> words(argv + std::min(argc, 1), argv + argc);
     auto parsed = parseCommandLine(words);
     if (!parsed) {

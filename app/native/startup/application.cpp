@@ -8,6 +8,7 @@
 #include "startup/app_config.hpp"
 #include "startup/command_line.hpp"
 #include "startup/host.hpp"
+#include "startup/process_limits.hpp"
 #include "startup/renderer_choice.hpp"
 
 #include <fmt/core.h>
@@ -53,6 +54,14 @@ int runApplication(int argc, char** argv,
         break;
     }
     const bool automation = line.value().automation;
+
+    // A write beyond the file-size limit must fail like any other write, not end the process.
+    ignoreFileSizeSignal();
+    // GTK and WebKit abort on the first descriptor they cannot open; say so before they start.
+    if (auto room = checkDescriptorRoom(); !room) {
+        fmt::print(stderr, "ACH: {}\n", room.error().text);
+        return 1;
+    }
 
     // 0. How WebKit will paint, decided while this is the only thread and before WebKit
     // starts; said once the window is built, so a launch that only hands over a document

@@ -63,11 +63,13 @@ struct RunCase {
 class Cli : public ::testing::Test {
   protected:
     // `arguments` as the shell reads them; `input` on standard input.
-    CliRun run(const std::string& arguments, const std::string& input = "") {
+    // `shellPrefix` runs in the same shell first (e.g. "ulimit -f 2; ").
+    CliRun run(const std::string& arguments, const std::string& input = "",
+               const std::string& shellPrefix = "") {
         std::ofstream(dir_ / "in", std::ios::binary) << input;
         std::string command =
-            "env XDG_DATA_HOME=" + quoted(dir_.string()) + " " + quoted(VERADIN_CLI) + " " +
-            arguments + " <" + quoted((dir_ / "in").string()) + " >" +
+            shellPrefix + "env XDG_DATA_HOME=" + quoted(dir_.string()) + " " + quoted(VERADIN_CLI) +
+            " " + arguments + " <" + quoted((dir_ / "in").string()) + " >" +
             quoted((dir_ / "out").string()) + " 2>" + quoted((dir_ / "err").string());
         int raw = std::system(command.c_str());
         return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFileText(dir_ / "out"),

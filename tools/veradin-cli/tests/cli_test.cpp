@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +46,28 @@ TEST_F(Cli, ABadCallExitsOneWithTheMessage) {
     EXPECT_EQ(malformed.status, 1);
     EXPECT_TRUE(malformed.err.starts_with("invalid args for command `set_unsaved`: "))
         << malformed.err;
+}
+
+// Beyond the file-size limit the save fails with its message, instead of the process ending
+// by SIGXFSZ with half a temporary file beside the document.
+TEST_F(Cli, AFileSizeLimitFailsTheSaveAndLeavesNothingPartial) {
+    const std::string project = run("call example_project").out;
+    const std::string file = (dir_ / "case.ach").string();
+    std::ofstream(file) << "before";
+    CliRun saved =
+        run("call save_project -",
+            R"({"path":")" + file + R"(","project":)" + project + R"(,"emitMarker":true})",
+            "ulimit -f 2; "); // 1 KiB in the shell's blocks; the document is 4 KiB
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_EQ(saved.out, "");
+    EXPECT_EQ(saved.err, "Could not save " + file + ": File too large (os error 27)\n");
+    EXPECT_EQ(readFileText(file), "before");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"case.ach", "err", "in", "out"}));
 }
 
 TEST_F(Cli, ReadsArgumentsFromStandardInput) {
