@@ -9,7 +9,13 @@
 #include "files/paths.hpp"
 #include "files/read_file.hpp"
 
+#include "shell/shell.hpp"
+
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <span>
@@ -64,9 +70,43 @@ Result<JsonNull, Failure> saveProject(const std::string& path, const Project& pr
     if (auto written = writeFileAtomically(
             path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
         !written) {
-        return std::move(written).takeError();
+        return Failure{fmt::format("Could not save {}: {}", path, written.error().text)};
     }
+    // What saves of this document killed during their write left beside it.
+    (void)removeStaleTemporaries(path);
     return JsonNull{};
+}
+
+bool isReadOnlyFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    // No write permission for anyone (chmod a-w), which the superuser's access() ignores, or
+    // none for this user.
+    return (info.st_mode & 0222) == 0 || (::access(path.c_str(), W_OK) != 0 && errno == EACCES);
+}
+
+Result<JsonNull, Failure> saveProjectAsking(CommandContext& context, const std::string& path,
+                                            const Project& project, bool emitMarker) {
+    if (isReadOnlyFile(path)) {
+        MessageDialog dialog{
+            .kind = MessageKind::warning,
+            .title = "Veradin",
+            .text = fmt::format("{}: the file is read-only. Save over it anyway?", path),
+            .confirmLabel = "Save Anyway",
+            .cancelLabel = "Cancel"};
+        Shell& shell = context.shell;
+        auto answer = shell.callOnMain<DialogAnswer>(
+            [&shell, dialog](std::function<void(DialogAnswer)> done) {
+                shell.showMessageDialog(dialog, std::move(done));
+            });
+        // Cancelled, or a shell without dialogs (veradin-cli): the file is left as it is.
+        if (!answer || !answer->ok() || !answer->value()) {
+            return Failure{fmt::format("Could not save {}: the file is read-only", path)};
+        }
+    }
+    return saveProject(path, project, emitMarker);
 }
 
 void writeResult(JsonWriter& out, const LoadedProject& loaded) {
@@ -90,9 +130,7 @@ void addProjectCommands(CommandTable& table) {
     table.add(defineCommand(
         "save_project", CommandThread::worker,
         args(arg<std::string>("path"), arg<Project>("project"), arg<bool>("emitMarker")),
-        [](CommandContext&, const std::string& path, const Project& project, bool emitMarker) {
-            return saveProject(path, project, emitMarker);
-        }));
+        saveProjectAsking));
 }
 
 } // namespace veradin

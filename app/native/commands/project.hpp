@@ -34,9 +34,18 @@ Result<Project, Failure> loadExampleProject();
 Result<LoadedProject, Failure> loadProject(const std::string& path);
 
 // Writes `project` to `path` (.ach plain, .achz compressed) so that the file holds either
-// the old or the new document, whole.
+// the old or the new document, whole, and removes what earlier saves of it killed during
+// their write left beside it. A failure to write reads "Could not save {path}: {reason}".
 Result<JsonNull, Failure> saveProject(const std::string& path, const Project& project,
                                       bool emitMarker);
+
+// Whether `path` is an existing file nobody may write, or this user may not.
+bool isReadOnlyFile(const std::string& path);
+
+// save_project: saveProject, asking first in the shell's message dialog when the file is
+// read-only; declined, or without a dialog, the file is left as it is.
+Result<JsonNull, Failure> saveProjectAsking(CommandContext& context, const std::string& path,
+                                            const Project& project, bool emitMarker);
 
 void writeResult(JsonWriter& out, const LoadedProject& loaded);
 

@@ -5,7 +5,9 @@
 #include "files/paths.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -160,6 +162,41 @@ Status<std::monostate> fillAndReplace(const CreatedFile& temporary, const std::s
     return std::monostate{};
 }
 
+// All decimal digits, at least one.
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process id in a temporary name of `fileName` ("NAME.tmp-PID" or "NAME.tmp-PID-N-NS"),
+// or 0 when `name` is not one.
+pid_t temporaryOwner(std::string_view name, std::string_view fileName) {
+    const std::string prefix = fmt::format("{}.tmp-", fileName);
+    if (!name.starts_with(prefix)) {
+        return 0;
+    }
+    std::string_view rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    const std::string_view pid = rest.substr(0, dash);
+    if (dash != std::string_view::npos) {
+        const std::string_view numbered = rest.substr(dash + 1);
+        const std::size_t second = numbered.find('-');
+        if (second == std::string_view::npos || !isNumber(numbered.substr(0, second)) ||
+            !isNumber(numbered.substr(second + 1))) {
+            return 0;
+        }
+    }
+    if (!isNumber(pid) || pid.size() > 9) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+// Only a process that does not exist at all: one that runs (even under another user, or
+// with the id reused) may be writing the file.
+bool processIsGone(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 Status<std::monostate> replaceFile(const std::string& path, const Filler& fill,
                                    FolderSync folderSync) {
     const auto named = splitFileName(path);
@@ -192,6 +229,37 @@ Status<std::monostate> replaceFile(const std::string& path, const Filler& fill,
 }
 
 } // namespace
+
+int removeStaleTemporaries(const std::string& path) {
+    auto resolved = resolveLinks(path);
+    const std::string* target = std::get_if<std::string>(&resolved);
+    const auto split = target ? splitFileName(*target) : std::nullopt;
+    if (!split) {
+        return 0;
+    }
+    DIR* folder = ::opendir(split->directory.c_str());
+    if (folder == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(folder)) {
+        const pid_t owner = temporaryOwner(entry->d_name, split->fileName);
+        if (owner != 0 && owner != ::getpid() && processIsGone(owner)) {
+            stale.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(folder);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        const std::string file = joinPath(split->directory, name);
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::unlink(file.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 Status<std::monostate> syncFolder(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -25,6 +25,12 @@ Status<std::monostate> writeFileAtomically(const std::string& path, std::string_
 using FillFile = std::function<Status<std::monostate>(const std::string& temporaryPath)>;
 Status<std::monostate> writeFileAtomicallyBy(const std::string& path, const FillFile& fill);
 
+// Removes the temporary files that writes to `path` left beside it when their process was
+// killed: names of the form written above ("NAME.tmp-PID", "NAME.tmp-PID-N-NS") whose process
+// no longer runs. A file of a live process, which may still be writing it, is left alone;
+// so is any other name. Returns how many were removed; failures to list or remove are ignored.
+int removeStaleTemporaries(const std::string& path);
+
 // Forces the folder's entries (names created, renamed or removed in it) to stable storage.
 // Fails with the system's text.
 Status<std::monostate> syncFolder(const std::string& directory);

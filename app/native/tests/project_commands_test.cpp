@@ -2,7 +2,9 @@
 
 #include "document/example.hpp"
 #include "document/json_form.hpp"
+#include "document/json_writer.hpp"
 #include "document/reader.hpp"
+#include "host_fixture.hpp"
 #include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,13 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
 
 namespace veradin {
 namespace {
@@ -135,6 +143,98 @@ TEST_F(ProjectCommands, LoadKeepsARelativePathAsGiven) {
     // Without the marker the matrix reads back as not yet reviewed.
     EXPECT_EQ(loaded.value().project.matrices[0].ratingsQuestion,
               RatingsQuestion::legacyConsistency);
+}
+
+TEST_F(ProjectCommands, AFailedSaveNamesTheFile) {
+    const std::string target = dir_ + "/missing/case.ach";
+    auto saved = saveProject(target, exampleProject(), true);
+    ASSERT_FALSE(saved);
+    const std::string prefix = "Could not save " + target + ": " + target + ".tmp-";
+    EXPECT_TRUE(saved.error().text.starts_with(prefix)) << saved.error().text;
+    EXPECT_TRUE(saved.error().text.ends_with(": No such file or directory (os error 2)"))
+        << saved.error().text;
+}
+
+// A process id that no process has: a child that has been waited for.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(ProjectCommands, ASaveRemovesWhatKilledSavesOfTheSameDocumentLeft) {
+    const std::string target = path("case.ach");
+    const pid_t gone = endedProcess();
+    const pid_t live = ::getppid();
+    const std::vector<std::string> stale = {
+        fmt::format("case.ach.tmp-{}", gone),
+        fmt::format("case.ach.tmp-{}-3-123456789", gone),
+    };
+    const std::vector<std::string> kept = {
+        fmt::format("case.ach.tmp-{}", live),     // its process may still be writing it
+        fmt::format("case.ach.tmp-{}", getpid()), // this process's own
+        fmt::format("other.ach.tmp-{}", gone),    // another document's
+        fmt::format("case.ach.tmp-{}x", gone),    // not the pattern
+        fmt::format("case.ach.tmp-{}-3", gone),   "case.ach.tmp-", "case.ach.bak",
+    };
+    for (const auto& name : stale) {
+        std::ofstream(path(name)) << "half a document";
+    }
+    for (const auto& name : kept) {
+        std::ofstream(path(name)) << "someone's";
+    }
+    ASSERT_TRUE(saveProject(target, exampleProject(), true));
+    for (const auto& name : stale) {
+        EXPECT_NE(::access(path(name).c_str(), F_OK), 0) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_EQ(::access(path(name).c_str(), F_OK), 0) << name;
+    }
+}
+
+std::string saveArgs(const std::string& path) {
+    JsonWriter out;
+    out.beginObject();
+    out.key("path");
+    out.string(path);
+    out.key("project");
+    writeJson(out, exampleProject());
+    out.key("emitMarker");
+    out.boolean(true);
+    out.endObject();
+    return out.take();
+}
+
+TEST_F(ProjectCommands, SavingOverAReadOnlyFileAsksFirstNamingIt) {
+    const std::string target = path("locked.ach");
+    std::ofstream(target) << "before";
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    testing::HostFixture app;
+
+    app.shell.scriptDialog(false);
+    EXPECT_EQ(app.failure("save_project", saveArgs(target)),
+              "Could not save " + target + ": the file is read-only");
+    EXPECT_EQ(readFileText(target), "before");
+    ASSERT_EQ(app.shell.shown().size(), 1u);
+    const auto& question = std::get<MessageDialog>(app.shell.shown()[0]);
+    EXPECT_EQ(question.text, target + ": the file is read-only. Save over it anyway?");
+    EXPECT_EQ(question.confirmLabel, "Save Anyway");
+
+    app.shell.scriptDialog(true);
+    EXPECT_EQ(app.result("save_project", saveArgs(target)), "null");
+    EXPECT_EQ(loadProject(target).value().project, exampleProject());
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u); // still read-only
+
+    // A writable file is saved without a question.
+    const std::string open = path("open.ach");
+    EXPECT_EQ(app.result("save_project", saveArgs(open)), "null");
+    EXPECT_EQ(app.shell.shown().size(), 2u);
 }
 
 } // namespace

@@ -422,8 +422,8 @@ TEST_F(Verbs, ConvertRefusesToLoseAFile) {
          example_ + ": the same file as " + link + "; convert writes a new file\n"},
         {"convert " + example_ + " " + text,
          text + ": an ACH project must be saved as .ach or .achz\n"},
-        {"convert " + example_ + " " + inLocked,
-         inLocked + ".tmp-PID: Permission denied (os error 13)\n"},
+        {"convert " + example_ + " " + inLocked, "Could not save " + inLocked + ": " + inLocked +
+                                                     ".tmp-PID: Permission denied (os error 13)\n"},
     };
     for (const auto& c : cases) {
         CliRun result = run(c.arguments);
