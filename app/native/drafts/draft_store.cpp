@@ -38,16 +38,21 @@ std::int64_t nanosOf(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-std::string utcNow() {
-    const auto now = std::chrono::system_clock::now();
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+// `nanos` since 1970 as "2026-12-15T22:40:05.123Z".
+std::string utcOf(std::int64_t nanos) {
+    const std::int64_t millis = nanos / 1'000'000;
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", parts.tm_year + 1900,
                        parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
                        millis % 1000);
+}
+
+std::string utcNow() {
+    return utcOf(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count());
 }
 
 // Unique among the processes that may share the folder: the start time and the process id.
@@ -104,6 +109,23 @@ std::string damagedName(const fs::path& file) {
         name = fmt::format("{}{}-{}", file.string(), kDamaged, n);
     }
     return name;
+}
+
+// The project of a draft whose other members do not read, if it has one that does.
+std::optional<Project> salvageProject(std::string_view text) {
+    auto parsed = parseJson(text);
+    if (!parsed || !parsed.value().isObject()) {
+        return std::nullopt;
+    }
+    const JsonValue* project = member(parsed.value().asObject(), "project");
+    if (project == nullptr) {
+        return std::nullopt;
+    }
+    auto decoded = projectFromJson(*project);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return std::move(decoded).value();
 }
 
 Failure damagedFailure(const fs::path& file, std::string_view reason) {
@@ -222,9 +244,6 @@ std::optional<Failure> DraftStore::takeOwnership() {
     if (lockFd_ >= 0) {
         return std::nullopt;
     }
-    if (notOwner_) {
-        return notOwner_;
-    }
     if (directory_.empty()) {
         return Failure{"cannot name the application data directory: HOME is not set and "
                        "XDG_DATA_HOME is not an absolute path"};
@@ -249,9 +268,9 @@ std::optional<Failure> DraftStore::takeOwnership() {
         }
         ::close(fd);
         if (flockError == EWOULDBLOCK) {
-            notOwner_ = Failure{fmt::format(
-                "{}: another Veradin is running and keeps its drafts here", directory_.string())};
-            return notOwner_;
+            // Asked again at the next draft: the other window may have ended by then.
+            return Failure{fmt::format("{}: another Veradin is running and keeps its drafts here",
+                                       directory_.string())};
         }
         return Failure{fmt::format("{}: {}", lockPath.string(), systemErrorText(flockError))};
     }
@@ -298,16 +317,21 @@ Result<JsonNull, Failure> DraftStore::saveLocked(const std::optional<std::string
     if (closed_) {
         return JsonNull{}; // the user let these changes go; the process is ending
     }
+    last_ = Draft{.id = ownName_,
+                  .savedAt = utcNow(),
+                  .path = path,
+                  .matrix = matrix,
+                  .document = path ? stampOf(*path) : std::nullopt,
+                  .project = project};
+    lastKept_ = false;
+    return writeLast();
+}
+
+Result<JsonNull, Failure> DraftStore::writeLast() {
     auto failure = takeOwnership();
     if (!failure) {
-        Draft draft{.id = ownName_,
-                    .savedAt = utcNow(),
-                    .path = path,
-                    .matrix = matrix,
-                    .document = path ? stampOf(*path) : std::nullopt,
-                    .project = project};
-        if (auto written = writeFileAtomically((directory_ / ownName_).string(), formatDraft(draft),
-                                               FolderSync::yes);
+        if (auto written = writeFileAtomically((directory_ / ownName_).string(),
+                                               formatDraft(*last_), FolderSync::yes);
             !written) {
             failure = std::move(written).takeError();
         }
@@ -317,7 +341,21 @@ Result<JsonNull, Failure> DraftStore::saveLocked(const std::optional<std::string
             fmt::format("Could not keep a draft of the unsaved changes: {}", failure->text)};
     }
     written_ = true;
+    lastKept_ = true;
     return JsonNull{};
+}
+
+std::optional<Draft> DraftStore::lastDraft() {
+    std::lock_guard lock(mutex_);
+    return last_;
+}
+
+Result<JsonNull, Failure> DraftStore::keepLast() {
+    std::lock_guard lock(mutex_);
+    if (closed_ || !last_ || lastKept_) {
+        return JsonNull{};
+    }
+    return writeLast();
 }
 
 Result<std::optional<LeftoverDraft>, Failure> DraftStore::readLeftover() {
@@ -358,12 +396,23 @@ Result<std::optional<LeftoverDraft>, Failure> DraftStore::readLeftover() {
     }
     auto bytes = readRegularFile(newest->string(), kDraftSizeLimit);
     if (!bytes) {
-        return damagedFailure(*newest, bytes.error().text);
+        // Not read whole (too many open files, an i/o error, no permission): nothing says the
+        // draft is bad, so it stays where it is for the next start.
+        return Failure{fmt::format("The draft of unsaved changes {} could not be read now ({}); "
+                                   "it is kept and offered again at the next start",
+                                   newest->string(), bytes.error().text)};
     }
-    auto draft = parseDraft(std::string_view(reinterpret_cast<const char*>(bytes.value().data()),
-                                             bytes.value().size()));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.value().data()),
+                                bytes.value().size());
+    auto draft = parseDraft(text);
     if (!draft) {
-        return damagedFailure(*newest, draft.error());
+        // A draft whose project still reads is offered as that project: untitled, so that
+        // saving asks where, since its other fields are not to be trusted.
+        auto salvaged = salvageProject(text);
+        if (!salvaged) {
+            return damagedFailure(*newest, draft.error());
+        }
+        draft = Draft{.savedAt = utcOf(newestTime), .project = std::move(salvaged).value()};
     }
     LeftoverDraft leftover{std::move(draft).value(), false};
     leftover.draft.id = newest->filename().string();
@@ -374,6 +423,7 @@ Result<std::optional<LeftoverDraft>, Failure> DraftStore::readLeftover() {
 }
 
 std::optional<Failure> DraftStore::removeOwn() {
+    last_.reset();
     if (!written_) {
         return std::nullopt;
     }

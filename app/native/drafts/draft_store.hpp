@@ -3,14 +3,17 @@
 // The drafts folder: copies of unsaved work that survive a crash, a kill or a power cut.
 //
 // One process at a time owns the folder, through an exclusive flock on "owner.lock" in it,
-// taken at the first draft operation and held until the process ends (the kernel drops it
-// however the process ends). The owner writes its own draft under a name of its own and may
-// offer, and remove, the drafts other processes left behind; a process that cannot take the
-// lock touches nothing, so a running window's live draft is never offered elsewhere.
+// taken at the first draft operation that finds it free and held until the process ends (the
+// kernel drops it however the process ends). A process that finds it taken asks again at its
+// next draft, so a second window keeps drafts as soon as the first has ended. The owner writes its
+// own draft under a name of its own and may offer, and remove, the drafts other processes left
+// behind; a process that cannot take the lock touches nothing, so a running window's live draft is
+// never offered elsewhere.
 //
 // Drafts are written through the atomic write with the file and the folder synced, so after
-// a power cut a draft is either the old one or the new one, whole. A draft that cannot be
-// read is renamed aside with ".damaged" and never deleted.
+// a power cut a draft is either the old one or the new one, whole. A draft read whole that
+// does not parse is renamed aside with ".damaged" and never deleted (one whose project still
+// reads is offered as that project); one that could not be read at all stays where it is.
 
 #include "bridge/command_result.hpp"
 #include "document/json_writer.hpp"
@@ -78,7 +81,8 @@ class DraftStore {
                                    const Project& project);
 
     // The newest draft left behind by an earlier process, or none. Stale temporary files of
-    // an interrupted write are removed; a damaged draft is renamed aside and reported.
+    // an interrupted write are removed; a damaged draft is renamed aside and reported, and
+    // one that cannot be read now is reported and kept.
     Result<std::optional<LeftoverDraft>, Failure> readLeftover();
 
     // A large project arrives in parts, so that the page never blocks on one huge message:
@@ -91,6 +95,14 @@ class DraftStore {
     // Removes this process's draft (no id) or a leftover one by its id.
     Result<JsonNull, Failure> discard(const std::optional<std::string>& id);
 
+    // The draft this process was last asked to save, whether or not it reached the disk:
+    // the work a page loaded again after its web process ended gets back. None after a
+    // discard of this process's draft.
+    std::optional<Draft> lastDraft();
+    // Writes the last draft asked for if it did not reach the disk (the disk was full, another
+    // window owned the folder): the process is ending while the page cannot answer.
+    Result<JsonNull, Failure> keepLast();
+
     // The process is ending because the user let the changes go: removes this process's
     // draft, and no later save writes one.
     void close();
@@ -102,6 +114,7 @@ class DraftStore {
   private:
     std::optional<Failure> takeOwnership();
     std::optional<Failure> removeOwn();
+    Result<JsonNull, Failure> writeLast();
     Result<JsonNull, Failure> saveLocked(const std::optional<std::string>& path,
                                          std::int64_t matrix, const Project& project);
 
@@ -109,8 +122,9 @@ class DraftStore {
     const std::filesystem::path directory_;
     const std::string ownName_;
     int lockFd_ = -1;
-    std::optional<Failure> notOwner_; // decided once: another process owns the folder
-    std::string staged_;              // the project text collected so far
+    std::string staged_;        // the project text collected so far
+    std::optional<Draft> last_; // the draft last asked for
+    bool lastKept_ = false;     // and whether it is the one on disk
     bool written_ = false;
     bool closed_ = false;
 };

@@ -1,12 +1,15 @@
 #include "commands/project.hpp"
 #include "document/json_form.hpp"
 #include "document/json_writer.hpp"
+#include "document/system_error_text.hpp"
 #include "drafts/draft_store.hpp"
 #include "host_fixture.hpp"
 #include "temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +42,33 @@ extern "C" int fsync(int fd) {
         synced.emplace_back(target, length > 0 ? static_cast<std::size_t>(length) : 0);
     }
     return real(fd);
+}
+
+// A test names a file whose next opens fail with an error number, as a transient fault would.
+namespace {
+std::mutex failingMutex;
+std::string failingPath;
+int failingError = 0;
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    using Open = int (*)(const char*, int, ...);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    {
+        std::lock_guard lock(failingMutex);
+        if (!failingPath.empty() && failingPath == path) {
+            errno = failingError;
+            return -1;
+        }
+    }
+    return real(path, flags, mode);
 }
 
 namespace veradin {
@@ -350,6 +380,114 @@ TEST_F(Drafts, ADamagedDraftIsSetAsideAndTheNextStartIsOrdinary) {
         ASSERT_TRUE(again.ok());
         EXPECT_FALSE(again.value().has_value());
     }
+}
+
+// Opens of `path` fail with `error` for the life of the object.
+class FailingOpens {
+  public:
+    FailingOpens(const fs::path& path, int error) {
+        std::lock_guard lock(failingMutex);
+        failingPath = path.string();
+        failingError = error;
+    }
+    ~FailingOpens() {
+        std::lock_guard lock(failingMutex);
+        failingPath.clear();
+    }
+    FailingOpens(const FailingOpens&) = delete;
+    FailingOpens& operator=(const FailingOpens&) = delete;
+};
+
+TEST_F(Drafts, ADraftThatCannotBeReadNowStaysForALaterStart) {
+    std::string name;
+    {
+        DraftStore crashed(drafts_);
+        ASSERT_TRUE(crashed.save("/d/case.ach", 0, example()).ok());
+        name = crashed.ownName();
+    }
+    const fs::path file = drafts_ / name;
+    for (const int error : {EMFILE, EIO, EACCES}) {
+        SCOPED_TRACE(error);
+        {
+            DraftStore start(drafts_);
+            FailingOpens failing(file, error);
+            auto leftover = start.readLeftover();
+            ASSERT_FALSE(leftover.ok());
+            EXPECT_EQ(leftover.error().text,
+                      "The draft of unsaved changes " + file.string() + " could not be read now (" +
+                          systemErrorText(error) +
+                          "); it is kept and offered again at the next start");
+        }
+        EXPECT_EQ(namesIn(drafts_), (std::set<std::string>{"owner.lock", name}));
+    }
+    DraftStore later(drafts_);
+    auto leftover = later.readLeftover();
+    ASSERT_TRUE(leftover.ok()) << leftover.error().text;
+    ASSERT_TRUE(leftover.value().has_value());
+    EXPECT_EQ(leftover.value()->draft.project, example());
+}
+
+TEST_F(Drafts, ADraftWhoseProjectStillReadsIsOfferedAsThatProject) {
+    std::string valid;
+    {
+        DraftStore store(drafts_);
+        ASSERT_TRUE(store.save("/d/case.ach", 2, example()).ok());
+        valid = readFileText(drafts_ / store.ownName());
+    }
+    fs::remove_all(drafts_);
+    fs::create_directories(drafts_);
+    std::string broken = valid;
+    broken.replace(broken.find("\"savedAt\""), 9, "\"savedOn\"");
+    writeAll(drafts_ / "draft-1-1.json", broken);
+
+    DraftStore store(drafts_);
+    auto leftover = store.readLeftover();
+    ASSERT_TRUE(leftover.ok()) << leftover.error().text;
+    ASSERT_TRUE(leftover.value().has_value());
+    const Draft& draft = leftover.value()->draft;
+    EXPECT_EQ(draft.project, example());
+    EXPECT_EQ(draft.id, "draft-1-1.json");
+    EXPECT_EQ(draft.path, std::nullopt); // untitled: saving asks where
+    EXPECT_EQ(draft.matrix, 0);
+    EXPECT_EQ(draft.savedAt.size(), std::string("2026-12-15T22:40:05.123Z").size());
+    EXPECT_TRUE(fs::exists(drafts_ / "draft-1-1.json"));
+}
+
+TEST_F(Drafts, ASecondWindowKeepsDraftsOnceTheFirstHasEnded) {
+    auto first = std::make_unique<DraftStore>(drafts_);
+    ASSERT_TRUE(first->save(std::nullopt, 0, example()).ok());
+    DraftStore second(drafts_);
+    auto refused = second.save("/d/second.ach", 0, example());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().text.ends_with("another Veradin is running and keeps its drafts "
+                                               "here"))
+        << refused.error().text;
+    EXPECT_FALSE(fs::exists(drafts_ / second.ownName()));
+
+    first.reset(); // the first window quits: its lock goes with it
+    ASSERT_TRUE(second.save("/d/second.ach", 0, example()).ok());
+    EXPECT_EQ(parseDraft(readFileText(drafts_ / second.ownName())).value().path, "/d/second.ach");
+}
+
+TEST_F(Drafts, TheLastDraftAskedForIsKeptInMemoryAndWrittenWhenTheProcessEnds) {
+    auto other = std::make_unique<DraftStore>(drafts_);
+    ASSERT_TRUE(other->save(std::nullopt, 0, Project{}).ok());
+    DraftStore store(drafts_);
+    EXPECT_EQ(store.lastDraft(), std::nullopt);
+    EXPECT_FALSE(store.save("/d/case.ach", 1, example()).ok()); // the folder is taken
+    ASSERT_TRUE(store.lastDraft().has_value());
+    EXPECT_EQ(store.lastDraft()->project, example());
+    EXPECT_EQ(store.lastDraft()->matrix, 1);
+
+    EXPECT_FALSE(store.keepLast().ok());
+    other.reset();
+    ASSERT_TRUE(store.keepLast().ok());
+    EXPECT_EQ(parseDraft(readFileText(drafts_ / store.ownName())).value().project, example());
+
+    // Saved or let go: nothing is kept any more.
+    ASSERT_TRUE(store.discard(std::nullopt).ok());
+    EXPECT_EQ(store.lastDraft(), std::nullopt);
+    EXPECT_FALSE(fs::exists(drafts_ / store.ownName()));
 }
 
 // ---- the commands -------------------------------------------------------------------
