@@ -1,5 +1,7 @@
 #include "commands/drafts.hpp"
 
+#include "state/shared_state.hpp"
+
 #include <cmath>
 
 namespace veradin {
@@ -26,7 +28,33 @@ Result<JsonNull, Failure> saveDraft(CommandContext& context, const std::optional
                    : store->saveStaged(path, index.value());
 }
 
+// The reloaded page's work, once: null unless the page was loaded again after its web
+// process ended.
+Result<std::optional<ReloadedWork>, Failure> takeReloadedWork(CommandContext& context) {
+    auto pending = context.state.find<PendingOpen>();
+    if (!pending || !pending->takeReloaded()) {
+        return std::optional<ReloadedWork>{};
+    }
+    ReloadedWork work;
+    if (auto draft = draftStoreOf(context)->lastDraft()) {
+        const bool changed = draft->path && stampOf(*draft->path) != draft->document;
+        work.draft = LeftoverDraft{std::move(*draft), changed};
+    }
+    return std::optional<ReloadedWork>{std::move(work)};
+}
+
 } // namespace
+
+void writeResult(JsonWriter& out, const ReloadedWork& work) {
+    out.beginObject();
+    out.key("draft");
+    if (work.draft) {
+        writeResult(out, *work.draft);
+    } else {
+        out.null();
+    }
+    out.endObject();
+}
 
 void writeResult(JsonWriter& out, const LeftoverDraft& leftover) {
     out.beginObject();
@@ -56,6 +84,7 @@ void addDraftCommands(CommandTable& table) {
         defineCommand("read_draft", CommandThread::worker, args(), [](CommandContext& context) {
             return draftStoreOf(context)->readLeftover();
         }));
+    table.add(defineCommand("take_reloaded_work", CommandThread::worker, args(), takeReloadedWork));
     table.add(defineCommand("discard_draft", CommandThread::worker,
                             args(arg<std::optional<std::string>>("id")),
                             [](CommandContext& context, const std::optional<std::string>& id) {

@@ -1,5 +1,6 @@
 #include "events/quit_guard.hpp"
 
+#include "drafts/draft_store.hpp"
 #include "menu/menu_event.hpp"
 #include "shell/shell.hpp"
 #include "startup/app_config.hpp"
@@ -35,10 +36,21 @@ QuitReply shouldTerminate(CommandContext& context) {
     return QuitReply::terminateNow;
 }
 
+void endKeepingWork(CommandContext& context) {
+    if (auto drafts = context.state.find<DraftStore>()) {
+        if (auto kept = drafts->keepLast(); !kept) {
+            context.shell.diagnostic(kept.error().text);
+        }
+    }
+    if (!context.shell.requestExit(0)) {
+        context.shell.exitProcess(0);
+    }
+}
+
 QuitReply answerSystemQuit(CommandContext& context) {
     const QuitReply reply = shouldTerminate(context);
-    if (reply == QuitReply::terminateNow && !context.shell.requestExit(0)) {
-        context.shell.exitProcess(0);
+    if (reply == QuitReply::terminateNow) {
+        endKeepingWork(context);
     }
     return reply;
 }

@@ -39,7 +39,9 @@ struct WindowConfig {
     bool isMain = false;
 };
 
-enum class WindowEvent { closeRequested };
+// closeRequested: the close button. pageEnded: the process showing the window's page ended
+// (a crash, the system's memory limit); the window shows its last frame and answers nothing.
+enum class WindowEvent { closeRequested, pageEnded };
 
 // Whether the shell goes on with what it was about to do or drops it.
 enum class EventOutcome { proceed, prevent };
@@ -154,6 +156,9 @@ class Shell {
     // Restores the window if minimised, shows it and gives it the keyboard focus, in that
     // order; the first step that fails ends it with its text.
     virtual Status<std::monostate> bringForward(std::string_view label) = 0;
+    // Loads the window's page afresh, in a new web process if its own has ended. Fails with
+    // the window layer's text.
+    virtual Status<std::monostate> reloadPage(std::string_view label) = 0;
     // Light, dark, or what the desktop had at start (Theme::none), for every window open now
     // and later.
     virtual void setAppearance(Theme theme) = 0;

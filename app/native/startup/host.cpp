@@ -33,7 +33,7 @@ Host::create(Shell& shell, std::optional<std::string> pendingPath,
             self->bridge_.invokeMessage(message, std::move(answer));
         });
     shell.setWindowEventHandler([self](std::string_view label, WindowEvent event) {
-        return handleWindowEvent(self->shell_, label, event);
+        return handleWindowEvent(self->context_, label, event);
     });
     shell.setRunEventHandler(
         [self](const RunEvent& event) { return handleRunEvent(self->context_, event); });

@@ -11,6 +11,7 @@ PendingOpen::Taken PendingOpen::take() {
     Taken taken;
     taken.becameReady = !ready_;
     ready_ = true;
+    gone_ = false;
     taken.path = std::exchange(path_, std::nullopt);
     return taken;
 }
@@ -27,6 +28,26 @@ bool PendingOpen::offer(std::string path) {
 bool PendingOpen::isReady() const {
     std::lock_guard lock(mutex_);
     return ready_;
+}
+
+bool PendingOpen::pageEnded(std::chrono::steady_clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const bool again = lastEnd_ && now - *lastEnd_ < kQuickEnd;
+    lastEnd_ = now;
+    ready_ = false;
+    gone_ = true;
+    reloaded_ = true;
+    return again;
+}
+
+bool PendingOpen::isGone() const {
+    std::lock_guard lock(mutex_);
+    return gone_;
+}
+
+bool PendingOpen::takeReloaded() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(reloaded_, false);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "state/theme.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -67,10 +68,24 @@ class PendingOpen {
 
     bool isReady() const;
 
+    // The page's web process ended at `now`: the page is not ready (documents handed over
+    // wait for it again) until the page loaded again asks. True when it also ended less than
+    // kQuickEnd before, so that loading it once more would only end the same way.
+    bool pageEnded(std::chrono::steady_clock::time_point now);
+    // Whether the page ended and has not asked since.
+    bool isGone() const;
+    // True once after the page ended, for the page loaded again to get its work back.
+    bool takeReloaded();
+
+    static constexpr std::chrono::seconds kQuickEnd{10};
+
   private:
     mutable std::mutex mutex_;
     std::optional<std::string> path_;
     bool ready_ = false;
+    bool gone_ = false;
+    bool reloaded_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lastEnd_;
 };
 
 // Registers the four objects in their start-up order. Fails with a programming-error text

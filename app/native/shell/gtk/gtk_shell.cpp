@@ -82,10 +82,13 @@ struct GtkShellSignals {
         }
     }
 
-    static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+    static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      gpointer data) {
         auto* ref = static_cast<WindowRef*>(data);
         ref->shell->revealView(ref->label);
+        if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+            ref->shell->dispatchWindowEvent(ref->label, WindowEvent::pageEnded);
+        }
     }
 
     // The page's answer channel: the reply and the script context its value is made in.
@@ -290,7 +293,7 @@ Status<std::monostate> GtkShell::createWindow(const WindowConfig& config) {
 
     connect(window, "delete-event", G_CALLBACK(Signals::deleteEvent));
     connect(window, "destroy", G_CALLBACK(Signals::destroy));
-    windows_.emplace(config.label, Window{window, view});
+    windows_.emplace(config.label, Window{window, view, config.page});
 
     webkit_web_view_load_uri(view, pageUrl(config.page).c_str());
     gtk_widget_show_all(window);
@@ -309,6 +312,16 @@ void GtkShell::revealView(std::string_view label) {
     if (gtk_window_get_focus(GTK_WINDOW(it->second.window)) == nullptr) {
         gtk_widget_grab_focus(view);
     }
+}
+
+Status<std::monostate> GtkShell::reloadPage(std::string_view label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) {
+        return Failure{fmt::format("there is no window labelled {}", label)};
+    }
+    // Loading the page's address again starts a new web process when the old one has ended.
+    webkit_web_view_load_uri(it->second.view, pageUrl(it->second.page).c_str());
+    return std::monostate{};
 }
 
 bool GtkShell::hasWindow(std::string_view label) const {

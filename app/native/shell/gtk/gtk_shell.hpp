@@ -50,6 +50,7 @@ class GtkShell : public Shell {
 
     Status<std::monostate> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
+    Status<std::monostate> reloadPage(std::string_view label) override;
     Status<std::monostate> bringForward(std::string_view label) override;
     void setAppearance(Theme theme) override;
     Status<std::monostate> printPage(std::string_view label) override;
@@ -79,6 +80,7 @@ class GtkShell : public Shell {
     struct Window {
         GtkWidget* window = nullptr; // owned by GTK (the application keeps it)
         WebKitWebView* view = nullptr;
+        std::string page; // the stored page it shows
     };
 
     // An item of the menu bar; the references keep the widgets valid for the shell's life.

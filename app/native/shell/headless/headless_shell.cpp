@@ -269,6 +269,14 @@ std::optional<WindowConfig> HeadlessShell::window(std::string_view label) const 
     return it->second;
 }
 
+Status<std::monostate> HeadlessShell::reloadPage(std::string_view label) {
+    if (!windows_.contains(label)) {
+        return Failure{fmt::format("there is no window labelled {}", label)};
+    }
+    reloaded_.emplace_back(label);
+    return std::monostate{};
+}
+
 void HeadlessShell::pressCloseButton(std::string_view label) {
     auto it = windows_.find(label);
     if (it == windows_.end()) {

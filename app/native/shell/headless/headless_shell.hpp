@@ -34,6 +34,7 @@ class HeadlessShell : public Shell {
 
     Status<std::monostate> createWindow(const WindowConfig& config) override;
     bool hasWindow(std::string_view label) const override;
+    Status<std::monostate> reloadPage(std::string_view label) override;
     Status<std::monostate> bringForward(std::string_view label) override;
     void setAppearance(Theme theme) override;
     Status<std::monostate> printPage(std::string_view label) override;
@@ -75,6 +76,10 @@ class HeadlessShell : public Shell {
 
     // The user presses the window's close button; the window closes unless prevented.
     void pressCloseButton(std::string_view label);
+    // The process showing the window's page ends.
+    void endPage(std::string_view label) { dispatchWindowEvent(label, WindowEvent::pageEnded); }
+    // Labels of the windows whose pages were loaded again, in order.
+    std::vector<std::string> reloaded() const { return reloaded_; }
     // The system hands files over.
     void openFiles(std::vector<std::string> urls);
     // The system asks the application to quit, as a signal or the session's end does.
@@ -125,6 +130,7 @@ class HeadlessShell : public Shell {
     std::optional<int> exitCode_;
     std::vector<std::string> broughtForward_;
     std::vector<std::string> printed_;
+    std::vector<std::string> reloaded_;
     std::vector<std::string> openedLinks_;
     Theme appearance_ = Theme::none;
     std::vector<MenuRecord> menu_; // handle n is menu_[n - 1]
