@@ -66,6 +66,13 @@ void writeText(JsonWriter& out, std::string_view key, const std::string& text) {
     out.string(text);
 }
 
+// Absent when there is none, so that a record without one reads as before.
+void writeIdentity(JsonWriter& out, const std::string& id) {
+    if (!id.empty()) {
+        writeText(out, "id", id);
+    }
+}
+
 void writeColumn(JsonWriter& out, const Column& column) {
     out.beginObject();
     out.key("attributes");
@@ -83,6 +90,7 @@ void writeHypothesis(JsonWriter& out, const Hypothesis& hypothesis) {
     writeText(out, "name", hypothesis.name);
     out.key("extra");
     writeExtra(out, hypothesis.extra);
+    writeIdentity(out, hypothesis.id);
     out.endObject();
 }
 
@@ -118,6 +126,7 @@ void writeEvidence(JsonWriter& out, const Evidence& row) {
     out.endArray();
     out.key("extra");
     writeExtra(out, row.extra);
+    writeIdentity(out, row.id);
     out.endObject();
 }
 
@@ -406,6 +415,7 @@ Failure readHypothesis(const JsonValue& value, Hypothesis& hypothesis) {
         {"attributes", attributes(hypothesis.attributes)},
         {"name", text(hypothesis.name)},
         {"extra", extra(hypothesis.extra)},
+        {"id", text(hypothesis.id), false},
     };
     return readStruct(value, "Hypothesis", fields);
 }
@@ -441,6 +451,7 @@ Failure readEvidence(const JsonValue& value, Evidence& row) {
         {"indicator", boolean(row.indicator), false},
         {"values", list<CellValue>(row.values, readCellValue)},
         {"extra", extra(row.extra)},
+        {"id", text(row.id), false},
     };
     return readStruct(value, "Evidence", fields);
 }

@@ -56,6 +56,9 @@ struct Hypothesis {
     std::vector<Attribute> attributes;
     std::string name;
     std::vector<RawElement> extra;
+    // The identity that tells this column apart from every other, also in another analyst's
+    // copy of the matrix; empty when it has none (a document of the older tool).
+    std::string id;
     bool operator==(const Hypothesis&) const = default;
 };
 
@@ -77,6 +80,8 @@ struct Evidence {
     bool indicator = false;
     std::vector<CellValue> values;
     std::vector<RawElement> extra;
+    // As Hypothesis::id, for the row.
+    std::string id;
     bool operator==(const Evidence&) const = default;
 };
 

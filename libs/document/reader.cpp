@@ -1,6 +1,7 @@
 #include "document/reader.hpp"
 
 #include "document/ascii.hpp"
+#include "document/identity.hpp"
 #include "document/quote_text.hpp"
 #include "document/text_codec.hpp"
 #include "document/xml_tokenizer.hpp"
@@ -70,6 +71,17 @@ std::optional<CellValue> ratingToken(std::string_view token) {
 
 std::vector<Attribute> copyAttributes(const XmlEvent& tag) {
     return {tag.attributes.begin(), tag.attributes.end()};
+}
+
+// Moves a hypothesis's or row's identity out of its attributes into `id`.
+void takeIdentity(std::vector<Attribute>& attributes, std::string& id) {
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        if (it->name == kIdentityAttribute) {
+            id = std::move(it->value);
+            attributes.erase(it);
+            return;
+        }
+    }
 }
 
 bool isTag(const XmlEvent& event) {
@@ -378,8 +390,12 @@ class DocumentParser {
     }
 
     bool readHypothesis(const XmlEvent& start, Hypothesis& hypothesis) {
-        return readSingleLeafRecord(start, kHypothesis, "NAME", hypothesis.attributes,
-                                    hypothesis.name, hypothesis.extra);
+        if (!readSingleLeafRecord(start, kHypothesis, "NAME", hypothesis.attributes,
+                                  hypothesis.name, hypothesis.extra)) {
+            return false;
+        }
+        takeIdentity(hypothesis.attributes, hypothesis.id);
+        return true;
     }
 
     // COLUMN and HYPOTHESIS: their attributes, one leaf given at most once, and every other
@@ -412,6 +428,7 @@ class DocumentParser {
     bool readEvidence(const XmlEvent& start, Evidence& row,
                       std::optional<std::string>& valuesText) {
         row.attributes = copyAttributes(start);
+        takeIdentity(row.attributes, row.id);
         if (start.kind == XmlEventKind::emptyTag) {
             return true;
         }

@@ -1,6 +1,7 @@
 #include "document/writer.hpp"
 
 #include "document/gzip.hpp"
+#include "document/identity.hpp"
 #include "document/quote_text.hpp"
 #include "document/reader.hpp"
 #include "document/text_codec.hpp"
@@ -111,13 +112,13 @@ class Serialiser {
             endTag("COLUMN");
         }
         for (const Hypothesis& hypothesis : matrix.hypotheses) {
-            startTag("HYPOTHESIS", hypothesis.attributes);
+            identifiedStartTag("HYPOTHESIS", hypothesis.attributes, hypothesis.id, emitMarker);
             leaf("NAME", hypothesis.name);
             keptElements(hypothesis.extra);
             endTag("HYPOTHESIS");
         }
         for (const Evidence& row : matrix.evidence) {
-            evidence(row);
+            evidence(row, emitMarker);
         }
         const bool expectedness = matrix.ratingsQuestion == RatingsQuestion::expectedness;
         const std::string indicators = indicatorRows(matrix);
@@ -137,8 +138,8 @@ class Serialiser {
         endTag("MATRIX");
     }
 
-    void evidence(const Evidence& row) {
-        startTag("EVIDENCE", row.attributes);
+    void evidence(const Evidence& row, bool emitMarker) {
+        identifiedStartTag("EVIDENCE", row.attributes, row.id, emitMarker);
         leaf("NUMBER", row.number);
         leaf("CODE", row.code);
         leaf("NAME", row.name);
@@ -208,17 +209,39 @@ class Serialiser {
     void openTag(std::string_view name, const std::vector<Attribute>& attributes) {
         out_.push_back('<');
         out_.append(name);
-        for (const Attribute& attribute : attributes) {
-            out_.push_back(' ');
-            out_.append(attribute.name);
-            out_.append("=\"");
-            appendEscaped<attributeEscape>(out_, attribute.value);
-            out_.push_back('"');
+        for (const Attribute& each : attributes) {
+            attribute(each.name, each.value);
         }
     }
 
     void startTag(std::string_view name, const std::vector<Attribute>& attributes) {
         openTag(name, attributes);
+        out_.push_back('>');
+    }
+
+    void attribute(std::string_view name, std::string_view value) {
+        out_.push_back(' ');
+        out_.append(name);
+        out_.append("=\"");
+        appendEscaped<attributeEscape>(out_, value);
+        out_.push_back('"');
+    }
+
+    // A hypothesis's or row's start tag: its attributes and, as one of the product's own
+    // additions, its identity. An attribute of the identity's name among the others is left
+    // out, so that the tag never holds it twice.
+    void identifiedStartTag(std::string_view name, const std::vector<Attribute>& attributes,
+                            const std::string& id, bool emitMarker) {
+        out_.push_back('<');
+        out_.append(name);
+        for (const Attribute& each : attributes) {
+            if (each.name != kIdentityAttribute) {
+                attribute(each.name, each.value);
+            }
+        }
+        if (emitMarker && !id.empty()) {
+            attribute(kIdentityAttribute, id);
+        }
         out_.push_back('>');
     }
 

@@ -19,8 +19,9 @@ namespace veradin {
 // of hypotheses, as a ValueCount error; nothing when every row fits.
 std::optional<DocumentError> checkValueCounts(const Project& project);
 
-// The document's XML text (UTF-8). With `emitMarker` false no matrix gets the extension
-// element, so the document reads back with every matrix unreviewed.
+// The document's XML text (UTF-8). With `emitMarker` false none of the product's own
+// additions is written (no matrix gets the extension element, no hypothesis or row its
+// identity), so the document reads back with every matrix unreviewed and nothing identified.
 std::string serialiseDocument(const Project& project, bool emitMarker);
 
 // The bytes of the document, gzip-compressed when `compressed` (an .achz file). Fails with

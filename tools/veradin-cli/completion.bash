@@ -14,7 +14,7 @@ _veradin_cli() {
     done
 
     if [[ -z $verb ]]; then
-        COMPREPLY=($(compgen -W 'info score decisive robustness indicators sources convert call commands --help --version' \
+        COMPREPLY=($(compgen -W 'info score decisive robustness indicators sources convert team call commands --help --version' \
             -- "$cur"))
         return
     fi
@@ -36,6 +36,7 @@ _veradin_cli() {
     indicators) options='--matrix --json' ;;
     sources) options='--matrix --json' ;;
     convert) options='--force --to' ;;
+    team) options='--matrix --json' ;;
     call | commands) options= ;;
     *) return ;;
     esac

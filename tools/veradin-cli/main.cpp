@@ -109,6 +109,9 @@ VerbOutcome runVerb(const Invocation& invocation) {
     if (verb == "convert") {
         return runConvert(invocation);
     }
+    if (verb == "team") {
+        return runTeam(invocation, style);
+    }
     return runCall(invocation);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace veradin::cli {
 
@@ -35,6 +36,15 @@ constexpr std::array kRobustnessOptions{kMatrix, kJson};
 constexpr std::array kIndicatorsOptions{kMatrix, kJson};
 constexpr std::array kSourcesOptions{kMatrix, kJson};
 constexpr std::array kConvertOptions{kForce, kTo};
+constexpr std::array kTeamOptions{
+    OptionSpec{"matrix", "M", OptionKind::text,
+               "Only the matrix of YOURS with this exact name or, failing that, this 1-based "
+               "number; each copy's matrix of the same name, or else in the same place, is "
+               "compared with it. Without it every matrix of YOURS is compared, in document "
+               "order."},
+    OptionSpec{"json", "", OptionKind::flag,
+               "Print one JSON document holding, for each matrix, compare_copies's own "
+               "result."}};
 
 constexpr std::array kVerbs{
     VerbSpec{"info", "FILE", 1, 1, "list a document's matrices and their sizes",
@@ -83,6 +93,21 @@ constexpr std::array kVerbs{
              "a link. IN may be - for standard input; OUT may be - for standard output, with --to "
              "naming the format.",
              kConvertOptions},
+    VerbSpec{"team", "YOURS OTHER...", 2, std::numeric_limits<std::size_t>::max(),
+             "compare analysts' copies of one document",
+             "Compares YOURS with the copies of it that other analysts rated, each named by its "
+             "file name without the extension. Hypotheses and evidence rows are lined up by the "
+             "identity Veradin gives them or, where a document has none, by exact name. For "
+             "each matrix: the share of cells the team agrees on (a cell is disputed when two "
+             "ratings are two or more levels apart, or one is not applicable and another is "
+             "not) and each copy's share rated as yours; each analyst's leading hypothesis; the "
+             "team's ranking, by the mean of the analysts' weights of evidence, beside each "
+             "analyst's weights; the disputed cells whose outcome changes the team's leader or "
+             "brings its lead under 3 dB, with every analyst's rating and the team's leader "
+             "for each rating given; and what is only in a copy. A copy that cannot be read is "
+             "named with its message and the run fails. YOURS or one OTHER may be - for standard "
+             "input.",
+             kTeamOptions},
     VerbSpec{"call",
              "COMMAND [JSON-ARGS | -]",
              1,

@@ -29,5 +29,6 @@ VerbOutcome runRobustness(const Invocation& invocation, const Style& style);
 VerbOutcome runIndicators(const Invocation& invocation, const Style& style);
 VerbOutcome runSources(const Invocation& invocation, const Style& style);
 VerbOutcome runConvert(const Invocation& invocation);
+VerbOutcome runTeam(const Invocation& invocation, const Style& style);
 
 } // namespace veradin::cli

@@ -10,6 +10,7 @@
 #include "commands/project.hpp"
 #include "commands/recent.hpp"
 #include "commands/scoring.hpp"
+#include "commands/team.hpp"
 #include "commands/window.hpp"
 
 namespace veradin {
@@ -26,6 +27,7 @@ void addAllCommands(CommandTable& table) {
     addExportCommands(table);
     addRecentCommands(table);
     addDraftCommands(table);
+    addTeamCommands(table);
 }
 
 } // namespace veradin
