@@ -83,9 +83,9 @@ Team benchTeam(std::size_t rows, std::size_t hypotheses, std::size_t copies, boo
 }
 
 void BM_CompareCopies(benchmark::State& state) {
-    const Team team = benchTeam(
-        static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)),
-        static_cast<std::size_t>(state.range(2)), state.range(3) != 0);
+    const Team team = benchTeam(static_cast<std::size_t>(state.range(0)),
+                                static_cast<std::size_t>(state.range(1)),
+                                static_cast<std::size_t>(state.range(2)), state.range(3) != 0);
     std::size_t disputed = 0;
     std::size_t matter = 0;
     for (auto _ : state) {

@@ -57,28 +57,27 @@ class Team {
     // as scoring the whole matrix does.
     double weightWith(std::size_t a, std::size_t column, std::size_t row, const CellValue& value) {
         Single& single = singleColumn(a, column);
-        if (single.input.rows.size() == single.matrix.evidence.size()) {
-            // The engine's input holds every row in order: change the one cell there.
-            CellValue& cell = single.input.rows[row].values.front();
-            const CellValue kept = cell;
-            cell = value;
-            const double weight = weightOfEvidence(single.input).front();
-            cell = kept;
-            return weight;
+        const std::size_t at = single.inputRow[row];
+        if (at == kLeftOut) {
+            // A row the engine does not count (an indicator): its rating changes nothing.
+            return weightOfEvidence(single.input).front();
         }
-        CellValue& cell = single.matrix.evidence[row].values.front();
+        CellValue& cell = single.input.rows[at].values.front();
         const CellValue kept = cell;
         cell = value;
-        auto input = buildScoreInput(single.matrix);
+        const double weight = weightOfEvidence(single.input).front();
         cell = kept;
-        return input ? weightOfEvidence(input.value()).front() : 0.0;
+        return weight;
     }
 
   private:
-    // One analyst's column as a matrix of its own, and the engine's input for it.
+    static constexpr std::size_t kLeftOut = static_cast<std::size_t>(-1);
+
+    // The engine's input for one analyst's column alone, and where each of their rows is in
+    // it (kLeftOut for a row the engine leaves out).
     struct Single {
-        Matrix matrix;
         ScoreInput input;
+        std::vector<std::size_t> inputRow;
     };
 
     Single& singleColumn(std::size_t a, std::size_t column) {
@@ -87,19 +86,25 @@ class Team {
         if (found != singles_.end()) {
             return found->second;
         }
+        // The column as a matrix of its own, every row kept whole but for its other values.
         const Matrix& full = matrix(a);
-        Single single;
-        single.matrix.name = full.name;
-        single.matrix.hypotheses.push_back(full.hypotheses[column]);
-        single.matrix.evidence.reserve(full.evidence.size());
+        Matrix alone;
+        alone.name = full.name;
+        alone.hypotheses.push_back(full.hypotheses[column]);
+        alone.evidence.reserve(full.evidence.size());
         for (const Evidence& row : full.evidence) {
             Evidence copy = row;
             copy.values = {row.values[column]};
-            single.matrix.evidence.push_back(std::move(copy));
+            alone.evidence.push_back(std::move(copy));
         }
-        // The one-column matrix has one value per row by construction.
-        if (auto input = buildScoreInput(single.matrix)) {
+        Single single;
+        // One value per row by construction, so this cannot fail.
+        if (auto input = buildScoreInput(alone)) {
             single.input = std::move(input).value();
+        }
+        single.inputRow.assign(full.evidence.size(), kLeftOut);
+        for (std::size_t at = 0; at < single.input.rows.size(); ++at) {
+            single.inputRow[single.input.rows[at].evidence] = at;
         }
         return singles_.emplace(key, std::move(single)).first->second;
     }
@@ -186,9 +191,8 @@ class MatterAnalysis {
             }
             const std::vector<CellValue> options = optionsOf(cell);
             const bool candidate =
-                std::any_of(options.begin(), options.end(), [&](const CellValue& option) {
-                    return mayMatter(cell, option);
-                });
+                std::any_of(options.begin(), options.end(),
+                            [&](const CellValue& option) { return mayMatter(cell, option); });
             if (!candidate) {
                 continue;
             }
@@ -200,8 +204,8 @@ class MatterAnalysis {
                 ranked.cell.options.push_back(TeamOption{option, outcome.leader, outcome.margin});
                 const bool changes = outcome.leader != leader_;
                 ranked.changesLeader = ranked.changesLeader || changes;
-                matters = matters || changes || (baseMargin_ >= kTeamLeadDb &&
-                                                 outcome.margin < kTeamLeadDb);
+                matters = matters || changes ||
+                          (baseMargin_ >= kTeamLeadDb && outcome.margin < kTeamLeadDb);
                 ranked.fall = std::max(ranked.fall, baseMargin_ - outcome.formerLead);
             }
             if (matters) {
@@ -228,17 +232,16 @@ class MatterAnalysis {
                 options.push_back(*rating);
             }
         }
-        std::sort(options.begin(), options.end(), [](const CellValue& x, const CellValue& y) {
-            return level(x) < level(y);
-        });
+        std::sort(options.begin(), options.end(),
+                  [](const CellValue& x, const CellValue& y) { return level(x) < level(y); });
         return options;
     }
 
     double contribution(std::size_t a, std::size_t row, const CellValue& value) const {
-        if (!value) {
+        const Evidence& evidence = team_.matrix(a).evidence[row];
+        if (!value || evidence.indicator) {
             return 0.0;
         }
-        const Evidence& evidence = team_.matrix(a).evidence[row];
         return contributions_.of(*value, evidence.credibility, evidence.relevance);
     }
 
@@ -291,8 +294,8 @@ class MatterAnalysis {
         if (hLeads) {
             margin = changed - bestWeight;
         } else {
-            margin = bestWeight - (second ? std::max(changed, result_.team.weights[*second])
-                                          : changed);
+            margin =
+                bestWeight - (second ? std::max(changed, result_.team.weights[*second]) : changed);
         }
         return margin < kTeamLeadDb + tolerance_;
     }

@@ -36,9 +36,8 @@ void writeCell(JsonWriter& out, const CellValue& value) {
 void writeIndexTable(JsonWriter& out,
                      const std::vector<std::vector<std::optional<std::size_t>>>& table) {
     writeArray(out, table, [&](const std::vector<std::optional<std::size_t>>& row) {
-        writeArray(out, row, [&](const std::optional<std::size_t>& index) {
-            writeIndex(out, index);
-        });
+        writeArray(out, row,
+                   [&](const std::optional<std::size_t>& index) { writeIndex(out, index); });
     });
 }
 

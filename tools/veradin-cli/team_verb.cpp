@@ -95,7 +95,8 @@ std::string teamBlock(const Matrix& matrix, const std::vector<TeamCopy>& copies,
         }
     }
 
-    out += fmt::format("  Agreement: {} of the cells are not disputed", percent(result.agreementOverall));
+    out += fmt::format("  Agreement: {} of the cells are not disputed",
+                       percent(result.agreementOverall));
     for (std::size_t a = 1; a < n; ++a) {
         out += fmt::format("{} {} {}", a == 1 ? "; rated as yours:" : ",", printable(names[a]),
                            percent(result.agreementWithYou[a]));
@@ -139,8 +140,8 @@ std::string teamBlock(const Matrix& matrix, const std::vector<TeamCopy>& copies,
         out += "  Disagreements that matter:\n";
     }
     for (const MatterCell& cell : result.matter) {
-        const TeamCell& ratings = result.cells.at(cell.evidence * matrix.hypotheses.size() +
-                                                  cell.hypothesis);
+        const TeamCell& ratings =
+            result.cells.at(cell.evidence * matrix.hypotheses.size() + cell.hypothesis);
         std::string who;
         for (std::size_t a = 0; a < n; ++a) {
             const AnalystRating& rating = ratings.ratings[a];
@@ -153,8 +154,7 @@ std::string teamBlock(const Matrix& matrix, const std::vector<TeamCopy>& copies,
             out += fmt::format("      if {}: {} leads by {} dB{}\n", ratingText(option.rating),
                                option.leader ? hypothesisName(matrix, *option.leader) : "",
                                formatDecibans(option.marginDb),
-                               option.leader != result.team.leader ? " (changes the leader)"
-                                                                   : "");
+                               option.leader != result.team.leader ? " (changes the leader)" : "");
         }
     }
 

@@ -34,8 +34,8 @@ TEST(CompareCopiesCommand, AnswersWithTheComparisonOfTheCopies) {
     const std::string fuel = R"("values":["veryUnexpected","expected","expected"])";
     theirs.replace(theirs.find(fuel), fuel.size(),
                    R"("values":["expected","expected","expected"])");
-    const std::string args = R"({"yours":)" + copy("alice", mine) + R"(,"copies":[)" +
-                             copy("bob", theirs) + "]}";
+    const std::string args =
+        R"({"yours":)" + copy("alice", mine) + R"(,"copies":[)" + copy("bob", theirs) + "]}";
 
     const auto decode = [](const std::string& text) {
         return matrixFromJson(parseJson(text).value()).value();
@@ -54,10 +54,10 @@ TEST(CompareCopiesCommand, AnswersWithTheComparisonOfTheCopies) {
         << answer;
 
     // No copies: the team is you alone.
-    EXPECT_NE(fixture.result("compare_copies", R"({"yours":)" + copy("alice", mine) +
-                                                   R"(,"copies":[]})")
-                  .find(R"("agreement":{"overall":1.0,"withYou":[1.0]})"),
-              std::string::npos);
+    EXPECT_NE(
+        fixture.result("compare_copies", R"({"yours":)" + copy("alice", mine) + R"(,"copies":[]})")
+            .find(R"("agreement":{"overall":1.0,"withYou":[1.0]})"),
+        std::string::npos);
 }
 
 TEST(CompareCopiesCommand, RefusesMalformedArgumentsWithOneLine) {
@@ -81,7 +81,8 @@ TEST(CompareCopiesCommand, RefusesMalformedArgumentsWithOneLine) {
          prefix + "duplicate field `label`"},
         {yours + R"(,"copies":[{"label":1,"matrix":)" + mine + "}]}",
          prefix + "invalid type: integer `1`, expected a string"},
-        {yours + R"(,"copies":[{"label":"b","matrix":{}}]})", prefix + "missing field `attributes`"},
+        {yours + R"(,"copies":[{"label":"b","matrix":{}}]})",
+         prefix + "missing field `attributes`"},
         {R"({"yours":3,"copies":[]})",
          "invalid args `yours` for command `compare_copies`: invalid type: integer `3`, "
          "expected struct TeamCopy"},

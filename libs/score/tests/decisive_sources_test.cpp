@@ -115,9 +115,9 @@ TEST(SourceKey, ComparesLinksAsTheSameSourceOrNot) {
 
 TEST(DecisiveSources, WorkedExampleWithThreeRowsFromOneSource) {
     // E1, E3 and E4 from one report (written three ways), E2 and E5 without a link.
-    const Matrix matrix = withLinks(workedExample(), {" https://Wire.example/report ", "",
-                                                      "https://wire.example/report/", 
-                                                      "HTTPS://WIRE.EXAMPLE/report"});
+    const Matrix matrix =
+        withLinks(workedExample(), {" https://Wire.example/report ", "",
+                                    "https://wire.example/report/", "HTTPS://WIRE.EXAMPLE/report"});
     const DecisiveSourcesResult result = analyse(matrix);
     EXPECT_THAT(result.leader, Optional(1u));
     EXPECT_EQ(result.sharedRows, 3u);
@@ -258,10 +258,9 @@ TEST(DecisiveSources, AgreeWithRescoringWithoutEachSource) {
 TEST(DecisiveSources, FindASourceThatNoSingleRowIs) {
     // H1 leads on two copies of one report; without either copy it still leads, without the
     // report H2 does. Counted once, the report weighs as one row, and H1 leads by less.
-    const Matrix matrix =
-        withLinks(matrixOf(2, {row("Copy one", {E, U}), row("Copy two", {E, U}),
-                               row("Other", {U, NB}), row("Plain", {NB, NB})}),
-                  {"https://wire.example/story", "https://wire.example/story/"});
+    const Matrix matrix = withLinks(matrixOf(2, {row("Copy one", {E, U}), row("Copy two", {E, U}),
+                                                 row("Other", {U, NB}), row("Plain", {NB, NB})}),
+                                    {"https://wire.example/story", "https://wire.example/story/"});
     const DecisiveRowsResult rows = computeDecisiveRows(matrix, 0.0).value();
     EXPECT_TRUE(rows.rows.empty());
 
@@ -292,8 +291,8 @@ TEST(DecisiveSources, TiesGoToTheLowerIndex) {
     EXPECT_THAT(result.countedOnce.leader, Optional(1u));
 
     // Every column alike: nothing leads by anything, with or without any source.
-    const Matrix level = withLinks(matrixOf(3, {row("A", {E, E, E}), row("B", {U, U, U})}),
-                                   {"same", "same"});
+    const Matrix level =
+        withLinks(matrixOf(3, {row("A", {E, E, E}), row("B", {U, U, U})}), {"same", "same"});
     const DecisiveSourcesResult flat = analyse(level);
     EXPECT_THAT(flat.leader, Optional(0u));
     EXPECT_EQ(flat.countedOnce, (CountedOnce{0u, 0.0}));
@@ -354,8 +353,8 @@ TEST(DecisiveSources, IndicatorsBelongToNoSource) {
 TEST(DecisiveSources, FewHypothesesAndMalformedMatrices) {
     // One hypothesis: nothing changes the lead or brings it under 3 dB, but shared sources
     // are still listed. None: no leader anywhere.
-    const Matrix one = withLinks(matrixOf(1, {row("A", {VU}), row("B", {E}), row("C", {U})}),
-                                 {"s", "", "s"});
+    const Matrix one =
+        withLinks(matrixOf(1, {row("A", {VU}), row("B", {E}), row("C", {U})}), {"s", "", "s"});
     const DecisiveSourcesResult lone = analyse(one);
     EXPECT_THAT(lone.leader, Optional(0u));
     ASSERT_EQ(lone.sources.size(), 1u);

@@ -75,8 +75,8 @@ TEST(Alignment, FallsBackToExactNamesWhereEitherSideHasNoIdentity) {
          {}},
         {"an identity shared by two of theirs identifies neither",
          matrix({}, {row("1", "A", {}, "x"), row("2", "B", {}, "y")}),
-         matrix({}, {row("1", "Other", {}, "x"), row("2", "Another", {}, "x"),
-                     row("3", "B", {}, "y")}),
+         matrix({},
+                {row("1", "Other", {}, "x"), row("2", "Another", {}, "x"), row("3", "B", {}, "y")}),
          {std::nullopt, 2},
          {0, 1}},
     };

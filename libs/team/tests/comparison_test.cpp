@@ -77,12 +77,11 @@ TEST(Comparison, DisputesTwoLevelsApartAndNotApplicableAgainstARating) {
     };
     const AnalystRating missing = std::nullopt;
     const Case cases[] = {
-        {{E, VE}, false},           {{E, NB}, false},         {{E, U}, true},
-        {{NB, NB, U}, false},
-        {{VE, VU}, true},           {{NB, NB, U, E}, true},   {{NB, U, E, VE}, true},
-        {{NA, E}, true},            {{NA, NA}, false},        {{E, missing}, false},
-        {{NA, missing}, false},     {{missing, missing}, false}, {{VU, missing, U}, false},
-        {{VU, missing, NB}, true},
+        {{E, VE}, false},          {{E, NB}, false},          {{E, U}, true},
+        {{NB, NB, U}, false},      {{VE, VU}, true},          {{NB, NB, U, E}, true},
+        {{NB, U, E, VE}, true},    {{NA, E}, true},           {{NA, NA}, false},
+        {{E, missing}, false},     {{NA, missing}, false},    {{missing, missing}, false},
+        {{VU, missing, U}, false}, {{VU, missing, NB}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isDisputed(c.ratings), c.disputed) << ::testing::PrintToString(c.ratings);
@@ -151,6 +150,19 @@ TEST(Comparison, ADisagreementThatChangesTheLeaderMatters) {
     EXPECT_EQ(cell.options[1].rating, E);
     EXPECT_EQ(cell.options[1].leader, Index{0});
     EXPECT_NEAR(cell.options[1].marginDb, 10 * std::log10(0.75 / 0.5), 1e-9);
+}
+
+TEST(Comparison, AnIndicatorRowCountsInNoneOfTheTeamsScores) {
+    // The same dispute as above on a row not seen yet: the engine counts it for no one.
+    Matrix yours = plain(2, {{E, NB}});
+    Matrix theirs = plain(2, {{VU, NB}});
+    yours.evidence[0].indicator = true;
+    theirs.evidence[0].indicator = true;
+    const TeamComparison result = compare(yours, {theirs});
+    EXPECT_TRUE(result.cells[0].disputed);
+    EXPECT_EQ(result.team.weights, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(result.team.leader, Index{0});
+    EXPECT_TRUE(result.matter.empty());
 }
 
 TEST(Comparison, ADisagreementThatOnlyNarrowsTheLeadUnderThreeDecibansMatters) {
@@ -288,8 +300,8 @@ TEST(Comparison, ListsExactlyTheCellsWhoseOutcomeChangesTheConclusion) {
                 if (!rating) {
                     continue;
                 }
-                const std::vector<double> weights = brute(team, result, c.evidence, c.hypothesis,
-                                                          *rating);
+                const std::vector<double> weights =
+                    brute(team, result, c.evidence, c.hypothesis, *rating);
                 const std::vector<std::size_t> after = orderByWeight(weights);
                 const double margin = weights[after[0]] - weights[after[1]];
                 matters = matters || after[0] != leader || (base >= 3 && margin < 3);
@@ -330,9 +342,9 @@ TEST(Comparison, JsonFormHasTheCommandsKeysAndRatingForms) {
         keys.push_back(key);
     }
     // nlohmann sorts keys; the writer's own order is checked through the command.
-    EXPECT_EQ(keys, (std::vector<std::string>{"agreement", "analysts", "cells", "evidence",
-                                              "hypotheses", "leaders", "matter", "onlyIn", "team",
-                                              "weights"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"agreement", "analysts", "cells", "evidence", "hypotheses",
+                                        "leaders", "matter", "onlyIn", "team", "weights"}));
     EXPECT_EQ(json["cells"][1]["ratings"], nlohmann::json::parse(R"(["noBearing", "missing"])"));
     EXPECT_EQ(json["hypotheses"], nlohmann::json::parse("[[0, 0], [1, null]]"));
     EXPECT_EQ(json["weights"][1][1], nullptr);

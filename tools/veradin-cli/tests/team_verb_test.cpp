@@ -52,7 +52,8 @@ class Team : public Cli {
     json copyArg(const std::string& label, const std::string& file) {
         CliRun loaded = run("call load_project " + quoted(json{{"path", file}}.dump()));
         EXPECT_EQ(loaded.status, 0) << loaded.err;
-        return json{{"label", label}, {"matrix", json::parse(loaded.out)["project"]["matrices"][0]}};
+        return json{{"label", label},
+                    {"matrix", json::parse(loaded.out)["project"]["matrices"][0]}};
     }
 
     json project_;
