@@ -112,8 +112,11 @@ void writeEvidence(JsonWriter& out, const Evidence& row) {
     out.string(gradeName(row.relevance));
     out.key("flag");
     out.string(flagName(row.flag));
-    out.key("indicator");
-    out.boolean(row.indicator);
+    // Only on an indicator: every other row keeps the form it has always had.
+    if (row.indicator) {
+        out.key("indicator");
+        out.boolean(true);
+    }
     out.key("values");
     out.beginArray();
     for (const auto& value : row.values) {

@@ -97,8 +97,8 @@ TEST(JsonForm, WritesEveryFieldInRecordOrder) {
               R"("columns":[],"hypotheses":[{"attributes":[["n","v"]],"name":"H","extra":[]}],)"
               R"("evidence":[{"attributes":[],"number":"","code":"","name":"","date":"",)"
               R"("time":"","link":"","notes":"","type":"","credibility":"medium",)"
-              R"("relevance":"medium","flag":"none","indicator":false,"values":[null],)"
-              R"("extra":[]}],"ratingsQuestion":"legacyConsistency","veradinAttributes":[],)"
+              R"("relevance":"medium","flag":"none","values":[null],"extra":[]}],)"
+              R"("ratingsQuestion":"legacyConsistency","veradinAttributes":[],)"
               R"("veradinExtra":[],"extra":[]}],"extra":[]})");
 }
 
@@ -116,6 +116,12 @@ TEST(JsonForm, ARowWithoutTheIndicatorKeyIsEvidence) {
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_FALSE(decoded.value().evidence[0].indicator);
     EXPECT_TRUE(decoded.value().evidence[1].indicator);
+    // Written back the same way: the key only on the indicator, after the flag.
+    Project project;
+    project.matrices.push_back(decoded.value());
+    const std::string again = toJsonText(project);
+    EXPECT_EQ(again.find(R"("indicator")"), again.rfind(R"("indicator")"));
+    EXPECT_NE(again.find(R"("flag":"none","indicator":true,"values")"), std::string::npos);
 }
 
 TEST(JsonForm, ExtraKeysAreDroppedAndCustomColorsMayBeAbsent) {
