@@ -1,5 +1,6 @@
 #include "score/decisive_rows.hpp"
 
+#include "score/weight_tally.hpp"
 #include "score/weights.hpp"
 
 #include <limits>
@@ -39,42 +40,20 @@ double leadMargin(const std::vector<double>& scores) {
     return first - second;
 }
 
-namespace {
-
-// Every cell's contribution to its column's sum, row by row, computed once with the very
-// operations of weightOfEvidence. A not-applicable cell holds +0.0: adding it leaves every
-// sum unchanged, because sums start at +0.0 and only ever go down, so none is ever -0.0.
-class ContributionGrid {
-  public:
-    explicit ContributionGrid(const ScoreInput& input)
-        : columns_(input.hypothesisCount), cells_(input.rows.size() * columns_, 0.0) {
-        const CellContributions contributions = CellContributions::make();
-        double* out = cells_.data();
-        for (const ScoreRow& row : input.rows) {
-            for (std::size_t i = 0; i < columns_; ++i) {
-                if (const CellValue& cell = row.values[i]) {
-                    out[i] = contributions.of(*cell, row.credibility, row.relevance);
-                }
-            }
-            out += columns_;
+double leadMargin(const std::vector<WeightTally>& tallies) {
+    const std::vector<double> sums = decibansOf(tallies);
+    if (sums.size() < 2) {
+        return 0.0;
+    }
+    const std::size_t first = *leaderOf(sums);
+    std::size_t second = first == 0 ? 1 : 0;
+    for (std::size_t i = second + 1; i < sums.size(); ++i) {
+        if (i != first && sums[i] > sums[second]) {
+            second = i;
         }
     }
-
-    // sums[i] = cell + sums[i] for every column of the row, as weightOfEvidence adds.
-    void addRow(std::size_t row, std::vector<double>& sums) const {
-        const double* cells = cells_.data() + row * columns_;
-        double* target = sums.data();
-        for (std::size_t i = 0; i < columns_; ++i) {
-            target[i] = cells[i] + target[i];
-        }
-    }
-
-  private:
-    std::size_t columns_;
-    std::vector<double> cells_;
-};
-
-} // namespace
+    return tallies[first].decibansAbove(tallies[second]);
+}
 
 Result<DecisiveRowsResult, DocumentError> computeDecisiveRows(const Matrix& matrix,
                                                               double thresholdDb) {
@@ -85,33 +64,27 @@ Result<DecisiveRowsResult, DocumentError> computeDecisiveRows(const Matrix& matr
     const ScoreInput& input = built.value();
     const std::size_t hypothesisCount = input.hypothesisCount;
     const std::size_t rowCount = input.rows.size();
-    const ContributionGrid grid(input);
-
-    std::vector<double> full(hypothesisCount, 0.0);
-    for (std::size_t row = 0; row < rowCount; ++row) {
-        grid.addRow(row, full);
+    std::vector<WeightTally> full(hypothesisCount);
+    for (const ScoreRow& row : input.rows) {
+        addRow(row, full);
     }
-    const std::optional<std::size_t> fullLeader = leaderOf(full);
+    const std::optional<std::size_t> fullLeader = leaderOf(decibansOf(full));
 
     DecisiveRowsResult result;
     result.thresholdDb = thresholdDb;
     result.all.reserve(rowCount);
-    // Without row w the sums go through rows 0..w-1 and then w+1..R-1 in order. The first
-    // part is the same for every later w, so it is carried along instead of being rebuilt;
-    // the additions, and so the doubles, are exactly those of a fresh sum.
-    std::vector<double> before(hypothesisCount, 0.0);
-    std::vector<double> sums(hypothesisCount);
+    // The tallies are exact counts, so the full tally less row w's is exactly the tally of
+    // the other rows, and gives the doubles a fresh sum over them would.
+    std::vector<WeightTally> without;
     for (std::size_t removed = 0; removed < rowCount; ++removed) {
-        sums = before;
-        for (std::size_t row = removed + 1; row < rowCount; ++row) {
-            grid.addRow(row, sums);
-        }
+        without = full;
+        addRow(input.rows[removed], without, -1);
+        const std::vector<double> sums = decibansOf(without);
         const std::optional<std::size_t> leader = leaderOf(sums);
         result.all.push_back(DecisiveRow{.row = input.rows[removed].evidence,
                                          .leader = leader,
-                                         .margin = leadMargin(sums),
+                                         .margin = leadMargin(without),
                                          .flips = leader != fullLeader});
-        grid.addRow(removed, before);
     }
 
     for (const DecisiveRow& entry : result.all) {

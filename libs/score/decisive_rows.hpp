@@ -5,6 +5,7 @@
 // threshold, are the ones the lead depends on.
 
 #include "score/score_input.hpp"
+#include "score/weight_tally.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -46,6 +47,11 @@ std::optional<std::size_t> leaderOf(const std::vector<double>& scores);
 
 // The largest score minus the second largest (0 when they are equal); 0 for fewer than two.
 double leadMargin(const std::vector<double>& scores);
+
+// The same for the tallies' sums, taken from the counts: the leading tally (leaderOf) less
+// the runner-up's, so that margins equal in exact arithmetic are equal doubles and a tie at
+// the top is +0.0. The margin every analysis reports.
+double leadMargin(const std::vector<WeightTally>& tallies);
 
 // Leaves each row out in turn. An entry is decisive when its leader differs from the full
 // matrix's, or when there are at least two hypotheses and thresholdDb > margin (strictly, so

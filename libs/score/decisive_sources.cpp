@@ -4,6 +4,10 @@
 #include "score/score_engine.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <numeric>
 #include <unordered_map>
 
 namespace veradin {
@@ -65,6 +69,51 @@ std::vector<SourceRows> groupBySource(const Matrix& matrix, const ScoreInput& in
     return sources;
 }
 
+// Each source counted once: every row of a source with k rows at 1/k of its weight. The
+// counts are scaled by D / k, D the least common multiple of the sizes, so that the sums stay
+// exact and sources equal once counted tie. D stays small unless the shared sources come in
+// very many sizes; should it outgrow the counts, the rows of each size are summed apart and
+// their sums divided by the size, smallest size first.
+CountedOnce countedOnce(const ScoreInput& input, const std::vector<SourceRows>& sources) {
+    const std::size_t hypothesisCount = input.hypothesisCount;
+    std::vector<std::int64_t> share(input.rows.size(), 1);
+    // A cell adds at most 8 units, times D / k <= D.
+    const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 8 /
+                               static_cast<std::int64_t>(std::max<std::size_t>(1, share.size()));
+    std::int64_t common = 1;
+    bool exact = true;
+    for (const SourceRows& source : sources) {
+        const auto size = static_cast<std::int64_t>(source.rows.size());
+        for (std::size_t row : source.rows) {
+            share[row] = size;
+        }
+        const std::int64_t factor = size / std::gcd(common, size);
+        exact = exact && common <= limit / factor;
+        if (exact) {
+            common *= factor;
+        }
+    }
+    if (exact) {
+        std::vector<WeightTally> tallies(hypothesisCount);
+        for (std::size_t row = 0; row < input.rows.size(); ++row) {
+            addRow(input.rows[row], tallies, common / share[row]);
+        }
+        return CountedOnce{leaderOf(decibansOf(tallies)),
+                           leadMargin(tallies) / static_cast<double>(common)};
+    }
+    std::map<std::int64_t, std::vector<WeightTally>> bySize;
+    for (std::size_t row = 0; row < input.rows.size(); ++row) {
+        addRow(input.rows[row], bySize.try_emplace(share[row], hypothesisCount).first->second);
+    }
+    std::vector<double> sums(hypothesisCount, 0.0);
+    for (const auto& [size, tallies] : bySize) {
+        for (std::size_t h = 0; h < hypothesisCount; ++h) {
+            sums[h] = tallies[h].decibans() / static_cast<double>(size) + sums[h];
+        }
+    }
+    return CountedOnce{leaderOf(sums), leadMargin(sums)};
+}
+
 } // namespace
 
 std::string sourceKey(std::string_view link) {
@@ -99,60 +148,33 @@ Result<DecisiveSourcesResult, DocumentError> computeDecisiveSources(const Matrix
     if (!built) {
         return std::move(built).takeError();
     }
-    ScoreInput& input = built.value();
+    const ScoreInput& input = built.value();
     const std::size_t hypothesisCount = input.hypothesisCount;
     const std::vector<SourceRows> sources = groupBySource(matrix, input);
 
     DecisiveSourcesResult result;
-    result.leader = leaderOf(weightOfEvidence(input));
-
-    // Every row of a source with k rows at 1/k of its weight.
+    const std::vector<WeightTally> full = weightTallies(input);
+    result.leader = leaderOf(decibansOf(full));
     for (const SourceRows& source : sources) {
         if (source.rows.size() >= 2) {
             ++result.sharedSources;
             result.sharedRows += source.rows.size();
-            const double weight = 1.0 / static_cast<double>(source.rows.size());
-            for (std::size_t row : source.rows) {
-                input.rows[row].weight = weight;
-            }
         }
     }
-    const std::vector<double> once = weightOfEvidence(input);
-    result.countedOnce = CountedOnce{leaderOf(once), leadMargin(once)};
-    for (ScoreRow& row : input.rows) {
-        row.weight = 1.0;
-    }
+    result.countedOnce = countedOnce(input, sources);
 
-    // A source of one row is that row left out, which "Which evidence is decisive?" does for
-    // every row at once, with the same doubles as a rescoring. Past a ninth of the rows that is
-    // faster than rescoring once for each of them.
-    const std::size_t singleRows = static_cast<std::size_t>(std::count_if(
-        sources.begin(), sources.end(), [](const SourceRows& s) { return s.rows.size() == 1; }));
-    std::optional<DecisiveRowsResult> alone;
-    if (singleRows * 9 > input.rows.size()) {
-        alone = computeDecisiveRows(matrix, kDecisiveSourceDb).value();
-    }
-    // Without each source in turn: its rows weigh nothing, the others count in full.
+    // Without each source in turn: the full tallies less its rows, exactly the tallies of
+    // the others.
+    std::vector<WeightTally> without;
     for (const SourceRows& source : sources) {
         DecisiveSource entry{.source = source.source};
+        without = full;
         for (std::size_t row : source.rows) {
             entry.evidence.push_back(input.rows[row].evidence);
+            addRow(input.rows[row], without, -1);
         }
-        if (alone && source.rows.size() == 1) {
-            const DecisiveRow& row = alone->all[source.rows.front()];
-            entry.leader = row.leader;
-            entry.marginDb = row.margin;
-        } else {
-            for (std::size_t row : source.rows) {
-                input.rows[row].weight = 0.0;
-            }
-            const std::vector<double> sums = weightOfEvidence(input);
-            for (std::size_t row : source.rows) {
-                input.rows[row].weight = 1.0;
-            }
-            entry.leader = leaderOf(sums);
-            entry.marginDb = leadMargin(sums);
-        }
+        entry.leader = leaderOf(decibansOf(without));
+        entry.marginDb = leadMargin(without);
         entry.changesLeader = entry.leader != result.leader;
         entry.underThreeDb = hypothesisCount >= 2 && kDecisiveSourceDb > entry.marginDb;
         if (source.rows.size() >= 2 || entry.changesLeader || entry.underThreeDb) {

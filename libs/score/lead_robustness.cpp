@@ -1,6 +1,7 @@
 #include "score/lead_robustness.hpp"
 
 #include "score/score_engine.hpp"
+#include "score/weight_tally.hpp"
 #include "score/weights.hpp"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ struct Candidate {
     bool inLeaderColumn = false;
     Rating from = Rating::noBearing;
     Rating to = Rating::noBearing;
-    // The cell's place among its column's rated cells.
-    std::size_t term = 0;
+    // The grade sum of the cell's row.
+    std::size_t gradeSum = 0;
 };
 
 // Taken first: the larger gain, then the lower evidence index, then the leader's column.
@@ -97,27 +98,15 @@ struct Columns {
     }
 };
 
-// One column's rated cells in document order, each with what it adds to the column's sum as
-// rated and once changed, and the changes that column offers, in the order they are taken.
+// One column's tally as rated, and the changes that column offers, in the order they are
+// taken.
 struct ColumnTerms {
-    std::vector<double> asRated;
-    std::vector<double> changed;
+    WeightTally asRated;
     std::vector<Candidate> candidates;
-
-    // The column's weight of evidence when the cells whose change comes before `taken` in
-    // the merged order are changed: the same additions, in the same order, as
-    // weightOfEvidence.
-    double sumAfter(std::size_t taken, const std::vector<std::size_t>& takenAt) const {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < asRated.size(); ++i) {
-            sum = (takenAt[i] < taken ? changed[i] : asRated[i]) + sum;
-        }
-        return sum;
-    }
 };
 
-ColumnTerms collectColumn(const Columns& columns, std::size_t hypothesis,
-                          const CellContributions& table, const GainTable& gains, bool leader) {
+ColumnTerms collectColumn(const Columns& columns, std::size_t hypothesis, const GainTable& gains,
+                          bool leader) {
     ColumnTerms column;
     std::vector<Candidate> found;
     // Candidates per place of their gain, counted to find where each place starts.
@@ -130,12 +119,10 @@ ColumnTerms collectColumn(const Columns& columns, std::size_t hypothesis,
         }
         const std::size_t sum = columns.gradeSums[evidence];
         const std::size_t rating = ratingIndex(*cell);
-        const std::size_t term = column.asRated.size();
-        column.asRated.push_back(table.weighted[sum][rating]);
-        column.changed.push_back(table.weighted[sum][ratingIndex(gains.target)]);
+        column.asRated.add(*cell, sum);
         if (*cell != gains.target) {
             found.push_back(
-                Candidate{gains.gain[sum][rating], evidence, leader, *cell, gains.target, term});
+                Candidate{gains.gain[sum][rating], evidence, leader, *cell, gains.target, sum});
             ++starts[gains.place[sum][rating] + 1];
         }
     }
@@ -157,7 +144,7 @@ Challenger challengerOf(std::size_t leader, std::size_t hypothesis,
                         const ColumnTerms& challengerColumn) {
     Challenger challenger;
     challenger.hypothesis = hypothesis;
-    challenger.behindDb = absolute[leader] - absolute[hypothesis];
+    challenger.behindDb = leaderColumn.asRated.decibansAbove(challengerColumn.asRated);
 
     // The difference between the two sums is a sum of independent cell terms, and a change
     // alters only its own cell's term, by its gain. Any n changes therefore close the gap by
@@ -169,22 +156,25 @@ Challenger challengerOf(std::size_t leader, std::size_t hypothesis,
                challengerColumn.candidates.begin(), challengerColumn.candidates.end(),
                std::back_inserter(taken), takenBefore);
 
-    std::vector<std::size_t> leaderTakenAt(leaderColumn.asRated.size(), never);
-    std::vector<std::size_t> challengerTakenAt(challengerColumn.asRated.size(), never);
-    for (std::size_t position = 0; position < taken.size(); ++position) {
-        const Candidate& change = taken[position];
-        (change.inLeaderColumn ? leaderTakenAt : challengerTakenAt)[change.term] = position;
-    }
-
-    // Scored afresh as the engine scores, the two columns summed with the changes in place.
+    // Scored as the engine scores: the two columns' tallies with the first `count` changes
+    // made.
     std::vector<double> sums = absolute;
     auto overtakes = [&](std::size_t count) {
-        sums[leader] = leaderColumn.sumAfter(count, leaderTakenAt);
-        sums[hypothesis] = challengerColumn.sumAfter(count, challengerTakenAt);
+        WeightTally leaderTally = leaderColumn.asRated;
+        WeightTally challengerTally = challengerColumn.asRated;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Candidate& change = taken[i];
+            WeightTally& tally = change.inLeaderColumn ? leaderTally : challengerTally;
+            tally.remove(change.from, change.gradeSum);
+            tally.add(change.to, change.gradeSum);
+        }
+        sums[leader] = leaderTally.decibans();
+        sums[hypothesis] = challengerTally.decibans();
         return rankedBefore(relativeScores(sums), hypothesis, leader);
     };
-    // Each further change lowers a leader term or raises a challenger term, and rounding is
-    // monotone, so the leader's sum only falls and the challenger's only rises as the prefix
+    // Each further change lowers the leader's exact sum or raises the challenger's, by at
+    // least the smallest gain (half a deciban), far more than a tally's double is off its
+    // exact sum, so the leader's sum only falls and the challenger's only rises as the prefix
     // grows: once the challenger is ranked ahead it stays ahead, and the shortest prefix can
     // be searched for. The gains added up until they reach the gap give a first guess, nearly
     // always right or one off; the engine's scoring decides. No change leaves the leader
@@ -246,21 +236,22 @@ Result<LeadRobustness, DocumentError> computeLeadRobustness(const Matrix& matrix
     if (input.hypothesisCount == 0) {
         return result;
     }
-    const std::vector<double> absolute = weightOfEvidence(input);
-    const std::size_t leader = orderByWeight(relativeScores(absolute)).front();
+    const std::vector<WeightTally> tallies = weightTallies(input);
+    const std::vector<double> absolute = decibansOf(tallies);
+    const std::size_t leader = orderByWeight(relativeScores(tallies)).front();
     result.leader = leader;
 
     const CellContributions table = CellContributions::make();
     const GainTable leaderGains = GainTable::make(true, table);
     const GainTable challengerGains = GainTable::make(false, table);
     const Columns columns(input);
-    const ColumnTerms leaderColumn = collectColumn(columns, leader, table, leaderGains, true);
+    const ColumnTerms leaderColumn = collectColumn(columns, leader, leaderGains, true);
     result.challengers.reserve(input.hypothesisCount - 1);
     for (std::size_t hypothesis = 0; hypothesis < input.hypothesisCount; ++hypothesis) {
         if (hypothesis != leader) {
             result.challengers.push_back(
                 challengerOf(leader, hypothesis, absolute, leaderColumn,
-                             collectColumn(columns, hypothesis, table, challengerGains, false)));
+                             collectColumn(columns, hypothesis, challengerGains, false)));
         }
     }
     std::sort(result.challengers.begin(), result.challengers.end(), easierToPutAhead);

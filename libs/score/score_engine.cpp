@@ -1,9 +1,9 @@
 #include "score/score_engine.hpp"
 
+#include "score/weight_tally.hpp"
 #include "score/weights.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -11,31 +11,23 @@
 
 namespace veradin {
 
-std::vector<double> weightOfEvidence(const ScoreInput& input) {
+std::vector<WeightTally> weightTallies(const ScoreInput& input) {
     const std::size_t count = input.hypothesisCount;
-    const CellContributions contributions = CellContributions::make();
-    std::vector<double> sums(count, 0.0);
-    std::array<double, ratingCount> scaled{};
+    std::vector<WeightTally> tallies(count);
     for (const ScoreRow& row : input.rows) {
         assert(row.values.size() == count);
-        if (row.weight == 0.0) {
-            continue;
-        }
-        const auto* table = &contributions.weighted[gradeSum(row.credibility, row.relevance)];
-        if (row.weight != 1.0) {
-            for (std::size_t r = 0; r < ratingCount; ++r) {
-                scaled[r] = (*table)[r] * row.weight;
-            }
-            table = &scaled;
-        }
-        const auto& byRating = *table;
+        const std::size_t sum = gradeSum(row.credibility, row.relevance);
         for (std::size_t i = 0; i < count; ++i) {
             if (const CellValue& cell = row.values[i]) {
-                sums[i] = byRating[ratingIndex(*cell)] + sums[i];
+                tallies[i].add(*cell, sum);
             }
         }
     }
-    return sums;
+    return tallies;
+}
+
+std::vector<double> weightOfEvidence(const ScoreInput& input) {
+    return decibansOf(weightTallies(input));
 }
 
 std::vector<double> relativeScores(const std::vector<double>& absolute) {
@@ -49,6 +41,22 @@ std::vector<double> relativeScores(const std::vector<double>& absolute) {
     relative.reserve(absolute.size());
     for (double score : absolute) {
         relative.push_back(score - largest);
+    }
+    return relative;
+}
+
+std::vector<double> relativeScores(const std::vector<WeightTally>& tallies) {
+    const std::vector<double> absolute = decibansOf(tallies);
+    std::size_t leading = 0;
+    for (std::size_t i = 1; i < absolute.size(); ++i) {
+        if (absolute[i] > absolute[leading]) {
+            leading = i;
+        }
+    }
+    std::vector<double> relative;
+    relative.reserve(tallies.size());
+    for (const WeightTally& tally : tallies) {
+        relative.push_back(tally.decibansAbove(tallies[leading]));
     }
     return relative;
 }
@@ -79,21 +87,26 @@ std::vector<std::int32_t> inconsistencyScore(const ScoreInput& input) {
 
 std::vector<double> weightedInconsistency(const ScoreInput& input) {
     const std::size_t count = input.hypothesisCount;
-    std::vector<double> sums(count, 0.0);
+    // Every legacy weight is a whole number of thousandths, so the sums are kept in
+    // thousandths, exactly, and divided once: equal sums are equal doubles whatever the order
+    // of the rows, and each is the double nearest its three-decimal value. A hypothesis
+    // without refuting cells is +0.0.
+    std::vector<std::int64_t> thousandths(count, 0);
     for (const ScoreRow& row : input.rows) {
         assert(row.values.size() == count);
-        const double weight = legacyWeight(row.credibility, row.relevance);
+        const std::int64_t weight = legacyWeightThousandths(row.credibility, row.relevance);
         for (std::size_t i = 0; i < count; ++i) {
             if (row.values[i] == Rating::veryUnexpected) {
-                sums[i] = sums[i] + (weight + weight);
+                thousandths[i] += weight + weight;
             } else if (row.values[i] == Rating::unexpected) {
-                sums[i] = sums[i] + weight;
+                thousandths[i] += weight;
             }
         }
     }
-    // A hypothesis without refuting cells ends as -0.0, which shows as 0.
-    for (double& sum : sums) {
-        sum = -sum;
+    std::vector<double> sums;
+    sums.reserve(count);
+    for (std::int64_t sum : thousandths) {
+        sums.push_back(static_cast<double>(-sum) / 1000.0);
     }
     return sums;
 }
@@ -169,8 +182,9 @@ Result<ScoreResult, DocumentError> computeScores(const Matrix& matrix) {
         return std::move(input).takeError();
     }
     ScoreResult result;
-    result.absolute = weightOfEvidence(input.value());
-    result.relative = relativeScores(result.absolute);
+    const std::vector<WeightTally> tallies = weightTallies(input.value());
+    result.absolute = decibansOf(tallies);
+    result.relative = relativeScores(tallies);
     result.legacy = inconsistencyScore(input.value());
     result.legacyWeighted = weightedInconsistency(input.value());
     // Per document row: an indicator, which counts in nothing, has none (NaN, null in JSON).

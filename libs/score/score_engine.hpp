@@ -1,10 +1,13 @@
 #pragma once
 
-// The score engine: pure arithmetic over a matrix's ratings. Every sum is built in document
-// order with the same operations, so one matrix always gives the same doubles.
+// The score engine: pure arithmetic over a matrix's ratings. Sums are kept exactly (whole
+// counts, see weight_tally.hpp) and turned into doubles once, so one matrix always gives the
+// same doubles and sums that are equal in exact arithmetic are equal doubles: ties are ties
+// whatever the order of the rows.
 
 #include "score/score_input.hpp"
 #include "score/score_result.hpp"
+#include "score/weight_tally.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,18 +15,26 @@
 
 namespace veradin {
 
-// Each hypothesis's weight of evidence in decibans: over the rows in order,
-// sum = (log10(L) * 10) * rowFactor + sum for every rated cell. A row whose weight is not 1
-// adds ((log10(L) * 10) * rowFactor) * weight instead, and one of weight 0 adds nothing.
+// Each hypothesis's rated cells, counted exactly.
+std::vector<WeightTally> weightTallies(const ScoreInput& input);
+
+// Each hypothesis's weight of evidence in decibans: the sum of (log10(L) * 10) * rowFactor
+// over its rated cells, as its WeightTally gives it.
 std::vector<double> weightOfEvidence(const ScoreInput& input);
 
 // Each score minus the largest (NaN skipped when finding it): the leader gets exactly 0.
 std::vector<double> relativeScores(const std::vector<double>& absolute);
 
+// The same from the tallies: each tally less the leading one (the first of the largest
+// sums), from the counts, so that gaps equal in exact arithmetic are equal doubles; every
+// leader gets exactly +0.0.
+std::vector<double> relativeScores(const std::vector<WeightTally>& tallies);
+
 // The older tool's count, negated: 2 per veryUnexpected cell, 1 per unexpected cell.
 std::vector<std::int32_t> inconsistencyScore(const ScoreInput& input);
 
-// The count above with each cell weighted by its row's legacyWeight, negated.
+// The count above with each cell weighted by its row's legacyWeight, negated: the exact sum
+// in thousandths divided by 1000, so never -0.0.
 std::vector<double> weightedInconsistency(const ScoreInput& input);
 
 // Per row of the input: the largest minus the smallest deciban value of its rated cells,

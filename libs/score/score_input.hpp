@@ -21,9 +21,6 @@ struct ScoreRow {
     Grade relevance = Grade::medium;
     // The row's index among the matrix's evidence rows, indicators included.
     std::size_t evidence = 0;
-    // How much of its weight of evidence the row counts with: 1 in full, 0 not at all. Analyses
-    // that ask "what if" set it; only the weight of evidence reads it.
-    double weight = 1.0;
     bool operator==(const ScoreRow&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "score/watch_indicators.hpp"
 
 #include "score/score_engine.hpp"
+#include "score/weight_tally.hpp"
 #include "score/weights.hpp"
 
 #include <algorithm>
@@ -10,37 +11,20 @@ namespace veradin {
 
 namespace {
 
-// Every cell's contribution to its column's sum, for every row of the matrix, indicators
-// included, computed with the operations of weightOfEvidence. A not-applicable cell holds
-// +0.0, which leaves any sum unchanged: sums start at +0.0 and only go down.
-class CellGrid {
-  public:
-    CellGrid(const Matrix& matrix, const CellContributions& table)
-        : columns_(matrix.hypotheses.size()), cells_(matrix.evidence.size() * columns_, 0.0) {
-        double* out = cells_.data();
-        for (const Evidence& row : matrix.evidence) {
-            for (std::size_t i = 0; i < columns_; ++i) {
-                if (const CellValue& cell = row.values[i]) {
-                    out[i] = table.of(*cell, row.credibility, row.relevance);
-                }
-            }
-            out += columns_;
+// Adds each rated cell of the row to its column's tally.
+void addRow(const std::vector<CellValue>& values, Grade credibility, Grade relevance,
+            std::vector<WeightTally>& tallies) {
+    const std::size_t sum = gradeSum(credibility, relevance);
+    for (std::size_t i = 0; i < tallies.size(); ++i) {
+        if (const CellValue& cell = values[i]) {
+            tallies[i].add(*cell, sum);
         }
     }
+}
 
-    // sums[i] = cell + sums[i] for every column, as weightOfEvidence adds.
-    void addRow(std::size_t row, std::vector<double>& sums) const {
-        const double* cells = cells_.data() + row * columns_;
-        double* target = sums.data();
-        for (std::size_t i = 0; i < columns_; ++i) {
-            target[i] = cells[i] + target[i];
-        }
-    }
-
-  private:
-    std::size_t columns_;
-    std::vector<double> cells_;
-};
+void addRow(const Evidence& row, std::vector<WeightTally>& tallies) {
+    addRow(row.values, row.credibility, row.relevance, tallies);
+}
 
 struct Standing {
     std::optional<std::size_t> leader;
@@ -48,17 +32,18 @@ struct Standing {
     double marginDb = 0.0;
 };
 
-// Who leads and who follows as the score rows rank them, and the lead in absolute weight.
-Standing standingOf(const std::vector<double>& sums) {
+// Who leads and who follows as the score rows rank them, and the lead in absolute weight,
+// taken from the counts so that equal leads are equal doubles.
+Standing standingOf(const std::vector<WeightTally>& tallies) {
     Standing standing;
-    if (sums.empty()) {
+    if (tallies.empty()) {
         return standing;
     }
-    const std::vector<std::size_t> order = orderByWeight(relativeScores(sums));
+    const std::vector<std::size_t> order = orderByWeight(relativeScores(tallies));
     standing.leader = order[0];
     if (order.size() >= 2) {
         standing.runnerUp = order[1];
-        standing.marginDb = sums[order[0]] - sums[order[1]];
+        standing.marginDb = tallies[order[0]].decibansAbove(tallies[order[1]]);
     }
     return standing;
 }
@@ -83,17 +68,9 @@ Result<IndicatorsToWatch, DocumentError> computeIndicatorsToWatch(const Matrix& 
     }
     const std::size_t hypothesisCount = matrix.hypotheses.size();
     const std::size_t rowCount = matrix.evidence.size();
-    const CellContributions table = CellContributions::make();
-    const CellGrid grid(matrix, table);
-
-    std::vector<std::size_t> counted;
-    counted.reserve(built.value().rows.size());
+    std::vector<WeightTally> now(hypothesisCount);
     for (const ScoreRow& row : built.value().rows) {
-        counted.push_back(row.evidence);
-    }
-    std::vector<double> now(hypothesisCount, 0.0);
-    for (std::size_t row : counted) {
-        grid.addRow(row, now);
+        addRow(row.values, row.credibility, row.relevance, now);
     }
     const Standing standing = standingOf(now);
 
@@ -101,25 +78,16 @@ Result<IndicatorsToWatch, DocumentError> computeIndicatorsToWatch(const Matrix& 
     result.leader = standing.leader;
     result.marginDb = standing.marginDb;
 
-    // With indicator w seen, the sums run over the counted rows before w, w itself, then the
-    // counted rows after it, in document order. The part before w only grows as w moves down,
-    // so it is carried along; the doubles are exactly those of a fresh sum.
-    std::vector<double> before(hypothesisCount, 0.0);
-    std::vector<double> sums(hypothesisCount);
-    std::size_t next = 0; // the first counted row not yet in `before`
+    // With indicator w seen, the tallies are those of now with w's cells added: the counts
+    // are exact, so that is the matrix scored afresh with w counted.
+    std::vector<WeightTally> seenTallies;
     for (std::size_t w = 0; w < rowCount; ++w) {
         if (!matrix.evidence[w].indicator) {
             continue;
         }
-        for (; next < counted.size() && counted[next] < w; ++next) {
-            grid.addRow(counted[next], before);
-        }
-        sums = before;
-        grid.addRow(w, sums);
-        for (std::size_t k = next; k < counted.size(); ++k) {
-            grid.addRow(counted[k], sums);
-        }
-        const Standing seen = standingOf(sums);
+        seenTallies = now;
+        addRow(matrix.evidence[w], seenTallies);
+        const Standing seen = standingOf(seenTallies);
         WatchedIndicator entry;
         entry.evidence = w;
         entry.leader = seen.leader;
@@ -127,7 +95,7 @@ Result<IndicatorsToWatch, DocumentError> computeIndicatorsToWatch(const Matrix& 
         entry.changesLeader = seen.leader != standing.leader;
         entry.shifts.reserve(hypothesisCount);
         for (std::size_t i = 0; i < hypothesisCount; ++i) {
-            entry.shifts.push_back(sums[i] - now[i]);
+            entry.shifts.push_back(seenTallies[i].decibansAbove(now[i]));
         }
         result.indicators.push_back(std::move(entry));
     }
@@ -142,14 +110,10 @@ Result<IndicatorsToWatch, DocumentError> computeIndicatorsToWatch(const Matrix& 
         separator.ratings.assign(hypothesisCount, std::nullopt);
         separator.ratings[*standing.leader] = Rating::veryUnexpected;
         separator.ratings[*standing.runnerUp] = Rating::veryExpected;
-        // Added after the last row: the sums so far, then its two rated cells.
-        sums = now;
-        for (std::size_t i = 0; i < hypothesisCount; ++i) {
-            if (const CellValue& cell = separator.ratings[i]) {
-                sums[i] = table.of(*cell, separator.credibility, separator.relevance) + sums[i];
-            }
-        }
-        const Standing separated = standingOf(sums);
+        // Added after the last row.
+        seenTallies = now;
+        addRow(separator.ratings, separator.credibility, separator.relevance, seenTallies);
+        const Standing separated = standingOf(seenTallies);
         separator.leader = *separated.leader;
         separator.marginDb = separated.marginDb;
         result.separator = std::move(separator);

@@ -29,32 +29,22 @@ double rowFactor(Grade credibility, Grade relevance) {
     return std::exp2(exponent * 0.5);
 }
 
-double legacyWeight(Grade credibility, Grade relevance) {
-    static constexpr std::array<double, gradeSumCount> table{0.5, 0.707, 1.0, 1.414, 2.0};
+std::int64_t legacyWeightThousandths(Grade credibility, Grade relevance) {
+    static constexpr std::array<std::int64_t, gradeSumCount> table{500, 707, 1000, 1414, 2000};
     return table[gradeSum(credibility, relevance)];
+}
+
+double legacyWeight(Grade credibility, Grade relevance) {
+    return static_cast<double>(legacyWeightThousandths(credibility, relevance)) / 1000.0;
 }
 
 CellContributions CellContributions::make() {
     static constexpr std::array<Rating, ratingCount> ratings{
         Rating::veryUnexpected, Rating::unexpected, Rating::noBearing, Rating::expected,
         Rating::veryExpected};
-    // One grade pair for each sum c + r; the factor depends on nothing else.
-    static constexpr std::array<std::array<Grade, 2>, gradeSumCount> pairs{{
-        {Grade::low, Grade::low},
-        {Grade::low, Grade::medium},
-        {Grade::medium, Grade::medium},
-        {Grade::medium, Grade::high},
-        {Grade::high, Grade::high},
-    }};
     CellContributions table;
     for (Rating rating : ratings) {
         table.decibans[ratingIndex(rating)] = ratingDecibans(rating);
-    }
-    for (std::size_t sum = 0; sum < gradeSumCount; ++sum) {
-        const double factor = rowFactor(pairs[sum][0], pairs[sum][1]);
-        for (std::size_t r = 0; r < ratingCount; ++r) {
-            table.weighted[sum][r] = table.decibans[r] * factor;
-        }
     }
     return table;
 }

@@ -6,6 +6,7 @@
 #include "document/model.hpp"
 
 #include <array>
+#include <cstdint>
 
 namespace veradin {
 
@@ -21,6 +22,8 @@ double rowFactor(Grade credibility, Grade relevance);
 // The older tool's weight for the grades: 0.5, 0.707, 1.0, 1.414 or 2.0 by c + r. These are
 // three-decimal constants, deliberately not the row factor's powers of two.
 double legacyWeight(Grade credibility, Grade relevance);
+// The same weight in thousandths (500, 707, 1000, 1414, 2000), for sums kept exactly.
+std::int64_t legacyWeightThousandths(Grade credibility, Grade relevance);
 
 inline constexpr std::size_t ratingCount = 5;
 inline constexpr std::size_t gradeSumCount = 5;
@@ -32,17 +35,11 @@ inline std::size_t gradeSum(Grade credibility, Grade relevance) {
     return static_cast<std::size_t>(credibility) + static_cast<std::size_t>(relevance);
 }
 
-// What one rated cell adds to its column's weight of evidence, for every rating and grade
-// sum: (log10(L) * 10) * rowFactor, the exact operations of the sum, done once per call
-// instead of once per cell.
+// The deciban value of every rating, computed once per call instead of once per cell.
 struct CellContributions {
     std::array<double, ratingCount> decibans{};
-    std::array<std::array<double, ratingCount>, gradeSumCount> weighted{};
 
     static CellContributions make();
-    double of(Rating rating, Grade credibility, Grade relevance) const {
-        return weighted[gradeSum(credibility, relevance)][ratingIndex(rating)];
-    }
 };
 
 } // namespace veradin

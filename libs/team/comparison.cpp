@@ -242,7 +242,8 @@ class MatterAnalysis {
         if (!value || evidence.indicator) {
             return 0.0;
         }
-        return contributions_.of(*value, evidence.credibility, evidence.relevance);
+        return contributions_.decibans[ratingIndex(*value)] *
+               rowFactor(evidence.credibility, evidence.relevance);
     }
 
     // A quick estimate of the option's team weights from each analyst's change of one cell,

@@ -95,13 +95,13 @@ TEST(WatchIndicatorsCommand, AnswersTheWorkedExampleWithTwoIndicators) {
                                R"(["veryUnexpected","expected","veryExpected"])"));
     EXPECT_EQ(fixture.result("watch_indicators", R"({"matrix":)" + withIndicators + "}"),
               R"({"leader":1,"indicators":[)"
-              R"({"evidence":5,"leader":2,"marginDb":5.991747097837763,"changesLeader":true,)"
-              R"("shifts":[-0.4455278942230443,-26.020599913279625,-12.041199826559248]},)"
+              R"({"evidence":5,"leader":2,"marginDb":5.991747097837764,"changesLeader":true,)"
+              R"("shifts":[-0.44552789422304506,-26.020599913279625,-12.041199826559248]},)"
               R"({"evidence":6,"leader":1,"marginDb":4.400380165576551,"changesLeader":false,)"
-              R"("shifts":[-13.010299956639813,-1.249387366082999,-0.22276394711152214]}],)"
+              R"("shifts":[-13.010299956639813,-1.2493873660829993,-0.22276394711152253]}],)"
               R"("separator":{"between":[1,2],"ratings":[null,"veryUnexpected","veryExpected"],)"
               R"("credibility":"high","relevance":"high","leader":2,)"
-              R"("marginDb":17.14189113595092}})");
+              R"("marginDb":17.141891135950925}})");
     // The indicators count in no score: the scores are those of the example itself.
     EXPECT_EQ(replaced(fixture.result("score_matrix", R"({"matrix":)" + withIndicators + "}"),
                        R"(,null,null])", "]"),
@@ -130,10 +130,10 @@ TEST(DecisiveSourcesCommand, AnswersTheWorkedExampleWithOneReportBehindThreeRows
     setLink("No forward fuel", "HTTPS://WIRE.EXAMPLE/report");
     EXPECT_EQ(fixture.result("decisive_sources", R"({"matrix":)" + matrix + "}"),
               R"({"leader":1,"sharedRows":3,"sharedSources":1,)"
-              R"("countedOnce":{"leader":1,"marginDb":4.058172359252724},"sources":[)"
+              R"("countedOnce":{"leader":1,"marginDb":4.058172359252725},"sources":[)"
               R"({"source":"https://Wire.example/report","evidence":[0,2,3],"leader":0,)"
-              R"("marginDb":1.7525558002511263,"changesLeader":true,"underThreeDb":true},)"
-              R"({"source":"","evidence":[4],"leader":1,"marginDb":2.053246837942954,)"
+              R"("marginDb":1.7525558002511261,"changesLeader":true,"underThreeDb":true},)"
+              R"({"source":"","evidence":[4],"leader":1,"marginDb":2.0532468379429534,)"
               R"("changesLeader":false,"underThreeDb":true}]})");
 
     const std::string empty =

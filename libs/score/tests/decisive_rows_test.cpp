@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace veradin {
@@ -34,25 +35,22 @@ std::vector<std::size_t> selectedRows(const DecisiveRowsResult& result) {
     return rows;
 }
 
-// Leave-one-out done the slow, literal way: a fresh input without the row, a fresh sum, and
-// the margin from a sorted copy.
+// Leave-one-out done the slow, literal way: the matrix without the row scored afresh, its
+// leader the first of the order and its margin how far the second is behind.
 std::vector<DecisiveRow> plainLeaveOneOut(const Matrix& matrix) {
-    const ScoreInput input = buildScoreInput(matrix).value();
-    const auto fullLeader = leaderOf(weightOfEvidence(input));
+    const auto fullLeader = leaderOf(computeScores(matrix).value().absolute);
     std::vector<DecisiveRow> entries;
-    for (std::size_t removed = 0; removed < input.rows.size(); ++removed) {
-        ScoreInput reduced{input.hypothesisCount, {}};
-        for (std::size_t row = 0; row < input.rows.size(); ++row) {
-            if (row != removed) {
-                reduced.rows.push_back(input.rows[row]);
-            }
-        }
-        std::vector<double> sums = weightOfEvidence(reduced);
-        const auto leader = leaderOf(sums);
+    for (std::size_t removed = 0; removed < matrix.evidence.size(); ++removed) {
+        Matrix reduced = matrix;
+        reduced.evidence.erase(reduced.evidence.begin() + static_cast<std::ptrdiff_t>(removed));
+        const ScoreResult scores = computeScores(reduced).value();
+        std::optional<std::size_t> leader;
         double margin = 0.0;
-        if (sums.size() >= 2) {
-            std::sort(sums.begin(), sums.end());
-            margin = sums[sums.size() - 1] - sums[sums.size() - 2];
+        if (!scores.order.empty()) {
+            leader = scores.order[0];
+        }
+        if (scores.order.size() >= 2) {
+            margin = 0.0 - scores.relative[scores.order[1]];
         }
         entries.push_back(DecisiveRow{removed, leader, margin, leader != fullLeader});
     }
@@ -107,6 +105,28 @@ TEST(DecisiveRows, EntriesMatchTheLiteralLeaveOneOutBitForBit) {
             EXPECT_EQ(result.all[i].flips, expected[i].flips) << "row " << i;
         }
     }
+}
+
+TEST(DecisiveRows, TiesAndEqualMarginsDoNotDependOnTheOrderOfTheRows) {
+    // H1 and H2 hold the same ratings in another order, so H1 leads the tie; only E3 hands
+    // the lead to H2.
+    const DecisiveRowsResult tie =
+        analyse(matrixOf(2, {row("E1", {VU, U}), row("E2", {U, VE}), row("E3", {VE, VU})}), 3.0);
+    ASSERT_EQ(tie.all.size(), 3u);
+    EXPECT_THAT(tie.all[0].leader, Optional(0u));
+    EXPECT_FALSE(tie.all[0].flips);
+    EXPECT_THAT(tie.all[1].leader, Optional(0u));
+    EXPECT_FALSE(tie.all[1].flips);
+    EXPECT_THAT(tie.all[2].leader, Optional(1u));
+    EXPECT_TRUE(tie.all[2].flips);
+    EXPECT_THAT(selectedRows(tie), ElementsAre(2));
+
+    // In the worked example, E2 and E3 are rated alike under H2 and H3: without either, H2
+    // leads H3 by exactly the full matrix's gap.
+    const DecisiveRowsResult example = analyse(workedExample(), 3.0);
+    const double gap = 0.0 - computeScores(workedExample()).value().relative[2];
+    EXPECT_EQ(bitsOf(example.all[1].margin), bitsOf(gap));
+    EXPECT_EQ(bitsOf(example.all[2].margin), bitsOf(gap));
 }
 
 struct Entry {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 namespace veradin {
 namespace {
@@ -35,11 +36,23 @@ Matrix withLinks(Matrix matrix, const std::vector<std::string>& links) {
 }
 
 // The plain way: a matrix without the rows, scored by computeScores; the leader is the first
-// of the order and the margin comes from a sorted copy of the absolute scores.
+// of the order and the margin how far the second is behind.
 struct Plain {
     std::optional<std::size_t> leader;
     double margin = 0.0;
 };
+
+Plain scoredAsAWhole(const Matrix& matrix) {
+    const ScoreResult scores = computeScores(matrix).value();
+    Plain plain;
+    if (!scores.order.empty()) {
+        plain.leader = scores.order.front();
+    }
+    if (scores.order.size() >= 2) {
+        plain.margin = 0.0 - scores.relative[scores.order[1]];
+    }
+    return plain;
+}
 
 Plain scoredWithout(const Matrix& matrix, const std::vector<std::size_t>& removed) {
     Matrix reduced = matrix;
@@ -49,16 +62,25 @@ Plain scoredWithout(const Matrix& matrix, const std::vector<std::size_t>& remove
             reduced.evidence.push_back(matrix.evidence[row]);
         }
     }
-    const ScoreResult scores = computeScores(reduced).value();
-    Plain plain;
-    if (!scores.order.empty()) {
-        plain.leader = scores.order.front();
+    return scoredAsAWhole(reduced);
+}
+
+// Counted once, by repetition: with D the least common multiple of the sources' sizes, each
+// row of a source with k rows written D / k times, scored, and the margin divided by D.
+Plain countedOnceByRepeating(const Matrix& matrix, const std::vector<std::size_t>& share) {
+    std::size_t common = 1;
+    for (std::size_t k : share) {
+        common = std::lcm(common, k);
     }
-    std::vector<double> sorted = scores.absolute;
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted.size() >= 2) {
-        plain.margin = sorted[sorted.size() - 1] - sorted[sorted.size() - 2];
+    Matrix repeated = matrix;
+    repeated.evidence.clear();
+    for (std::size_t row = 0; row < matrix.evidence.size(); ++row) {
+        for (std::size_t copy = 0; copy < common / share[row]; ++copy) {
+            repeated.evidence.push_back(matrix.evidence[row]);
+        }
     }
+    Plain plain = scoredAsAWhole(repeated);
+    plain.margin /= static_cast<double>(common);
     return plain;
 }
 
@@ -177,9 +199,10 @@ void expectAgreesWithRescoring(const Matrix& matrix,
     }
     EXPECT_EQ(result.sharedRows, sharedRows);
     EXPECT_EQ(result.sharedSources, sharedSources);
-    const std::vector<double> once = countedOnceSums(matrix, share);
-    EXPECT_EQ(result.countedOnce.leader, leaderOf(once));
-    EXPECT_EQ(bitsOf(result.countedOnce.marginDb), bitsOf(leadMargin(once)));
+    const Plain once = countedOnceByRepeating(matrix, share);
+    EXPECT_EQ(result.countedOnce.leader, once.leader);
+    EXPECT_EQ(bitsOf(result.countedOnce.marginDb), bitsOf(once.margin));
+    EXPECT_NEAR(result.countedOnce.marginDb, leadMargin(countedOnceSums(matrix, share)), 1e-9);
 
     // Leader changes first, then the smaller margin, then the earlier first row.
     std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
@@ -301,6 +324,35 @@ TEST(DecisiveSources, TiesGoToTheLowerIndex) {
     EXPECT_TRUE(flat.sources[0].underThreeDb);
 }
 
+TEST(DecisiveSources, CountedOnceIsExact) {
+    // Five copies of one report against H1, counted once, weigh as much as the one row
+    // against H2: a tie, which H1 leads.
+    std::vector<Evidence> rows(5, row("Copy", {U, NA}));
+    rows.push_back(row("Other", {NA, U}));
+    const Matrix matrix =
+        withLinks(matrixOf(2, std::move(rows)), {"wire", "wire", "wire", "wire", "wire"});
+    const DecisiveSourcesResult result = analyse(matrix);
+    EXPECT_THAT(result.leader, Optional(1u));
+    EXPECT_EQ(result.countedOnce, (CountedOnce{0u, 0.0}));
+    EXPECT_EQ(bitsOf(result.countedOnce.marginDb), bitsOf(0.0));
+
+    // Shared sources of 39 sizes, whose least common multiple the counts cannot hold: the
+    // rows of each size are summed apart, and the result is still the counted-once score.
+    Matrix many = randomMatrix(819, 3, 5);
+    std::vector<std::size_t> share;
+    for (std::size_t size = 2, next = 0; size <= 40; ++size) {
+        for (std::size_t copy = 0; copy < size; ++copy, ++next) {
+            many.evidence[next].link = "source " + std::to_string(size);
+            share.push_back(size);
+        }
+    }
+    const DecisiveSourcesResult spread = analyse(many);
+    EXPECT_EQ(spread.sharedSources, 39u);
+    const std::vector<double> once = countedOnceSums(many, share);
+    EXPECT_EQ(spread.countedOnce.leader, leaderOf(once));
+    EXPECT_NEAR(spread.countedOnce.marginDb, leadMargin(once), 1e-9);
+}
+
 TEST(DecisiveSources, WithoutLinksEveryRowIsItsOwnSource) {
     // Then the sources listed are the decisive rows at 3 dB, leader changes first, and
     // counted once is the plain score.
@@ -309,11 +361,11 @@ TEST(DecisiveSources, WithoutLinksEveryRowIsItsOwnSource) {
         const Matrix matrix = randomMatrix(12, 4, seed);
         const DecisiveSourcesResult result = analyse(matrix);
         const DecisiveRowsResult rows = computeDecisiveRows(matrix, kDecisiveSourceDb).value();
-        const std::vector<double> full = computeScores(matrix).value().absolute;
+        const Plain full = scoredAsAWhole(matrix);
         EXPECT_EQ(result.sharedRows, 0u);
         EXPECT_EQ(result.sharedSources, 0u);
-        EXPECT_EQ(result.countedOnce.leader, leaderOf(full));
-        EXPECT_EQ(bitsOf(result.countedOnce.marginDb), bitsOf(leadMargin(full)));
+        EXPECT_EQ(result.countedOnce.leader, full.leader);
+        EXPECT_EQ(bitsOf(result.countedOnce.marginDb), bitsOf(full.margin));
         std::vector<DecisiveRow> expected = rows.rows;
         std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
             return a.flips != b.flips ? a.flips : a.margin < b.margin;

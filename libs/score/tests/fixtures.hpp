@@ -4,6 +4,7 @@
 
 #include "document/model.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -79,6 +80,40 @@ inline Matrix randomMatrix(std::size_t rows, std::size_t hypotheses, std::uint32
                                relevance, std::move(values)));
     }
     return matrixOf(hypotheses, std::move(evidence));
+}
+
+// A column's weight of evidence in real arithmetic, exactly. Every cell adds
+// f × 10 × log10(L) with f a power of the square root of two, and every likelihood is a
+// product of powers of 2, 3, 5 and 19; since those logarithms are independent over the
+// numbers a + b√2, a sum is known exactly by integer coefficients: of ln 2, ln 3, ln 5 and
+// ln 19, once rational and once times √2 (everything doubled, dropping the common factor
+// 10 / ln 10).
+using ExactSum = std::array<std::int64_t, 8>;
+
+inline ExactSum exactColumnSum(const Matrix& matrix, std::size_t column) {
+    static constexpr std::array<std::array<int, 4>, 5> logs{{
+        {-2, 0, -1, 0}, // 0.05 = 1 / (2^2 × 5)
+        {-2, 0, 0, 0},  // 0.25
+        {-1, 0, 0, 0},  // 0.5
+        {-2, 1, 0, 0},  // 0.75 = 3 / 2^2
+        {-2, 0, -1, 1}, // 0.95 = 19 / (2^2 × 5)
+    }};
+    // 2f by c + r as a + b√2: 1, √2, 2, 2√2, 4.
+    static constexpr std::array<std::array<int, 2>, 5> factor{
+        {{1, 0}, {0, 1}, {2, 0}, {0, 2}, {4, 0}}};
+    ExactSum sum{};
+    for (const Evidence& row : matrix.evidence) {
+        if (const CellValue& cell = row.values[column]) {
+            const auto& f =
+                factor[static_cast<int>(row.credibility) + static_cast<int>(row.relevance)];
+            const auto& l = logs[static_cast<int>(*cell)];
+            for (std::size_t i = 0; i < 4; ++i) {
+                sum[i] += f[0] * l[i];
+                sum[4 + i] += f[1] * l[i];
+            }
+        }
+    }
+    return sum;
 }
 
 inline std::uint64_t bitsOf(double value) {

@@ -114,7 +114,8 @@ Scored scoredByTheEngine(const Matrix& matrix) {
         scored.leader = scores.order[0];
     }
     if (scores.order.size() >= 2) {
-        scored.marginDb = scores.absolute[scores.order[0]] - scores.absolute[scores.order[1]];
+        // How far the runner-up is behind, as the score rows show it.
+        scored.marginDb = 0.0 - scores.relative[scores.order[1]];
     }
     return scored;
 }
@@ -139,8 +140,13 @@ void expectAgreesWithRescoring(const Matrix& matrix) {
         EXPECT_EQ(bitsOf(entry.marginDb), bitsOf(then.marginDb));
         EXPECT_EQ(entry.changesLeader, then.leader != now.leader);
         ASSERT_EQ(entry.shifts.size(), now.absolute.size());
+        // Seeing the row adds exactly its own weight: the row scored on its own.
+        Matrix alone = seen;
+        alone.evidence = {seen.evidence[entry.evidence]};
+        const std::vector<double> own = scoredByTheEngine(alone).absolute;
         for (std::size_t h = 0; h < now.absolute.size(); ++h) {
-            EXPECT_EQ(bitsOf(entry.shifts[h]), bitsOf(then.absolute[h] - now.absolute[h]));
+            EXPECT_EQ(bitsOf(entry.shifts[h]), bitsOf(own[h]));
+            EXPECT_NEAR(entry.shifts[h], then.absolute[h] - now.absolute[h], 1e-12);
         }
     }
     std::vector<std::size_t> indicators;

@@ -79,46 +79,11 @@ std::optional<std::size_t> fewestByBruteForce(const Matrix& matrix, std::size_t 
     return fewest;
 }
 
-// A column's weight of evidence in real arithmetic, exactly. Every cell adds
-// f × 10 × log10(L) with f a power of the square root of two, and every likelihood is a
-// product of powers of 2, 3, 5 and 19; since those logarithms are independent over the
-// numbers a + b√2, a sum is known exactly by integer coefficients: of ln 2, ln 3, ln 5 and
-// ln 19, once rational and once times √2 (everything doubled, dropping the common factor
-// 10 / ln 10).
-using ExactSum = std::array<std::int64_t, 8>;
-
-ExactSum exactColumnSum(const Matrix& matrix, std::size_t column) {
-    static constexpr std::array<std::array<int, 4>, 5> logs{{
-        {-2, 0, -1, 0}, // 0.05 = 1 / (2^2 × 5)
-        {-2, 0, 0, 0},  // 0.25
-        {-1, 0, 0, 0},  // 0.5
-        {-2, 1, 0, 0},  // 0.75 = 3 / 2^2
-        {-2, 0, -1, 1}, // 0.95 = 19 / (2^2 × 5)
-    }};
-    // 2f by c + r as a + b√2: 1, √2, 2, 2√2, 4.
-    static constexpr std::array<std::array<int, 2>, 5> factor{
-        {{1, 0}, {0, 1}, {2, 0}, {0, 2}, {4, 0}}};
-    ExactSum sum{};
-    for (const Evidence& row : matrix.evidence) {
-        if (const CellValue& cell = row.values[column]) {
-            const auto& f =
-                factor[static_cast<int>(row.credibility) + static_cast<int>(row.relevance)];
-            const auto& l = logs[static_cast<int>(*cell)];
-            for (std::size_t i = 0; i < 4; ++i) {
-                sum[i] += f[0] * l[i];
-                sum[4 + i] += f[1] * l[i];
-            }
-        }
-    }
-    return sum;
-}
-
 // Checks one result against the brute-force reference: the leader and the distances as the
 // engine gives them, every other hypothesis once in the stated order, changes that put the
 // challenger ahead and stop doing so without the last one, and no smaller set of cells that
-// does, unless real arithmetic ties after all but the last change (then the engine's rounding
-// may let a set one cell smaller tip the challenger ahead). Counts those ties in roundingTies.
-void checkAgainstBruteForce(const Matrix& matrix, int& roundingTies) {
+// does.
+void checkAgainstBruteForce(const Matrix& matrix) {
     const LeadRobustness result = robustnessOf(matrix);
     const ScoreResult scores = computeScores(matrix).value();
     if (scores.order.empty()) {
@@ -137,8 +102,8 @@ void checkAgainstBruteForce(const Matrix& matrix, int& roundingTies) {
         ASSERT_NE(k, leader);
         ASSERT_FALSE(seen[k]);
         seen[k] = true;
-        EXPECT_EQ(bitsOf(challenger.behindDb),
-                  bitsOf(scores.absolute[leader] - scores.absolute[k]));
+        // How far behind, as the score shows it: the same double as its relative score.
+        EXPECT_EQ(bitsOf(challenger.behindDb), bitsOf(0.0 - scores.relative[k]));
         if (i > 0) {
             const Challenger& before = result.challengers[i - 1];
             const auto rank = [](const Challenger& c) {
@@ -167,20 +132,8 @@ void checkAgainstBruteForce(const Matrix& matrix, int& roundingTies) {
         const Matrix almost = withChanges(matrix, allButLast);
         EXPECT_FALSE(ranksBefore(almost, k, leader));
 
-        ASSERT_TRUE(fewest.has_value());
-        if (*fewest + 1 == n && exactColumnSum(almost, k) == exactColumnSum(almost, leader)) {
-            ++roundingTies;
-        } else {
-            EXPECT_EQ(*fewest, n);
-        }
+        EXPECT_EQ(fewest, n);
     }
-}
-
-// The number of rounding ties in a matrix's result, after checking it as above.
-int roundingTiesIn(const Matrix& matrix) {
-    int roundingTies = 0;
-    checkAgainstBruteForce(matrix, roundingTies);
-    return roundingTies;
 }
 
 Matrix withMediumGrades(Matrix matrix) {
@@ -192,24 +145,22 @@ Matrix withMediumGrades(Matrix matrix) {
 }
 
 TEST(LeadRobustness, AgreesWithBruteForceOnSmallMatrices) {
-    int roundingTies = 0;
     for (std::uint32_t seed = 1; seed <= 72; ++seed) {
         const std::size_t rows = 1 + seed % 6;
         const std::size_t hypotheses = 1 + (seed / 6) % 4;
         const Matrix matrix = randomMatrix(rows, hypotheses, seed);
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        roundingTies += roundingTiesIn(matrix);
+        checkAgainstBruteForce(matrix);
         // Equal grades make equal gains and exact ties common.
-        roundingTies += roundingTiesIn(withMediumGrades(matrix));
+        checkAgainstBruteForce(withMediumGrades(matrix));
     }
     for (std::uint32_t seed = 200; seed < 216; ++seed) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        roundingTies += roundingTiesIn(withMediumGrades(randomMatrix(6, 4, seed)));
+        checkAgainstBruteForce(withMediumGrades(randomMatrix(6, 4, seed)));
     }
-    RecordProperty("roundingTies", roundingTies);
 }
 
-TEST(LeadRobustness, RoundingDecidesWhenTheGainsMeetTheGapExactly) {
+TEST(LeadRobustness, ChangesThatOnlyTieLeaveTheLeaderAhead) {
     // A leads B by exactly two veryExpected-over-veryUnexpected gains in real arithmetic.
     const Matrix matrix =
         matrixOf(2, {row("1", {E, E}), row("2", {E, VU}), row("3", {VE, VU}), row("4", {VE, E})});
@@ -222,25 +173,24 @@ TEST(LeadRobustness, RoundingDecidesWhenTheGainsMeetTheGapExactly) {
     EXPECT_EQ(b.changes, (std::vector<RatingChange>{{1, 1, Rating::veryUnexpected, veryExpected},
                                                     {2, 0, Rating::veryExpected, veryUnexpected},
                                                     {2, 1, Rating::veryUnexpected, veryExpected}}));
-    // After the first two changes the columns are equal in real arithmetic and A keeps the lead.
-    const Matrix afterTwo = withChanges(matrix, {b.changes[0], b.changes[1]});
-    EXPECT_EQ(exactColumnSum(afterTwo, 0), exactColumnSum(afterTwo, 1));
-    EXPECT_FALSE(ranksBefore(afterTwo, 1, 0));
-    // Row 3's cell under B and row 4's under A changed alone tie in real arithmetic too, but
-    // rounding puts B ahead: a set one cell smaller than the prefix.
-    const Matrix rowsThreeAndFour =
-        withChanges(matrix, {{2, 1, Rating::veryUnexpected, veryExpected},
-                             {3, 0, Rating::veryExpected, veryUnexpected}});
-    EXPECT_EQ(exactColumnSum(rowsThreeAndFour, 0), exactColumnSum(rowsThreeAndFour, 1));
-    EXPECT_TRUE(ranksBefore(rowsThreeAndFour, 1, 0));
-    EXPECT_EQ(fewestByBruteForce(matrix, 0, 1), 2u);
-    EXPECT_EQ(roundingTiesIn(matrix), 1);
+    // Any two of those changes make the columns equal in real arithmetic, and a tie goes to
+    // the lower index, whichever two cells they are.
+    for (const auto& two : {std::vector<RatingChange>{b.changes[0], b.changes[1]},
+                            {{2, 1, Rating::veryUnexpected, veryExpected},
+                             {3, 0, Rating::veryExpected, veryUnexpected}}}) {
+        const Matrix changed = withChanges(matrix, two);
+        EXPECT_EQ(exactColumnSum(changed, 0), exactColumnSum(changed, 1));
+        const ScoreResult scores = computeScores(changed).value();
+        EXPECT_EQ(bitsOf(scores.absolute[0]), bitsOf(scores.absolute[1]));
+        EXPECT_FALSE(ranksBefore(changed, 1, 0));
+    }
+    EXPECT_EQ(fewestByBruteForce(matrix, 0, 1), 3u);
 }
 
 TEST(LeadRobustness, WorkedExample) {
     const Matrix matrix = workedExample();
     const LeadRobustness result = robustnessOf(matrix);
-    const std::vector<double> absolute = computeScores(matrix).value().absolute;
+    const std::vector<double> relative = computeScores(matrix).value().relative;
     // Bluff leads. Troops moved to border, rated veryExpected under Bluff in a high/high row,
     // is worth 25.575 dB as veryUnexpected: more than either gap. No fuel stockpiles under
     // Attack offers the same gain but comes later in the evidence.
@@ -249,15 +199,15 @@ TEST(LeadRobustness, WorkedExample) {
     ASSERT_EQ(result.challengers.size(), 2u);
     EXPECT_EQ(result.challengers[0].hypothesis, 2u);
     EXPECT_NEAR(result.challengers[0].behindDb, 5.427, 5e-4);
-    EXPECT_EQ(result.challengers[0].behindDb, absolute[1] - absolute[2]);
+    EXPECT_EQ(result.challengers[0].behindDb, -relative[2]);
     EXPECT_EQ(result.challengers[0].ratingsToOvertake, 1u);
     EXPECT_EQ(result.challengers[0].changes, std::vector<RatingChange>{troops});
     EXPECT_EQ(result.challengers[1].hypothesis, 0u);
     EXPECT_NEAR(result.challengers[1].behindDb, 23.014, 5e-4);
-    EXPECT_EQ(result.challengers[1].behindDb, absolute[1] - absolute[0]);
+    EXPECT_EQ(result.challengers[1].behindDb, -relative[0]);
     EXPECT_EQ(result.challengers[1].ratingsToOvertake, 1u);
     EXPECT_EQ(result.challengers[1].changes, std::vector<RatingChange>{troops});
-    EXPECT_EQ(roundingTiesIn(matrix), 0);
+    checkAgainstBruteForce(matrix);
 }
 
 TEST(LeadRobustness, EdgeCases) {
@@ -312,7 +262,7 @@ TEST(LeadRobustness, EdgeCases) {
             EXPECT_EQ(result.challengers[i].changes, c.challengers[i].changes);
         }
         // The distances, the order and the minimality, as everywhere.
-        EXPECT_EQ(roundingTiesIn(c.matrix), 0);
+        checkAgainstBruteForce(c.matrix);
     }
 }
 
@@ -334,7 +284,7 @@ TEST(LeadRobustness, ChallengersThatCannotBePutAheadComeLast) {
     EXPECT_EQ(result.challengers[1].hypothesis, 2u);
     EXPECT_EQ(result.challengers[1].ratingsToOvertake, none);
     EXPECT_LT(result.challengers[1].behindDb, result.challengers[0].behindDb);
-    EXPECT_EQ(roundingTiesIn(matrix), 0);
+    checkAgainstBruteForce(matrix);
 }
 
 TEST(LeadRobustness, WrongValueCountFailsAsScoringDoes) {

@@ -9,8 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace veradin {
 namespace {
@@ -52,7 +55,7 @@ TEST(ScoreEngine, WorkedExampleGivesTheDocumentedScores) {
     EXPECT_EQ(bitsOf(scores.relative[1]), bitsOf(0.0));
     EXPECT_THAT(scores.legacy, ElementsAre(-2, 0, -1));
     EXPECT_THAT(scores.legacyWeighted, ElementsAre(-4.0, 0.0, -0.707));
-    EXPECT_TRUE(std::signbit(scores.legacyWeighted[1])) << "no refuting cells gives -0.0";
+    EXPECT_EQ(bitsOf(scores.legacyWeighted[1]), bitsOf(0.0)) << "never -0.0";
     EXPECT_THAT(scores.diagnosticity,
                 Pointwise(DoubleNear(5e-4), {1.027, 1.027, 1.761, 11.761, 5.798}));
     EXPECT_THAT(scores.order, ElementsAre(1, 2, 0));
@@ -60,13 +63,13 @@ TEST(ScoreEngine, WorkedExampleGivesTheDocumentedScores) {
 }
 
 TEST(ScoreEngine, WorkedExampleDoublesArePinned) {
-    // The full-precision sums, so that any change in the order of operations shows.
+    // The full-precision sums, so that any change in how they are formed shows.
     const ScoreResult scores = scoresOf(workedExample());
     EXPECT_THAT(bitsOf(scores.absolute),
-                ElementsAre(bitsOf(-28.975013164966214), bitsOf(-5.960590550244219),
+                ElementsAre(bitsOf(-28.975013164966214), bitsOf(-5.96059055024422),
                             bitsOf(-11.387594134792247)));
-    EXPECT_EQ(bitsOf(scores.relative[0]), bitsOf(scores.absolute[0] - scores.absolute[1]));
-    EXPECT_EQ(bitsOf(scores.relative[2]), bitsOf(scores.absolute[2] - scores.absolute[1]));
+    EXPECT_THAT(bitsOf(scores.relative),
+                ElementsAre(bitsOf(-23.014422614721994), bitsOf(0.0), bitsOf(-5.427003584548028)));
     // Largest minus smallest of the cells' decibans; 10 * log10(0.95 / 0.75), for one, ends
     // in a different last bit.
     EXPECT_THAT(bitsOf(scores.diagnosticity),
@@ -75,16 +78,20 @@ TEST(ScoreEngine, WorkedExampleDoublesArePinned) {
                             bitsOf(5.797835966168102)));
 }
 
-TEST(ScoreEngine, WeightedInconsistencyAddsTheDoubledWeightInOneStep) {
-    // sum + (w + w) row by row; adding w twice gives -3.535 and -1.9139999999999997.
+TEST(ScoreEngine, WeightedInconsistencyIsTheNearestDoubleOfItsThousandths) {
+    // Adding the weights row by row would give -3.5349999999999997, and another order of the
+    // rows another double.
     using enum Grade;
-    const ScoreResult scores = scoresOf(matrixOf(2, {
-                                                        row("a", low, low, {NA, U}),
-                                                        row("b", low, medium, {U, VU}),
-                                                        row("c", medium, high, {VU, NA}),
-                                                    }));
-    EXPECT_THAT(bitsOf(scores.legacyWeighted),
-                ElementsAre(bitsOf(-3.5349999999999997), bitsOf(-1.914)));
+    Matrix matrix = matrixOf(2, {
+                                    row("a", low, low, {NA, U}),
+                                    row("b", low, medium, {U, VU}),
+                                    row("c", medium, high, {VU, NA}),
+                                });
+    EXPECT_THAT(bitsOf(scoresOf(matrix).legacyWeighted),
+                ElementsAre(bitsOf(-3.535), bitsOf(-1.914)));
+    std::swap(matrix.evidence[0], matrix.evidence[2]);
+    EXPECT_THAT(bitsOf(scoresOf(matrix).legacyWeighted),
+                ElementsAre(bitsOf(-3.535), bitsOf(-1.914)));
 }
 
 TEST(ScoreEngine, CarriedExampleScoresLikeTheFixture) {
@@ -95,44 +102,115 @@ TEST(ScoreEngine, CarriedExampleScoresLikeTheFixture) {
               computeDecisiveRows(workedExample(), 3.0).value());
 }
 
-TEST(ScoreEngine, SumsMatchTheCellByCellComputationBitForBit) {
-    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-        const Matrix matrix = randomMatrix(60, 7, seed);
-        const auto input = buildScoreInput(matrix);
-        ASSERT_TRUE(input.ok());
-        EXPECT_EQ(bitsOf(weightOfEvidence(input.value())), bitsOf(plainWeightOfEvidence(matrix)))
-            << "seed " << seed;
+TEST(ScoreEngine, OneCellScoresExactlyItsTerm) {
+    // A column with one rated cell is that cell's (log10(L) * 10) * rowFactor, to the bit.
+    const Rating ratings[] = {Rating::veryUnexpected, Rating::unexpected, Rating::noBearing,
+                              Rating::expected, Rating::veryExpected};
+    const Grade grades[] = {Grade::low, Grade::medium, Grade::high};
+    for (Rating rating : ratings) {
+        for (Grade credibility : grades) {
+            for (Grade relevance : grades) {
+                const Matrix matrix = matrixOf(2, {row("a", credibility, relevance, {rating, NA})});
+                const double term = ratingDecibans(rating) * rowFactor(credibility, relevance);
+                EXPECT_EQ(bitsOf(scoresOf(matrix).absolute[0]), bitsOf(term))
+                    << ratingName(rating) << " " << gradeName(credibility) << "/"
+                    << gradeName(relevance);
+            }
+        }
     }
 }
 
-TEST(ScoreEngine, ARowsWeightScalesOnlyItsWeightOfEvidence) {
-    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE(seed);
-        const Matrix matrix = randomMatrix(30, 5, seed);
-        ScoreInput input = buildScoreInput(matrix).value();
-        // Weight 0 is the row left out, bit for bit.
-        Matrix without = matrix;
-        without.evidence.erase(without.evidence.begin() + 7);
-        input.rows[7].weight = 0.0;
-        EXPECT_EQ(bitsOf(weightOfEvidence(input)), bitsOf(plainWeightOfEvidence(without)));
-        // Any other weight multiplies each of the row's cells before it is added.
-        input.rows[7].weight = 1.0;
-        input.rows[9].weight = 1.0 / 3.0;
-        std::vector<double> expected(5, 0.0);
-        for (std::size_t row = 0; row < input.rows.size(); ++row) {
-            const ScoreRow& r = input.rows[row];
-            for (std::size_t h = 0; h < 5; ++h) {
-                if (r.values[h]) {
-                    const double cell =
-                        CellContributions::make().of(*r.values[h], r.credibility, r.relevance);
-                    expected[h] = (row == 9 ? cell * (1.0 / 3.0) : cell) + expected[h];
-                }
+TEST(ScoreEngine, SumsStayWithinRoundingOfTheCellByCellSumAndIgnoreRowOrder) {
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        Matrix matrix = randomMatrix(60, 7, seed);
+        const std::vector<double> sums = scoresOf(matrix).absolute;
+        EXPECT_THAT(sums, Pointwise(DoubleNear(1e-12), plainWeightOfEvidence(matrix)));
+        std::shuffle(matrix.evidence.begin(), matrix.evidence.end(), std::mt19937(seed));
+        EXPECT_EQ(bitsOf(scoresOf(matrix).absolute), bitsOf(sums));
+    }
+}
+
+// Two hypotheses rated alike in another order of three medium rows.
+Matrix permutedPair(const std::array<CellValue, 3>& ratings, const std::array<int, 3>& order) {
+    std::vector<Evidence> rows;
+    for (std::size_t i = 0; i < 3; ++i) {
+        rows.push_back(row(std::string("E").append(std::to_string(i + 1)),
+                           {ratings[i], ratings[static_cast<std::size_t>(order[i])]}));
+    }
+    return matrixOf(2, std::move(rows));
+}
+
+TEST(ScoreEngine, HypothesesRatedAlikeInAnotherOrderTieExactly) {
+    // The first of them leads the tie: relative exactly +0.0 for both, no disagreement.
+    auto expectTie = [](const Matrix& matrix) {
+        const ScoreResult scores = scoresOf(matrix);
+        EXPECT_EQ(bitsOf(scores.absolute[0]), bitsOf(scores.absolute[1]));
+        EXPECT_THAT(bitsOf(scores.relative), ElementsAre(bitsOf(0.0), bitsOf(0.0)));
+        EXPECT_THAT(scores.order, ElementsAre(0, 1));
+        EXPECT_THAT(scores.disagreement, ElementsAre(false, false));
+    };
+    {
+        SCOPED_TRACE("H1 --, -, ++ and H2 -, ++, --");
+        expectTie(permutedPair({VU, U, VE}, {1, 2, 0}));
+    }
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> cell(0, 4);
+    for (int n = 0; n < 125; ++n) {
+        std::array<CellValue, 3> ratings;
+        for (CellValue& rating : ratings) {
+            rating = static_cast<Rating>(cell(random));
+        }
+        std::array<int, 3> order{0, 1, 2};
+        std::shuffle(order.begin(), order.end(), random);
+        SCOPED_TRACE(::testing::Message() << "matrix " << n);
+        expectTie(permutedPair(ratings, order));
+    }
+}
+
+TEST(ScoreEngine, SumsEqualInExactArithmeticAreEqualDoubles) {
+    // Few ratings and every grade, so that columns with different cells often have the same
+    // exact sum: unexpected is two noBearing, a high/high row two medium/medium rows, and so
+    // on. Equal exact sums must be equal doubles, and unequal ones unequal.
+    std::mt19937 random(7);
+    const CellValue choices[] = {NA, U, NB, E};
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::uniform_int_distribution<int> grade(0, 2);
+    // The cells of a column as (rating, grade sum) pairs, in no order.
+    auto cellsOf = [](const Matrix& matrix, std::size_t column) {
+        std::vector<std::pair<int, int>> cells;
+        for (const Evidence& e : matrix.evidence) {
+            if (const CellValue& cell = e.values[column]) {
+                cells.emplace_back(static_cast<int>(*cell),
+                                   static_cast<int>(e.credibility) + static_cast<int>(e.relevance));
             }
         }
-        EXPECT_EQ(bitsOf(weightOfEvidence(input)), bitsOf(expected));
-        EXPECT_EQ(inconsistencyScore(input), scoresOf(matrix).legacy);
-        EXPECT_EQ(bitsOf(weightedInconsistency(input)), bitsOf(scoresOf(matrix).legacyWeighted));
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    };
+    int tiesOfOtherCells = 0;
+    for (int n = 0; n < 200; ++n) {
+        std::vector<Evidence> rows;
+        for (int r = 0; r < 4; ++r) {
+            std::vector<CellValue> values;
+            for (int h = 0; h < 6; ++h) {
+                values.push_back(choices[pick(random)]);
+            }
+            rows.push_back(row("e", static_cast<Grade>(grade(random)),
+                               static_cast<Grade>(grade(random)), std::move(values)));
+        }
+        const Matrix matrix = matrixOf(6, std::move(rows));
+        const ScoreResult scores = scoresOf(matrix);
+        for (std::size_t a = 0; a < 6; ++a) {
+            for (std::size_t b = a + 1; b < 6; ++b) {
+                const bool exactlyEqual = exactColumnSum(matrix, a) == exactColumnSum(matrix, b);
+                tiesOfOtherCells += exactlyEqual && cellsOf(matrix, a) != cellsOf(matrix, b);
+                EXPECT_EQ(bitsOf(scores.absolute[a]) == bitsOf(scores.absolute[b]), exactlyEqual)
+                    << "matrix " << n << ", columns " << a << " and " << b;
+            }
+        }
     }
+    EXPECT_GT(tiesOfOtherCells, 10) << "the matrices should hold ties of unlike cells";
 }
 
 TEST(ScoreEngine, RowFactorIsTheBaseTwoExponentialOfTheHalfIntegerExponent) {
