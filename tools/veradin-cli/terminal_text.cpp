@@ -14,20 +14,22 @@ std::string formatDecibans(double value) {
         return "";
     }
     const double magnitude = std::fabs(value);
-    const std::string sign = value < 0 ? "-" : "";
+    std::string digits;
     if (magnitude >= 1e21) {
-        return sign + fmt::format("{}", magnitude);
-    }
-    // A double lies exactly halfway between two tenths only when it is an odd number of
-    // quarters; fixed-point formatting would round that half to even, the window away from
-    // zero. Every other value is formatted exactly and rounded to the nearer tenth.
-    const double quarters = magnitude * 4;
-    if (quarters < 1e15 && std::fmod(quarters, 2) == 1) {
+        digits = fmt::format("{}", magnitude);
+    } else if (const double quarters = magnitude * 4;
+               quarters < 1e15 && std::fmod(quarters, 2) == 1) {
+        // A double lies exactly halfway between two tenths only when it is an odd number of
+        // quarters; fixed-point formatting would round that half to even, the window away
+        // from zero. Every other value is formatted exactly and rounded to the nearer tenth.
         const auto odd = static_cast<std::int64_t>(quarters);
         const std::int64_t tenths = (5 * odd + 1) / 2;
-        return fmt::format("{}{}.{}", sign, tenths / 10, tenths % 10);
+        digits = fmt::format("{}.{}", tenths / 10, tenths % 10);
+    } else {
+        digits = fmt::format("{:.1f}", magnitude);
     }
-    return sign + fmt::format("{:.1f}", magnitude);
+    // A value that rounds to zero is written "0.0", never "-0.0".
+    return value < 0 && digits != "0.0" ? "-" + digits : digits;
 }
 
 std::string formatPlainNumber(double value) {

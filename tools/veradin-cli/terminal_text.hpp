@@ -10,7 +10,7 @@
 namespace veradin::cli {
 
 // Decibans with exactly one decimal, as the window shows them: an exact half rounds away
-// from zero, and a negative value that rounds to zero keeps its sign ("-0.0").
+// from zero, and a value that rounds to zero is "0.0", whatever its sign.
 std::string formatDecibans(double value);
 
 // A score as a plain number: whole values without a decimal point ("-2"), others in the

@@ -107,6 +107,48 @@ TEST_F(Verbs, ReportOnTheWorkedExampleAsTheWindowShowsIt) {
     });
 }
 
+TEST_F(Verbs, TieHypothesesRatedAlikeInAnotherOrder) {
+    // H1 --, -, ++ and H2 -, ++, --, every row medium: the two tie exactly, so H1, the first,
+    // leads, nothing shows "-0.0", and only E3 hands the lead to H2.
+    json project = json::parse(exampleJson_);
+    json& matrix = project["matrices"][0];
+    keepFirst(matrix["hypotheses"], 2);
+    keepFirst(matrix["columns"], 3);
+    keepFirst(matrix["evidence"], 3);
+    const json values[] = {{"veryUnexpected", "unexpected"},
+                           {"unexpected", "veryExpected"},
+                           {"veryExpected", "veryUnexpected"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        matrix["evidence"][i]["values"] = values[i];
+        matrix["evidence"][i]["credibility"] = "medium";
+        matrix["evidence"][i]["relevance"] = "medium";
+    }
+    const std::string file = save("tie.ach", project.dump());
+    expectRuns({
+        {"score " + file, 0,
+         "Matrix 1: Border build-up\n"
+         "  Rank  Weight (dB)  Relative (dB)  Inconsistency  Weighted  Hypothesis\n"
+         "     1        -19.3            0.0             -3        -3  H1 Attack\n"
+         "     2        -19.3            0.0             -3        -3  H2 Bluff\n"
+         "\n"
+         "  Diagnosticity (dB)  Row  Evidence\n"
+         "                12.8  E3   Leader publicly denies intent\n"
+         "                 7.0  E1   Troops moved to border\n"
+         "                 5.8  E2   All leave cancelled, one regiment\n"},
+        {"decisive " + file, 0,
+         "Matrix 1: Border build-up\n"
+         "  Without E3, H2 Bluff leads by 12.8 dB. (changes the leader)\n"},
+        {"robustness " + file, 0,
+         "Matrix 1: Border build-up\n"
+         "  H1 Attack leads.\n"
+         "  H2 Bluff (0.0 dB behind) would lead with 1 rating changed:\n"
+         "    E3 under H1 Attack: very expected -> very unexpected\n"},
+    });
+    const std::string scores = run("score --json " + file).out;
+    EXPECT_EQ(scores.find("-0"), std::string::npos) << scores;
+    EXPECT_NE(scores.find(R"("relative":[0.0,0.0])"), std::string::npos) << scores;
+}
+
 TEST_F(Verbs, JsonIsTheCommandsOwnResult) {
     const json matrix = json::parse(exampleJson_)["matrices"][0];
     const std::string name = R"("matrix":"Border build-up")";

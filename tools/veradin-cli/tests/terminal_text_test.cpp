@@ -15,9 +15,9 @@ TEST(FormatDecibans, RoundsAsTheWindowDoes) {
         double value;
         const char* text;
     } cases[] = {
-        {0.0, "0.0"},          {-0.0, "0.0"}, // no sign on negative zero itself
-        {-0.04, "-0.0"},                      // a negative value that rounds to zero keeps it
-        {0.25, "0.3"},                        // exact halves round away from zero...
+        {0.0, "0.0"},          {-0.0, "0.0"},     // no sign on negative zero itself
+        {-0.04, "0.0"},        {-3.6e-15, "0.0"}, // nor on what rounds to zero
+        {-0.05, "-0.1"},       {0.25, "0.3"},     // exact halves round away from zero...
         {-0.25, "-0.3"},       {0.75, "0.8"},
         {2.25, "2.3"},         {1.05, "1.1"}, // ...and 1.05 lies just above its half
         {0.35, "0.3"},                        // and 0.35 just below
