@@ -1,6 +1,7 @@
-// Documents on a slow disk: the application built so that every document read and write
-// waits 2 s first (tests/e2e/tools/slow_disk.cpp). The window must keep answering while a
-// file is read, and the page's file work keeps its order and its load guard.
+// Documents on a slow disk: the application built so that every document read and write,
+// and every read and write of the settings file, waits 2 s first
+// (tests/e2e/tools/slow_disk.cpp). The window must keep answering while a file is read or the
+// recent list is written, and the page's file work keeps its order and its load guard.
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -133,6 +134,60 @@ test('while a document read stalls the window answers, and file work keeps its o
       assert.equal((await page(session)).status, 'Saving second.ach…');
       await waitFor(async () => !(await page(session)).busy, { what: 'the save to end' });
       assert.equal((await page(session)).status, '');
+    },
+    { program: SLOW_DISK_APP },
+  );
+  await rm(dir, { recursive: true });
+});
+
+test('while the recent list is written to a stalled disk the window answers', async (t) => {
+  const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-slow-'));
+  const file = path.join(dir, 'remembered.ach');
+  await withApp(
+    [],
+    async (session) => {
+      await session.executeAsync(BOOTED);
+      await saveExample(session, file, 'Remembered');
+
+      // remember_recent waits on the disk; a command sent after it is answered first, and
+      // scripts are answered meanwhile.
+      const outcome = await session.executeAsync(
+        `const [file, done] = arguments;
+         import('./control/bridge.js').then(async (bridge) => {
+           const order = [];
+           const remembered = bridge.invoke('remember_recent', { path: file })
+             .then((list) => { order.push('remember_recent'); return list; });
+           await bridge.invoke('example_project');
+           order.push('example_project');
+           done({ order, list: await remembered });
+         }, (e) => done({ failed: String(e) }));`,
+        [file],
+      );
+      assert.equal(outcome.failed, undefined, outcome.failed);
+      assert.deepEqual(outcome.order, ['example_project', 'remember_recent']);
+      assert.equal(outcome.list[0], file);
+
+      // Opening the file remembers it again; the window answers while that waits.
+      await session.execute(`window.__veradinEvent('menu', { id: arguments[0] });`, [
+        `open-path:${file}`,
+      ]);
+      await waitFor(async () => (await page(session)).path === file, {
+        what: 'the document',
+        timeout: 10000,
+      });
+      const roundTrips = [];
+      for (let i = 0; i < 5; i += 1) {
+        const start = performance.now();
+        await page(session);
+        roundTrips.push(performance.now() - start);
+      }
+      t.diagnostic(
+        `script round trips while the recent list is written: ${roundTrips.map((ms) => ms.toFixed(0)).join(', ')} ms`,
+      );
+      const listed = await session.invoke('recent_files');
+      assert.equal(listed.ok, true, listed.error);
+      assert.equal(listed.value[0], file);
+      await shot(session, 'slow-disk-recent');
     },
     { program: SLOW_DISK_APP },
   );

@@ -4,9 +4,13 @@
 #include "files/settings_file.hpp"
 #include "menu/menu_handles.hpp"
 #include "shell/shell.hpp"
+#include "state/shared_state.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 
 namespace veradin {
 
@@ -29,29 +33,55 @@ Result<StoredList, Failure> readStoredList(CommandContext& context) {
     return StoredList{std::move(path).value(), readRecentList(settings.value())};
 }
 
-// Writes the changed list and shows it in Open Recent. A failing rebuild is reported even
-// though the file is already written: the page shows it, and the next change retries.
+// Writes the changed list and shows it in Open Recent. Runs on a worker: the file is read
+// and written there, holding the store's lock, and only the rebuild of the menu runs on the
+// main thread. A failing rebuild is reported even though the file is already written: the page
+// shows it, and the next change retries.
 Result<std::vector<std::string>, Failure> changeList(CommandContext& context,
                                                      const std::string& entry, bool toFront) {
-    auto stored = readStoredList(context);
-    if (!stored) {
-        return std::move(stored).takeError();
-    }
-    std::vector<std::string> list = std::move(stored.value().list);
-    std::erase(list, entry);
-    if (toFront) {
-        list.insert(list.begin(), entry);
-        if (list.size() > kRecentLimit) {
-            list.resize(kRecentLimit);
+    const std::shared_ptr<SettingsStore> store = context.state.find<SettingsStore>();
+    std::vector<std::string> list;
+    std::uint64_t change = 0;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (store != nullptr) {
+            lock = std::unique_lock(store->changeLock);
+        }
+        auto stored = readStoredList(context);
+        if (!stored) {
+            return std::move(stored).takeError();
+        }
+        list = std::move(stored.value().list);
+        std::erase(list, entry);
+        if (toFront) {
+            list.insert(list.begin(), entry);
+            if (list.size() > kRecentLimit) {
+                list.resize(kRecentLimit);
+            }
+        }
+        auto written = writeRecentList(stored.value().path, list);
+        if (!written) {
+            return std::move(written).takeError();
+        }
+        if (store != nullptr) {
+            change = ++store->changes;
         }
     }
-    auto written = writeRecentList(stored.value().path, list);
-    if (!written) {
-        return std::move(written).takeError();
-    }
-    auto rebuilt = rebuildRecentMenu(context, list);
-    if (!rebuilt) {
-        return std::move(rebuilt).takeError();
+    using Rebuilt = Result<std::monostate, Failure>;
+    auto rebuilt = context.shell.callOnMain<Rebuilt>([&](std::function<void(Rebuilt)> answer) {
+        if (store != nullptr) {
+            if (store->shown.load() > change) {
+                // A later change is on show already.
+                answer(std::monostate{});
+                return;
+            }
+            store->shown.store(change);
+        }
+        answer(rebuildRecentMenu(context, list));
+    });
+    // No answer: the shell is stopping, and there is no menu left to show the list in.
+    if (rebuilt && !*rebuilt) {
+        return std::move(*rebuilt).takeError();
     }
     return list;
 }
@@ -119,10 +149,12 @@ void refreshRecentMenu(CommandContext& context) {
 }
 
 void addRecentCommands(CommandTable& table) {
-    table.add(defineCommand("recent_files", CommandThread::main, args(), recentFiles));
-    table.add(defineCommand("remember_recent", CommandThread::main, args(arg<std::string>("path")),
-                            rememberRecent));
-    table.add(defineCommand("forget_recent", CommandThread::main, args(arg<std::string>("path")),
+    // The settings file may sit on a slow or stalled disk (a network home): on a worker, the
+    // window keeps painting and answering while it is read and written.
+    table.add(defineCommand("recent_files", CommandThread::worker, args(), recentFiles));
+    table.add(defineCommand("remember_recent", CommandThread::worker,
+                            args(arg<std::string>("path")), rememberRecent));
+    table.add(defineCommand("forget_recent", CommandThread::worker, args(arg<std::string>("path")),
                             forgetRecent));
 }
 

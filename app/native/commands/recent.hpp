@@ -2,7 +2,8 @@
 
 // The recent-files commands (recent_files, remember_recent, forget_recent) and File → Open
 // Recent, which shows the same list. The list lives only in the settings file: every call
-// reads it afresh, and every change is written at once and rebuilds the submenu.
+// reads it afresh, and every change is written at once and rebuilds the submenu. The three
+// commands run on workers; only the rebuild of the submenu runs on the main thread.
 
 #include "bridge/command_result.hpp"
 #include "bridge/command_table.hpp"

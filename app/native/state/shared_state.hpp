@@ -1,8 +1,9 @@
 #pragma once
 
 // The four objects every command and handler shares. Each guards itself: NativeTheme and
-// PendingOpen with one lock each, Unsaved with one atomic flag, SettingsStore by never
-// changing after start-up. No lock is held while calling out.
+// PendingOpen with one lock each, Unsaved with one atomic flag, SettingsStore with one lock
+// around each change of the settings file and an atomic count of what Open Recent shows. No
+// lock is held while calling out.
 
 #include "bridge/failure.hpp"
 #include "state/state_registry.hpp"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,14 @@ namespace veradin {
 struct SettingsStore {
     // Where the settings file lives when not in the data directory (tests use this).
     std::optional<std::filesystem::path> overridePath;
+
+    // The recent list changes on workers: each change reads, changes and writes the file
+    // holding `changeLock`, so that none is lost, and takes the next number of `changes`.
+    std::mutex changeLock;
+    std::uint64_t changes = 0; // under changeLock
+    // The number of the change Open Recent shows, read and set on the main thread only; a
+    // change whose turn on the main thread comes after a later one's is not shown.
+    std::atomic<std::uint64_t> shown{0};
 };
 
 class NativeTheme {

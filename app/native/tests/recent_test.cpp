@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,40 @@ TEST_F(RecentFiles, RememberMovesToTheFrontAndKeepsTheTenNewest) {
     EXPECT_EQ(remember("/d/9.ach"),
               jsonList({"/d/9.ach", "/d/11.ach", "/d/10.ach", "/d/8.ach", "/d/7.ach", "/d/6.ach",
                         "/d/5.ach", "/d/4.ach", "/d/3.ach", "/d/2.ach"}));
+}
+
+TEST_F(RecentFiles, TheSettingsFileIsReadAndWrittenOnWorkers) {
+    // A stalled data directory must not hold the window: only the menu's rebuild comes back
+    // to the main thread.
+    for (const char* name : {"recent_files", "remember_recent", "forget_recent"}) {
+        const Command* command = fixture_->host->table().find(name);
+        ASSERT_NE(command, nullptr) << name;
+        EXPECT_EQ(command->thread, CommandThread::worker) << name;
+    }
+}
+
+TEST_F(RecentFiles, ChangesAtTheSameTimeLoseNoneAndOpenRecentShowsTheLast) {
+    buildMenuBar();
+    std::size_t answered = 0;
+    for (int i = 1; i <= 8; ++i) {
+        fixture_->host->bridge().invokeText("remember_recent",
+                                            pathArgs("/c/" + std::to_string(i) + ".ach"),
+                                            [&](CommandOutcome outcome) {
+                                                EXPECT_TRUE(outcome.ok());
+                                                ++answered;
+                                            });
+    }
+    ASSERT_TRUE(fixture_->shell.runUntil([&] { return answered == 8; }, std::chrono::seconds(10)));
+    const std::string list = recent();
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_NE(list.find("/c/" + std::to_string(i) + ".ach"), std::string::npos) << list;
+    }
+    // Open Recent shows the file's list, in its order.
+    std::string shown = "[";
+    for (const std::string& item : menu()) {
+        shown += (shown.size() > 1 ? ",\"" : "\"") + item.substr(item.find(':') + 1) + "\"";
+    }
+    EXPECT_EQ(shown + "]", list);
 }
 
 TEST_F(RecentFiles, PathsAreKeptExactlyAsGiven) {

@@ -1,6 +1,7 @@
-// The application on a disk that answers slowly: each document read and write waits 2 s
-// before it starts, on the thread its command runs on. Built for the end-to-end tests only
-// and never installed; the application itself has no such delay.
+// The application on a disk that answers slowly: each document read and write, and each read
+// and write of the settings file (the recent list), waits 2 s before it starts, on the thread
+// its command runs on. Built for the end-to-end tests only and never installed; the
+// application itself has no such delay.
 //
 //     e2e_slow_disk [the application's arguments]
 
@@ -34,7 +35,9 @@ void slowDown(CommandTable& table, const char* name) {
 
 int main(int argc, char** argv) {
     return runApplication(argc, argv, [](CommandTable& table) {
-        slowDown(table, "load_project");
-        slowDown(table, "save_project");
+        for (const char* name :
+             {"load_project", "save_project", "recent_files", "remember_recent", "forget_recent"}) {
+            slowDown(table, name);
+        }
     });
 }
