@@ -173,6 +173,16 @@ Reason readScores(const JsonValue& value, std::optional<SheetScores>& target) {
     return std::nullopt;
 }
 
+// A position in a list: a whole number from 0.
+Reason readIndex(const JsonValue& value, std::size_t& target) {
+    const double number = value.isNumber() ? value.asDouble() : -1;
+    if (!(number >= 0 && number < 1e15 && std::floor(number) == number)) {
+        return invalidTypeReason(value, "usize");
+    }
+    target = static_cast<std::size_t>(number);
+    return std::nullopt;
+}
+
 Reason readSheet(const JsonValue& value, Sheet& sheet) {
     const Member members[] = {
         {"matrixName", text(sheet.matrixName)},
@@ -194,6 +204,8 @@ Result<Workbook, ArgReason> ArgDecoder<Workbook>::decode(const JsonValue& value)
         {"classification", text(workbook.classification)},
         {"colours", [&workbook](const JsonValue& v) { return readColours(v, workbook.colours); }},
         {"sheets", list<Sheet>(workbook.sheets, readSheet)},
+        {"active", [&workbook](const JsonValue& v) { return readIndex(v, workbook.active); },
+         false},
     };
     if (auto reason = readObject(value, "Workbook", members)) {
         return ArgReason{std::move(*reason)};

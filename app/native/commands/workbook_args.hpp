@@ -9,7 +9,8 @@
 //                               "flag" } ],
 //                   "scoreValues": null or { "db": [number or null], "legacy": [...],
 //                                            "weighted": [...] or null,
-//                                            "diagnosticity": [...] } } ] }
+//                                            "diagnosticity": [...] } } ],
+//     "active": the position of the sheet to open on (0 when left out) }
 //
 // A sheet is the page's export record of a matrix with the numbers beside its texts; members
 // the writer does not use (the score texts, the explanation) are skipped.

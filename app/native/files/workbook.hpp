@@ -5,6 +5,7 @@
 // into an .xlsx workbook.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ struct Workbook {
     std::string classification;
     RatingColours colours{};
     std::vector<Sheet> sheets;
+    std::size_t active = 0; // the sheet the workbook opens on: the matrix the window shows
 };
 
 } // namespace veradin

@@ -358,6 +358,9 @@ Status<WorkbookNotes> writeWorkbook(const std::string& filePath, const Workbook&
         }
         SheetWriter out(sheet, names[i], notes);
         writeSheet(out, sheet, workbook, workbook.sheets[i], formats);
+        if (i == workbook.active) {
+            worksheet_activate(sheet);
+        }
         if (out.failure()) {
             return Failure{errorText(*out.failure())};
         }

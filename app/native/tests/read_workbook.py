@@ -94,7 +94,12 @@ def read_openpyxl(path):
         for name in archive.namelist():
             if name.startswith("xl/worksheets/") and name.endswith(".xml"):
                 formulas += len(re.findall(rb"<f[ >/]", archive.read(name)))
-    return {"title": book.properties.title, "sheets": sheets, "formulas": formulas}
+    return {
+        "title": book.properties.title,
+        "active": book.worksheets.index(book.active),
+        "sheets": sheets,
+        "formulas": formulas,
+    }
 
 
 def read_libreoffice(path, locale, folder):

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -80,7 +81,8 @@ double diagnosticityOf(std::size_t r) {
     return 12.8 - static_cast<double>(r) * 0.35;
 }
 
-std::string requestJson(const std::string& path, const std::vector<SheetInput>& sheets) {
+std::string requestJson(const std::string& path, const std::vector<SheetInput>& sheets,
+                        std::int64_t active = 0) {
     JsonWriter out;
     out.beginObject();
     out.key("path");
@@ -154,6 +156,8 @@ std::string requestJson(const std::string& path, const std::vector<SheetInput>& 
         out.endObject();
     }
     out.endArray();
+    out.key("active");
+    out.integer(active);
     out.endObject();
     out.endObject();
     return out.take();
@@ -208,8 +212,9 @@ SheetInput hostileSheet(std::string name) {
 
 class WriteSpreadsheet : public ::testing::Test {
   protected:
-    std::string write(const std::vector<SheetInput>& sheets, const char* name = "case.xlsx") {
-        return fixture_.result("write_spreadsheet", requestJson(folder_ / name, sheets));
+    std::string write(const std::vector<SheetInput>& sheets, const char* name = "case.xlsx",
+                      std::int64_t active = 0) {
+        return fixture_.result("write_spreadsheet", requestJson(folder_ / name, sheets, active));
     }
     TemporaryFolder folder_;
     HostFixture fixture_;
@@ -249,11 +254,13 @@ TEST_F(WriteSpreadsheet, OpenpyxlReadsEveryTextAsTextAndEveryScoreAsANumber) {
     const std::string emoji = "\xF0\x9F\x99\x82";
     EXPECT_EQ(write({hostileSheet("Case: [A]/B?"), SheetInput{.name = "case: [a]/b?"},
                      SheetInput{.name = "History"}, SheetInput{.name = ""},
-                     SheetInput{.name = std::string(30, 'A') + emoji}}),
+                     SheetInput{.name = std::string(30, 'A') + emoji}},
+                    "case.xlsx", 2),
               "null");
     const JsonValue book = readBack({"openpyxl", folder_ / "case.xlsx"});
     EXPECT_EQ(textOf(at(book, "title")), "Case & Co \"2027\"");
     EXPECT_EQ(at(book, "formulas").asDouble(), 0);
+    EXPECT_EQ(at(book, "active").asDouble(), 2) << "opens on the matrix the window shows";
     std::vector<std::string> names;
     for (const JsonValue& sheet : at(book, "sheets").asArray()) {
         names.push_back(textOf(at(sheet, "name")));
