@@ -112,10 +112,13 @@ lxw_format* gridFormat(lxw_workbook* book) {
 
 Formats makeFormats(lxw_workbook* book, const RatingColours& colours) {
     Formats formats;
+    // Names wrap within their column, so that a long one or one with line breaks shows whole.
     formats.header = gridFormat(book);
     format_set_bold(formats.header);
     format_set_bg_color(formats.header, kHeaderFill);
+    format_set_text_wrap(formats.header);
     formats.label = gridFormat(book);
+    format_set_text_wrap(formats.label);
     formats.text = gridFormat(book);
     formats.centred = gridFormat(book);
     format_set_align(formats.centred, LXW_ALIGN_CENTER);
