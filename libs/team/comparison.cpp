@@ -1,13 +1,13 @@
 #include "team/comparison.hpp"
 
 #include "score/score_engine.hpp"
+#include "score/weight_tally.hpp"
 #include "score/weights.hpp"
 #include "team/alignment.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 
 namespace veradin {
@@ -22,111 +22,34 @@ int level(const CellValue& value) {
 struct AnalystScores {
     std::vector<double> absolute;
     std::optional<std::size_t> leader;
+    std::vector<WeightTally> tallies;
+    // Per row of their matrix: whether the engine counts it (indicator rows it does not),
+    // and the row's grade sum.
+    std::vector<bool> counted;
+    std::vector<std::size_t> gradeSums;
 };
 
 Result<AnalystScores, std::string> scoreAnalyst(const TeamCopy& copy) {
-    auto input = buildScoreInput(copy.matrix);
-    if (!input) {
-        return copy.label + ": " + input.error().display();
+    auto built = buildScoreInput(copy.matrix);
+    if (!built) {
+        return copy.label + ": " + built.error().display();
     }
+    const ScoreInput& input = built.value();
     AnalystScores scores;
-    scores.absolute = weightOfEvidence(input.value());
-    const std::vector<std::size_t> order = orderByWeight(relativeScores(scores.absolute));
+    scores.tallies = weightTallies(input);
+    scores.absolute = decibansOf(scores.tallies);
+    const std::vector<std::size_t> order = orderByWeight(relativeScores(scores.tallies));
     if (!order.empty()) {
         scores.leader = order.front();
     }
+    scores.counted.assign(copy.matrix.evidence.size(), false);
+    for (const ScoreRow& row : input.rows) {
+        scores.counted[row.evidence] = true;
+    }
+    for (const Evidence& row : copy.matrix.evidence) {
+        scores.gradeSums.push_back(gradeSum(row.credibility, row.relevance));
+    }
     return scores;
-}
-
-// The copies lined up with yours, each analyst's engine scores, and what the team analysis
-// needs to rescore one cell.
-class Team {
-  public:
-    Team(std::vector<const TeamCopy*> analysts, std::vector<AnalystScores> scores)
-        : analysts_(std::move(analysts)), scores_(std::move(scores)) {}
-
-    std::size_t size() const { return analysts_.size(); }
-    const Matrix& matrix(std::size_t a) const { return analysts_[a]->matrix; }
-    double weight(std::size_t a, std::size_t theirHypothesis) const {
-        return scores_[a].absolute[theirHypothesis];
-    }
-    const AnalystScores& scores(std::size_t a) const { return scores_[a]; }
-
-    // Analyst a's weight of their hypothesis `column` had they rated their row `row` so,
-    // from the engine: the column alone is rescored, which gives the column's sum exactly
-    // as scoring the whole matrix does.
-    double weightWith(std::size_t a, std::size_t column, std::size_t row, const CellValue& value) {
-        Single& single = singleColumn(a, column);
-        const std::size_t at = single.inputRow[row];
-        if (at == kLeftOut) {
-            // A row the engine does not count (an indicator): its rating changes nothing.
-            return weightOfEvidence(single.input).front();
-        }
-        CellValue& cell = single.input.rows[at].values.front();
-        const CellValue kept = cell;
-        cell = value;
-        const double weight = weightOfEvidence(single.input).front();
-        cell = kept;
-        return weight;
-    }
-
-  private:
-    static constexpr std::size_t kLeftOut = static_cast<std::size_t>(-1);
-
-    // The engine's input for one analyst's column alone, and where each of their rows is in
-    // it (kLeftOut for a row the engine leaves out).
-    struct Single {
-        ScoreInput input;
-        std::vector<std::size_t> inputRow;
-    };
-
-    Single& singleColumn(std::size_t a, std::size_t column) {
-        const auto key = std::make_pair(a, column);
-        auto found = singles_.find(key);
-        if (found != singles_.end()) {
-            return found->second;
-        }
-        // The column as a matrix of its own, every row kept whole but for its other values.
-        const Matrix& full = matrix(a);
-        Matrix alone;
-        alone.name = full.name;
-        alone.hypotheses.push_back(full.hypotheses[column]);
-        alone.evidence.reserve(full.evidence.size());
-        for (const Evidence& row : full.evidence) {
-            Evidence copy = row;
-            copy.values = {row.values[column]};
-            alone.evidence.push_back(std::move(copy));
-        }
-        Single single;
-        // One value per row by construction, so this cannot fail.
-        if (auto input = buildScoreInput(alone)) {
-            single.input = std::move(input).value();
-        }
-        single.inputRow.assign(full.evidence.size(), kLeftOut);
-        for (std::size_t at = 0; at < single.input.rows.size(); ++at) {
-            single.inputRow[single.input.rows[at].evidence] = at;
-        }
-        return singles_.emplace(key, std::move(single)).first->second;
-    }
-
-    std::vector<const TeamCopy*> analysts_;
-    std::vector<AnalystScores> scores_;
-    std::map<std::pair<std::size_t, std::size_t>, Single> singles_;
-};
-
-// The team's weight of hypothesis h: the analysts' weights summed in analyst order over those
-// who have it, divided by their number. `weightOf(a)` gives analyst a's weight.
-template <typename WeightOf>
-double teamMean(const TeamComparison& result, std::size_t h, WeightOf weightOf) {
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (std::size_t a = 0; a < result.hypotheses[h].size(); ++a) {
-        if (result.hypotheses[h][a]) {
-            sum = sum + weightOf(a);
-            ++count;
-        }
-    }
-    return sum / static_cast<double>(count);
 }
 
 struct Outcome {
@@ -136,97 +59,72 @@ struct Outcome {
     double formerLead = 0.0;
 };
 
-Outcome outcomeOf(const std::vector<double>& weights, std::optional<std::size_t> former) {
+// Who leads the team's weights with the weight of hypothesis h taken as `changed`, and by
+// how much, by the engine's ordering rules (the higher weight, on equal weights the lower
+// index). Only h moves, so the others keep their places in `order`, the team's ranking.
+Outcome outcomeOf(const TeamScores& team, std::size_t h, double changed) {
+    const std::vector<double>& weights = team.weights;
+    const std::size_t former = team.order.front();
+    const auto weight = [&](std::size_t j) { return j == h ? changed : weights[j]; };
+    const auto before = [&](std::size_t x, std::size_t y) {
+        return weight(x) > weight(y) || (weight(x) == weight(y) && x < y);
+    };
+    // The best of the others in their order, skipping `skip` (and h).
+    const auto bestOther = [&](std::size_t skip) -> std::optional<std::size_t> {
+        for (std::size_t j : team.order) {
+            if (j != h && j != skip) {
+                return j;
+            }
+        }
+        return std::nullopt;
+    };
+    const std::size_t first = *bestOther(h);
+    const auto second = bestOther(first);
     Outcome outcome;
-    const std::vector<std::size_t> order = orderByWeight(weights);
-    if (order.empty()) {
-        return outcome;
+    if (before(h, first)) {
+        outcome.leader = h;
+        outcome.margin = changed - weights[first];
+    } else {
+        outcome.leader = first;
+        const std::size_t runnerUp = !second || before(h, *second) ? h : *second;
+        outcome.margin = weights[first] - weight(runnerUp);
     }
-    outcome.leader = order.front();
-    if (order.size() < 2) {
-        return outcome;
+    // The former leader against the best of the rest, h included.
+    std::size_t rival = h;
+    if (former == h) {
+        rival = first;
+    } else if (const auto other = bestOther(former); other && before(*other, h)) {
+        rival = *other;
     }
-    outcome.margin = weights[order[0]] - weights[order[1]];
-    const std::size_t best = order[0] == *former ? order[1] : order[0];
-    outcome.formerLead = weights[*former] - weights[best];
+    outcome.formerLead = weight(former) - weight(rival);
     return outcome;
 }
 
-class MatterAnalysis {
-  public:
-    MatterAnalysis(Team& team, TeamComparison& result) : team_(team), result_(result) {
-        const TeamScores& scores = result_.team;
-        leader_ = scores.leader;
-        if (scores.order.size() >= 2) {
-            baseMargin_ = scores.weights[scores.order[0]] - scores.weights[scores.order[1]];
-        }
-        double scale = 0.0;
-        std::size_t rows = 0;
-        for (std::size_t a = 0; a < team_.size(); ++a) {
-            for (double w : team_.scores(a).absolute) {
-                scale = std::max(scale, std::fabs(w));
-            }
-            rows = std::max(rows, team_.matrix(a).evidence.size());
-        }
-        // Far above the rounding of any sum of this many cells (the engine's or the
-        // estimate's): an estimate this close to a boundary is settled by the engine.
-        tolerance_ = 16.0 * static_cast<double>(rows + team_.size() + 16) *
-                     std::numeric_limits<double>::epsilon() * (scale + 64.0);
-        contributions_ = CellContributions::make();
+// The disputed cells whose outcome changes the team's leader or brings its lead under
+// kTeamLeadDb. Each rating some analyst gave the cell is tried for every analyst who has
+// it: their column's tally loses their own cell and gains that rating, exactly as the
+// engine would count the changed matrix, and the team's weight follows.
+void findWhatMatters(const std::vector<AnalystScores>& scores,
+                     const std::vector<WeightTally>& teamTallies,
+                     const std::vector<std::size_t>& teamCounts, TeamComparison& result) {
+    const TeamScores& team = result.team;
+    if (team.order.size() < 2) {
+        return;
     }
-
-    void run() {
-        if (result_.team.order.size() < 2) {
-            return;
+    const std::size_t leader = *team.leader;
+    const double baseMargin = team.weights[team.order[0]] - team.weights[team.order[1]];
+    struct Ranked {
+        MatterCell cell;
+        bool changesLeader = false;
+        double fall = 0.0;
+    };
+    std::vector<Ranked> found;
+    std::vector<CellValue> options;
+    for (const TeamCell& cell : result.cells) {
+        if (!cell.disputed) {
+            continue;
         }
-        struct Ranked {
-            MatterCell cell;
-            bool changesLeader = false;
-            double fall = 0.0;
-        };
-        std::vector<Ranked> found;
-        for (const TeamCell& cell : result_.cells) {
-            if (!cell.disputed) {
-                continue;
-            }
-            const std::vector<CellValue> options = optionsOf(cell);
-            const bool candidate =
-                std::any_of(options.begin(), options.end(),
-                            [&](const CellValue& option) { return mayMatter(cell, option); });
-            if (!candidate) {
-                continue;
-            }
-            Ranked ranked{MatterCell{cell.evidence, cell.hypothesis, {}}, false,
-                          -std::numeric_limits<double>::infinity()};
-            bool matters = false;
-            for (const CellValue& option : options) {
-                const Outcome outcome = exactOutcome(cell, option);
-                ranked.cell.options.push_back(TeamOption{option, outcome.leader, outcome.margin});
-                const bool changes = outcome.leader != leader_;
-                ranked.changesLeader = ranked.changesLeader || changes;
-                matters = matters || changes ||
-                          (baseMargin_ >= kTeamLeadDb && outcome.margin < kTeamLeadDb);
-                ranked.fall = std::max(ranked.fall, baseMargin_ - outcome.formerLead);
-            }
-            if (matters) {
-                found.push_back(std::move(ranked));
-            }
-        }
-        std::stable_sort(found.begin(), found.end(), [](const Ranked& x, const Ranked& y) {
-            if (x.changesLeader != y.changesLeader) {
-                return x.changesLeader;
-            }
-            return x.fall > y.fall;
-        });
-        for (Ranked& ranked : found) {
-            result_.matter.push_back(std::move(ranked.cell));
-        }
-    }
-
-  private:
-    // The distinct ratings the analysts gave the cell, by level, not applicable last.
-    static std::vector<CellValue> optionsOf(const TeamCell& cell) {
-        std::vector<CellValue> options;
+        options.clear();
         for (const AnalystRating& rating : cell.ratings) {
             if (rating && std::find(options.begin(), options.end(), *rating) == options.end()) {
                 options.push_back(*rating);
@@ -234,94 +132,50 @@ class MatterAnalysis {
         }
         std::sort(options.begin(), options.end(),
                   [](const CellValue& x, const CellValue& y) { return level(x) < level(y); });
-        return options;
-    }
-
-    double contribution(std::size_t a, std::size_t row, const CellValue& value) const {
-        const Evidence& evidence = team_.matrix(a).evidence[row];
-        if (!value || evidence.indicator) {
-            return 0.0;
-        }
-        return contributions_.decibans[ratingIndex(*value)] *
-               rowFactor(evidence.credibility, evidence.relevance);
-    }
-
-    // A quick estimate of the option's team weights from each analyst's change of one cell,
-    // to pass over options that are clearly far from changing anything. Whatever is within
-    // the tolerance of a boundary, or beyond it, is decided by exactOutcome.
-    bool mayMatter(const TeamCell& cell, const CellValue& option) const {
         const std::size_t h = cell.hypothesis;
-        double changed = result_.team.weights[h];
-        double delta = 0.0;
-        std::size_t count = 0;
-        for (std::size_t a = 0; a < cell.ratings.size(); ++a) {
-            count += result_.hypotheses[h][a] ? 1 : 0;
-            const AnalystRating& rating = cell.ratings[a];
-            if (rating && *rating != option) {
-                const std::size_t row = *result_.evidence[cell.evidence][a];
-                delta += contribution(a, row, option) - contribution(a, row, *rating);
+        Ranked ranked{MatterCell{cell.evidence, h, {}}, false,
+                      -std::numeric_limits<double>::infinity()};
+        bool matters = false;
+        for (const CellValue& option : options) {
+            WeightTally tally = teamTallies[h];
+            for (std::size_t a = 0; a < cell.ratings.size(); ++a) {
+                const AnalystRating& rating = cell.ratings[a];
+                const std::size_t row = result.evidence[cell.evidence][a].value_or(0);
+                if (!rating || *rating == option || !scores[a].counted[row]) {
+                    continue;
+                }
+                const std::size_t sum = scores[a].gradeSums[row];
+                if (*rating) {
+                    tally.remove(**rating, sum);
+                }
+                if (option) {
+                    tally.add(*option, sum);
+                }
             }
+            const double changed = tally.decibans() / static_cast<double>(teamCounts[h]);
+            const Outcome outcome = outcomeOf(team, h, changed);
+            ranked.cell.options.push_back(TeamOption{option, outcome.leader, outcome.margin});
+            const bool changes = outcome.leader != leader;
+            ranked.changesLeader = ranked.changesLeader || changes;
+            matters =
+                matters || changes || (baseMargin >= kTeamLeadDb && outcome.margin < kTeamLeadDb);
+            ranked.fall = std::max(ranked.fall, baseMargin - outcome.formerLead);
         }
-        changed += delta / static_cast<double>(count);
-
-        // The best two of the other hypotheses keep their weights.
-        const std::vector<std::size_t>& order = result_.team.order;
-        std::optional<std::size_t> best;
-        std::optional<std::size_t> second;
-        for (std::size_t j : order) {
-            if (j == h) {
-                continue;
-            }
-            if (!best) {
-                best = j;
-            } else {
-                second = j;
-                break;
-            }
+        if (matters) {
+            found.push_back(std::move(ranked));
         }
-        const double bestWeight = result_.team.weights[*best];
-        if (std::fabs(changed - bestWeight) <= tolerance_) {
-            return true;
-        }
-        const bool hLeads = changed > bestWeight;
-        const std::size_t leader = hLeads ? h : *best;
-        if (leader != *leader_) {
-            return true;
-        }
-        if (baseMargin_ < kTeamLeadDb) {
-            return false;
-        }
-        double margin = 0.0;
-        if (hLeads) {
-            margin = changed - bestWeight;
-        } else {
-            margin =
-                bestWeight - (second ? std::max(changed, result_.team.weights[*second]) : changed);
-        }
-        return margin < kTeamLeadDb + tolerance_;
     }
-
-    Outcome exactOutcome(const TeamCell& cell, const CellValue& option) {
-        const std::size_t h = cell.hypothesis;
-        std::vector<double> weights = result_.team.weights;
-        weights[h] = teamMean(result_, h, [&](std::size_t a) {
-            const std::size_t column = *result_.hypotheses[h][a];
-            const AnalystRating& rating = cell.ratings[a];
-            if (rating && *rating != option) {
-                return team_.weightWith(a, column, *result_.evidence[cell.evidence][a], option);
-            }
-            return team_.weight(a, column);
-        });
-        return outcomeOf(weights, leader_);
+    // Found in row and hypothesis order, which breaks the remaining ties.
+    std::stable_sort(found.begin(), found.end(), [](const Ranked& x, const Ranked& y) {
+        if (x.changesLeader != y.changesLeader) {
+            return x.changesLeader;
+        }
+        return x.fall > y.fall;
+    });
+    for (Ranked& ranked : found) {
+        result.matter.push_back(std::move(ranked.cell));
     }
-
-    Team& team_;
-    TeamComparison& result_;
-    std::optional<std::size_t> leader_;
-    double baseMargin_ = 0.0;
-    double tolerance_ = 0.0;
-    CellContributions contributions_;
-};
+}
 
 } // namespace
 
@@ -406,9 +260,34 @@ Result<TeamComparison, std::string> compareCopies(const TeamCopy& yours,
         result.weights.push_back(std::move(weights));
         result.leaders.push_back(leader);
     }
+    // The team's tally of each of your hypotheses: every analyst's cells of it counted
+    // together, so that equal sums are equal doubles as in the engine, and its mean.
+    std::vector<WeightTally> teamTallies(hypothesisCount);
+    std::vector<std::size_t> teamCounts(hypothesisCount, 0);
+    for (std::size_t a = 0; a < n; ++a) {
+        const Matrix& theirs = analysts[a]->matrix;
+        std::vector<std::optional<std::size_t>> yoursOf(theirs.hypotheses.size());
+        for (std::size_t h = 0; h < hypothesisCount; ++h) {
+            if (const auto column = result.hypotheses[h][a]) {
+                yoursOf[*column] = h;
+                ++teamCounts[h];
+            }
+        }
+        for (std::size_t row = 0; row < theirs.evidence.size(); ++row) {
+            if (!scores[a].counted[row]) {
+                continue;
+            }
+            const std::vector<CellValue>& values = theirs.evidence[row].values;
+            for (std::size_t column = 0; column < values.size(); ++column) {
+                if (yoursOf[column] && values[column]) {
+                    teamTallies[*yoursOf[column]].add(*values[column], scores[a].gradeSums[row]);
+                }
+            }
+        }
+    }
     for (std::size_t h = 0; h < hypothesisCount; ++h) {
-        result.team.weights.push_back(
-            teamMean(result, h, [&](std::size_t a) { return *result.weights[a][h]; }));
+        result.team.weights.push_back(teamTallies[h].decibans() /
+                                      static_cast<double>(teamCounts[h]));
     }
     result.team.order = orderByWeight(result.team.weights);
     if (!result.team.order.empty()) {
@@ -447,8 +326,7 @@ Result<TeamComparison, std::string> compareCopies(const TeamCopy& yours,
             a == 0 ? 1.0 : static_cast<double>(alike[a]) / static_cast<double>(shared[a]));
     }
 
-    Team team(std::move(analysts), std::move(scores));
-    MatterAnalysis(team, result).run();
+    findWhatMatters(scores, teamTallies, teamCounts, result);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -203,6 +204,19 @@ TEST(Comparison, TiesGoToTheLowerHypothesisIndex) {
     EXPECT_EQ(result.leaders, (std::vector<Index>{2, 2}));
     EXPECT_TRUE(result.matter.empty());
     EXPECT_EQ(result.agreementWithYou, (std::vector<double>{1.0, 1.0}));
+
+    // Three analysts whose weights of H1 are those of H2 in the other order: the team's
+    // weights are equal in exact arithmetic, so they are one double, and H1 leads.
+    auto analyst = [](CellValue first, CellValue second, Grade grade) {
+        Matrix m = plain(2, {{first, second}});
+        m.evidence[0].credibility = grade;
+        m.evidence[0].relevance = Grade::high;
+        return m;
+    };
+    const TeamComparison permuted = compare(
+        analyst(VU, VE, Grade::high), {analyst(U, U, Grade::low), analyst(VE, VU, Grade::high)});
+    EXPECT_EQ(permuted.team.weights[0], permuted.team.weights[1]);
+    EXPECT_EQ(permuted.team.leader, Index{0});
 }
 
 TEST(Comparison, OneAnalystAloneIsTheirOwnTeam) {
@@ -258,6 +272,16 @@ std::vector<double> brute(const std::vector<Matrix>& team, const TeamComparison&
     return weights;
 }
 
+// Hypotheses by weight, highest first, weights within 1e-9 dB of each other taken as the tie
+// they are in exact arithmetic (the lower index first).
+std::vector<std::size_t> tolerantOrder(const std::vector<double>& weights) {
+    std::vector<std::size_t> order(weights.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return weights[x] > weights[y] + 1e-9; });
+    return order;
+}
+
 TEST(Comparison, ListsExactlyTheCellsWhoseOutcomeChangesTheConclusion) {
     std::mt19937 random(11);
     std::uniform_int_distribution<int> cell(0, 5);
@@ -289,6 +313,7 @@ TEST(Comparison, ListsExactlyTheCellsWhoseOutcomeChangesTheConclusion) {
         const std::size_t leader = *result.team.leader;
         const auto& order = result.team.order;
         const double base = result.team.weights[order[0]] - result.team.weights[order[1]];
+        EXPECT_EQ(tolerantOrder(result.team.weights), order);
 
         std::vector<std::pair<std::size_t, std::size_t>> expected;
         for (const TeamCell& c : result.cells) {
@@ -318,9 +343,9 @@ TEST(Comparison, ListsExactlyTheCellsWhoseOutcomeChangesTheConclusion) {
             for (const TeamOption& option : m.options) {
                 const std::vector<double> weights =
                     brute(team, result, m.evidence, m.hypothesis, option.rating);
-                const std::vector<std::size_t> after = orderByWeight(weights);
+                const std::vector<std::size_t> after = tolerantOrder(weights);
                 EXPECT_EQ(option.leader, Index{after[0]});
-                EXPECT_EQ(option.marginDb, weights[after[0]] - weights[after[1]]);
+                EXPECT_NEAR(option.marginDb, weights[after[0]] - weights[after[1]], 1e-9);
                 changes = changes || after[0] != leader;
             }
             // Those that change the leader come first.
