@@ -169,7 +169,8 @@ const LOAD_LONG = `const [rows, columns, done] = arguments;
   };
   import('./main.js').then(async ({ controller }) => {
     for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
-    controller.load({ attributes: [], classification: '', title: '', lastIndex: String(rows), matrices: [matrix], extra: [] });
+    const project = { attributes: [], classification: '', title: '', lastIndex: String(rows), matrices: [matrix], extra: [] };
+    await controller.files.loadUntitled(async () => project);
     await controller.settle();
   }).then(() => done(null), (e) => done(String(e)));`;
 

@@ -123,7 +123,7 @@ test('the main screen from boot to a saved and reloaded worked example', async (
     const saved = await session.executeAsync(
       `const [file, done] = arguments;
        import('./main.js').then(async (m) => {
-         await m.controller.queue(() => m.controller.saveTo(file));
+         await m.controller.queue(() => m.controller.files.saveTo(file));
          const s = m.controller.state;
          return { path: s.path, dirty: s.dirty, project: s.project };
        }).then(done, (e) => done({ failed: String(e) }));`,

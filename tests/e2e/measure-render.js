@@ -36,7 +36,7 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
     await controller.ready;
     await controller.tail;
     for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
-    controller.load(project);
+    await controller.files.loadUntitled(async () => project);
     controller.leaveEnterEvidence();
     await controller.settle();
     await controller.requestDecisive();

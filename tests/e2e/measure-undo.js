@@ -15,7 +15,8 @@
 import { withApp } from './app.js';
 import { History } from '../../app/page/model/history.js';
 import { runEdit } from '../../app/page/model/edits.js';
-import { PageState, RATINGS, applyProject } from '../../app/page/model/state.js';
+import { RATINGS } from '../../app/page/model/document.js';
+import { PageState, applyProject } from '../../app/page/model/state.js';
 
 const ROWS = 2000;
 const COLUMNS = 40;
@@ -107,7 +108,7 @@ const MEASURE = `const [project, runs, done] = arguments;
     await controller.ready;
     await controller.tail;
     for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
-    controller.load(project);
+    await controller.files.loadUntitled(async () => project);
     controller.leaveEnterEvidence();
     await controller.settle();
     const rows = project.matrices[0].evidence.length;

@@ -107,9 +107,9 @@ test('while a document read stalls the window answers, and file work keeps its o
       const outcome = await session.executeAsync(
         `const [a, b, done] = arguments;
          import('./main.js').then(async ({ controller }) => {
-           const stalled = controller.loadPath(a);
+           const stalled = controller.files.loadPath(a);
            await new Promise((resolve) => setTimeout(resolve, 200));
-           const later = controller.loadPath(b);
+           const later = controller.files.loadPath(b);
            const refused = { applied: await stalled, error: controller.state.error };
            done({ refused, later: await later, path: controller.state.path });
          }, (e) => done({ failed: String(e) }));`,

@@ -1,7 +1,7 @@
 // Keeps a draft of the unsaved project on disk, so that a crash, a kill or a power cut
 // loses at most the last moments of work.
 //
-// The controller tells the keeper after every render whether the document holds unsaved
+// The controller tells the keeper after every change whether the document holds unsaved
 // changes and which version of it is on screen. A change is written `quietMs` after it,
 // and while changes go on, at most once per `intervalMs`: never on every key, yet never
 // more than about two seconds behind. When the changes stop being unsaved (saved, replaced,
@@ -43,7 +43,7 @@ export class DraftKeeper {
     this.leftover = null; // a restored draft of an earlier session, removed once superseded
   }
 
-  /** After every render: whether there are unsaved changes, and the document's version. */
+  /** After every change: whether there are unsaved changes, and the document's version. */
   update(unsaved, version) {
     if (!unsaved) {
       this.clear();

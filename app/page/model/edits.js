@@ -1,24 +1,21 @@
-// The document edits as undoable steps: runs one edit of state.js, records what it changed
-// in the history, and puts the page state in order after an undo or a redo.
+// The bookkeeper of the document: the one path by which it changes. An edit runs one
+// operation of document.js, records what it changed in the history as an undoable step, and
+// from those changes alone moves the unsaved flag, the counters, the scores and the panels;
+// undo and redo, a project put in, a save and a restored draft move them here too. Nothing
+// else in the page sets `dirty`, `docVersion` or `revision`.
 //
 // Each edit names the containers it may touch. They are copied shallowly before it runs and
 // compared after, so a step holds exactly the fields and list items that changed; an edit
-// that changed nothing leaves no step.
+// that changed nothing leaves no step and changes nothing else either.
 
 import {
   addEvidence,
   addHypothesis,
-  clearDecisive,
-  clearRobustness,
-  currentMatrix,
   cycleFlag,
   duplicateMatrix,
   markReviewed,
-  markStale,
-  normaliseSelection,
   removeEvidence,
   removeHypothesis,
-  resetScores,
   setCell,
   setColumnWidth,
   setEvidenceDetail,
@@ -27,6 +24,16 @@ import {
   setGrade,
   setHypothesisName,
   setMatrixName,
+} from './document.js';
+import {
+  applyProject,
+  applySaved,
+  clearAnalyses,
+  currentMatrix,
+  markStale,
+  normaliseSelection,
+  resetScores,
+  switchMatrix,
 } from './state.js';
 
 // Where the page stands in a matrix: the containers above its rows, hypotheses and columns.
@@ -66,15 +73,15 @@ function columnWatch(state) {
 }
 
 /**
- * Every document edit by its handler's name: `run` the state operation, `watch` what it may
- * touch, `before`/`after` the row or hypothesis (records, not indices) to select when the
- * step is undone or redone, `scores` whether it changes an input of scoring, `group` what
- * joins consecutive steps into one.
+ * Every document edit by its handler's name: `run` the document operation, `watch` what it
+ * may touch, `before`/`after` the row or hypothesis (records, not indices) to select when
+ * the step is undone or redone, `effect` what a change makes of the rest of the page (see
+ * EFFECTS), `group` what joins consecutive steps into one.
  */
 export const EDITS = Object.freeze({
   setCell: {
     run: setCell,
-    scores: true,
+    effect: 'scores',
     watch(state, e) {
       const r = row(state, e);
       return r ? [{ target: r.record.values, owners: [...r.owners, r.record] }] : [];
@@ -84,7 +91,7 @@ export const EDITS = Object.freeze({
       hypothesis: currentMatrix(state).hypotheses[h],
     }),
   },
-  setGrade: { run: setGrade, scores: true, watch: rowWatch, before: rowPlace },
+  setGrade: { run: setGrade, effect: 'scores', watch: rowWatch, before: rowPlace },
   setEvidenceName: { run: setEvidenceName, watch: rowWatch, before: rowPlace },
   setEvidenceNotes: { run: setEvidenceNotes, watch: rowWatch, before: rowPlace },
   setEvidenceDetail: { run: setEvidenceDetail, watch: rowWatch, before: rowPlace },
@@ -119,19 +126,19 @@ export const EDITS = Object.freeze({
   },
   addHypothesis: {
     run: addHypothesis,
-    scores: true,
+    effect: 'columns',
     watch: columnWatch,
     after: (state) => ({ hypothesis: currentMatrix(state).hypotheses.at(-1) }),
   },
   removeHypothesis: {
     run: removeHypothesis,
-    scores: true,
+    effect: 'columns',
     watch: columnWatch,
     before: (state, h) => ({ hypothesis: currentMatrix(state).hypotheses[h] }),
   },
   addEvidence: {
     run: addEvidence,
-    scores: true,
+    effect: 'rows',
     watch(state) {
       const { project, matrix, owners } = within(state);
       return [
@@ -143,7 +150,7 @@ export const EDITS = Object.freeze({
   },
   removeEvidence: {
     run: removeEvidence,
-    scores: true,
+    effect: 'rows',
     watch(state) {
       const { matrix, owners } = within(state);
       return [{ target: matrix.evidence, owners }];
@@ -152,15 +159,50 @@ export const EDITS = Object.freeze({
   },
   duplicateMatrix: {
     run: duplicateMatrix,
+    effect: 'matrix',
     watch: (state) => [{ target: state.project.matrices, owners: [state.project] }],
   },
 });
 
+// What a recorded change makes of the rest of the page, by the edit's `effect`. Every
+// change counts in `docVersion` and sets the unsaved flag from the history; an input of
+// scoring also moves `revision`, which drops every score or analysis asked for before it.
+const EFFECTS = {
+  // A text, a flag, a width: nothing the scores read.
+  text: () => {},
+  // A rating or a grade: the held scores stay, shown stale, until fresh ones replace them.
+  scores: (state) => scoreInputChanged(state, { columns: false }),
+  // Rows added or removed: as a rating, and the selection stays on a row that exists.
+  rows: (state) => {
+    scoreInputChanged(state, { columns: false });
+    normaliseSelection(state);
+  },
+  // Hypotheses added or removed: the held scores have the wrong width and go.
+  columns: (state) => {
+    scoreInputChanged(state, { columns: true });
+    normaliseSelection(state);
+  },
+  // A matrix inserted after the one shown: the copy is shown.
+  matrix: (state) => switchMatrix(state, state.activeMatrix + 1),
+};
+
+function scoreInputChanged(state, { columns }) {
+  state.revision += 1;
+  if (columns) resetScores(state);
+  else markStale(state);
+  clearAnalyses(state);
+}
+
+// The unsaved flag is the history's: whether the document differs from the saved one.
+function followHistory(state, history) {
+  state.dirty = history.dirty;
+}
+
 /**
- * Runs the document edit `name` with `args` and records its step in `history`. The state
- * operation keeps its own bookkeeping; `dirty` then follows the history, so an edit that
- * changed nothing, or changed the document back, leaves it as saved. Returns whether the
- * document changed.
+ * Runs the document edit `name` with `args` and records its step in `history`; what the
+ * step changed then moves the unsaved flag, the counters, the scores and the panels (see
+ * EFFECTS). An edit that changed nothing, or changed the document back, leaves no step and
+ * nothing else changed. Returns whether the document changed.
  */
 export function runEdit(state, history, name, ...args) {
   const edit = EDITS[name];
@@ -171,19 +213,55 @@ export function runEdit(state, history, name, ...args) {
   const before = place(state, edit.before, args);
   edit.run(state, ...args);
   const changes = watched.flatMap(changesOf);
-  if (changes.length > 0) {
-    history.record({
-      changes,
-      scores: Boolean(edit.scores),
-      group: edit.group?.(state, ...args) ?? null,
-      before,
-      // Redone, a step shows what it changed as undone it does, unless the change made
-      // something new to show (an added row or column).
-      after: place(state, edit.after ?? edit.before, args),
-    });
-  }
-  state.dirty = history.dirty;
-  return changes.length > 0;
+  if (changes.length === 0) return false;
+  const effect = edit.effect ?? 'text';
+  state.docVersion += 1;
+  EFFECTS[effect](state);
+  history.record({
+    changes,
+    scores: effect !== 'text' && effect !== 'matrix',
+    group: edit.group?.(state, ...args) ?? null,
+    before,
+    // Redone, a step shows what it changed as undone it does, unless the change made
+    // something new to show (an added row or column).
+    after: place(state, edit.after ?? edit.before, args),
+  });
+  followHistory(state, history);
+  return true;
+}
+
+/**
+ * Puts a project into the state with an empty history, saved as it came: a document
+ * opened, a new one, the worked example.
+ */
+export function putProject(state, history, path, project) {
+  applyProject(state, path, project);
+  history.reset(project);
+  followHistory(state, history);
+}
+
+/**
+ * A save begun with `ticket` at the history's `mark` has written `path`. The file holds the
+ * document as it was when the save began, so that point of the history is the saved one:
+ * undoing an edit made meanwhile does not make it unchanged. A refused save to another file
+ * leaves no state of the history saved. Returns whether the save's path was taken.
+ */
+export function recordSave(state, history, ticket, mark, path) {
+  const taken = applySaved(state, ticket, path);
+  if (taken || path === state.path) history.markSaved(mark);
+  else history.forgetSaved();
+  followHistory(state, history);
+  return taken;
+}
+
+/**
+ * The project just put in is a draft of unsaved work: the file on disk is not it, so no
+ * point of its history is the saved one and undo cannot make it look unchanged.
+ */
+export function adoptUnsaved(state, history) {
+  history.forgetSaved();
+  state.docVersion += 1;
+  followHistory(state, history);
 }
 
 function place(state, locate, args) {
@@ -260,13 +338,10 @@ function settle(state, history, apply, side) {
   } else if (step.scores) {
     markStale(state);
   }
-  if (step.scores || matrices[index] !== shown) {
-    clearDecisive(state);
-    clearRobustness(state);
-  }
+  if (step.scores || matrices[index] !== shown) clearAnalyses(state);
   select(state, where);
   normaliseSelection(state);
-  state.dirty = history.dirty;
+  followHistory(state, history);
   return step;
 }
 

@@ -3,7 +3,8 @@
 // An export shows what the analyst sees: displayed row and column order, symbols, and
 // scores only when they are current and visible.
 
-import { RATINGS, currentMatrix } from './state.js';
+import { RATINGS } from './document.js';
+import { currentMatrix } from './state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
 import {
   APP_NAME,

@@ -1,5 +1,8 @@
-// The page's one state record and the small synchronous operations that edit it.
-// Every operation mutates the record in place; the controller re-renders afterwards.
+// The page's one state record: the project on screen, what is shown of it and how, the
+// results that describe it, and the guards against results that arrive late. The
+// document's own operations are in document.js; the edit path (edits.js) runs them and
+// alone moves the unsaved flag and the counters below. The view settings here are
+// synchronous operations on the record; the controller draws afterwards.
 //
 // Four counters stand in for locks against results that arrive late:
 //   generation  what is on screen (a project put in, another matrix switched to)
@@ -9,25 +12,10 @@
 // They only ever grow. An asynchronous request takes a ticket of the counters it
 // depends on when it starts and hands it back to its guard with the result.
 
-import { decimalText, readDecimal } from './decimal.js';
 import { effectiveSort, entryOrder, evidenceOrder, hypothesisOrder } from './order.js';
 
-export const RATINGS = Object.freeze([
-  'veryUnexpected',
-  'unexpected',
-  'noBearing',
-  'expected',
-  'veryExpected',
-]);
-export const GRADES = Object.freeze(['low', 'medium', 'high']);
-export const GRADE_FIELDS = Object.freeze(['credibility', 'relevance']);
-/** A row's details: free text, kept exactly as typed. */
-export const DETAIL_FIELDS = Object.freeze(['code', 'date', 'time', 'type', 'link']);
 /** The sort keys that order rows by a detail; choosing one shows the detail columns. */
 export const DETAIL_SORT_KEYS = Object.freeze(['type', 'date', 'code']);
-
-/** Width given to every hypothesis column when a matrix first gets column records. */
-export const DEFAULT_COLUMN_WIDTH = '80';
 
 export class PageState {
   constructor() {
@@ -70,11 +58,6 @@ export function currentMatrix(state) {
   return isIndex(state.activeMatrix, matrices.length) ? matrices[state.activeMatrix] : null;
 }
 
-export function markDirty(state) {
-  state.dirty = true;
-  state.docVersion += 1;
-}
-
 /** The held scores stay (shown muted) until a fresh result replaces them. */
 export function markStale(state) {
   state.scoresStale = true;
@@ -96,8 +79,8 @@ export function clearRobustness(state) {
   state.leadRestsOn = new Set();
 }
 
-// Both analyses describe the matrix as it was; any change to it, or another matrix, ends them.
-function clearAnalyses(state) {
+/** Both analyses describe the matrix as it was; any change to it, or another matrix, ends them. */
+export function clearAnalyses(state) {
   clearDecisive(state);
   clearRobustness(state);
 }
@@ -120,194 +103,7 @@ export function isIndex(i, length) {
   return Number.isInteger(i) && i >= 0 && i < length;
 }
 
-// A score input changed: the held scores no longer describe the matrix.
-function scoreInputChanged(state) {
-  markDirty(state);
-  state.revision += 1;
-  markStale(state);
-  clearAnalyses(state);
-}
-
-// The rows or columns changed in number.
-function shapeChanged(state, { columns }) {
-  markDirty(state);
-  state.revision += 1;
-  if (columns) resetScores(state);
-  else markStale(state);
-  clearAnalyses(state);
-  normaliseSelection(state);
-}
-
-// The row at `e` of the current matrix, or null.
-function rowAt(state, e) {
-  const matrix = currentMatrix(state);
-  return matrix && isIndex(e, matrix.evidence.length) ? matrix.evidence[e] : null;
-}
-
-function setText(state, record, field, text) {
-  if (record[field] === text) return;
-  record[field] = text;
-  markDirty(state);
-}
-
-// ---- Document edits ------------------------------------------------------------
-
-/** Rates one cell; `rating` is one of RATINGS, or null for not applicable. */
-export function setCell(state, e, h, rating) {
-  const matrix = currentMatrix(state);
-  const row = rowAt(state, e);
-  if (!row || !isIndex(h, matrix.hypotheses.length)) return;
-  const value = rating ?? null;
-  if (value !== null && !RATINGS.includes(value)) return;
-  // Counted as an edit even when the value is unchanged: the user acted on it.
-  row.values[h] = value;
-  scoreInputChanged(state);
-}
-
-export function setGrade(state, e, field, grade) {
-  const row = rowAt(state, e);
-  if (!row || !GRADE_FIELDS.includes(field) || !GRADES.includes(grade)) return;
-  row[field] = grade;
-  scoreInputChanged(state);
-}
-
-export function setEvidenceName(state, e, text) {
-  const row = rowAt(state, e);
-  if (row) setText(state, row, 'name', text);
-}
-
-export function setEvidenceNotes(state, e, text) {
-  const row = rowAt(state, e);
-  if (row) setText(state, row, 'notes', text);
-}
-
-/** Sets one of the row's DETAIL_FIELDS; marks the document changed only if the text differs. */
-export function setEvidenceDetail(state, e, field, text) {
-  const row = rowAt(state, e);
-  if (row && DETAIL_FIELDS.includes(field) && typeof text === 'string')
-    setText(state, row, field, text);
-}
-
-const NEXT_FLAG = Object.freeze({ none: 'red', red: 'blue', blue: 'none' });
-
-export function cycleFlag(state, e) {
-  const row = rowAt(state, e);
-  if (!row) return;
-  // Own keys only: a flag such as "toString" must not find an Object.prototype member.
-  row.flag = Object.hasOwn(NEXT_FLAG, row.flag) ? NEXT_FLAG[row.flag] : 'red';
-  markDirty(state);
-}
-
-export function setHypothesisName(state, h, text) {
-  const matrix = currentMatrix(state);
-  if (!matrix || !isIndex(h, matrix.hypotheses.length)) return;
-  setText(state, matrix.hypotheses[h], 'name', text);
-}
-
-export function setMatrixName(state, text) {
-  const matrix = currentMatrix(state);
-  if (matrix) setText(state, matrix, 'name', text);
-}
-
-/** The ratings now answer the expectedness question. */
-export function markReviewed(state) {
-  const matrix = currentMatrix(state);
-  if (matrix) setText(state, matrix, 'ratingsQuestion', 'expectedness');
-}
-
-function newColumn(width) {
-  return { attributes: [], width, extra: [] };
-}
-
-/** Stores the width of hypothesis `h`'s column, rounded to whole pixels. */
-export function setColumnWidth(state, h, pixels) {
-  const matrix = currentMatrix(state);
-  if (!matrix || !isIndex(h, matrix.hypotheses.length)) return;
-  if (typeof pixels !== 'number' || !Number.isFinite(pixels)) return;
-  // Math.round takes halves upward: 111.5 → 112.
-  const width = decimalText(Math.round(pixels));
-  if (matrix.columns.length === 0) {
-    // A matrix without layout gets one record per hypothesis, but only when the
-    // new width differs from the default; otherwise the document would change
-    // without the user seeing any difference.
-    if (width === DEFAULT_COLUMN_WIDTH) return;
-    matrix.columns = matrix.hypotheses.map(() => newColumn(DEFAULT_COLUMN_WIDTH));
-  }
-  const c = columnIndex(matrix, h);
-  if (c === null) return;
-  setText(state, matrix.columns[c], 'width', width);
-}
-
-export function addHypothesis(state) {
-  const matrix = currentMatrix(state);
-  if (!matrix) return;
-  const n = matrix.hypotheses.length;
-  // Named after the new column count, not a running counter.
-  matrix.hypotheses.push({ attributes: [], name: `Hypothesis ${n + 1}`, extra: [] });
-  for (const row of matrix.evidence) row.values.push(null);
-  const columns = matrix.columns;
-  if (columns.length >= 1 && (columns.length === n || columns.length === n + 1)) {
-    columns.push(newColumn(columns[columns.length - 1].width));
-  }
-  shapeChanged(state, { columns: true });
-}
-
-export function removeHypothesis(state, h) {
-  const matrix = currentMatrix(state);
-  if (!matrix || !isIndex(h, matrix.hypotheses.length)) return;
-  const c = columnIndex(matrix, h);
-  matrix.hypotheses.splice(h, 1);
-  for (const row of matrix.evidence) row.values.splice(h, 1);
-  if (c !== null) matrix.columns.splice(c, 1);
-  shapeChanged(state, { columns: true });
-}
-
-/**
- * Appends a row numbered one above the highest number present (texts that are not
- * numbers are skipped), so the number of a removed highest row is given out again.
- */
-export function addEvidence(state) {
-  const matrix = currentMatrix(state);
-  if (!matrix) return;
-  let highest = 0;
-  for (const row of matrix.evidence) {
-    const number = readDecimal(row.number);
-    if (number !== null && number > highest) highest = number;
-  }
-  const k = decimalText(highest + 1);
-  matrix.evidence.push({
-    attributes: [],
-    number: k,
-    code: '',
-    name: `Evidence ${k}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: 'medium',
-    relevance: 'medium',
-    flag: 'none',
-    values: matrix.hypotheses.map(() => null),
-    extra: [],
-  });
-  // lastIndex never falls and is written back as plain decimal text; a whole number too
-  // large for a double to hold exactly keeps its own digits rather than be rounded.
-  const lastIndex = readDecimal(state.project.lastIndex) ?? 0;
-  if (lastIndex < highest + 1) state.project.lastIndex = k;
-  else if (!Number.isInteger(lastIndex) || Number.isSafeInteger(lastIndex)) {
-    state.project.lastIndex = decimalText(lastIndex);
-  }
-  shapeChanged(state, { columns: false });
-}
-
-/** Removes row `e`; `lastIndex` stays as it is. */
-export function removeEvidence(state, e) {
-  const matrix = currentMatrix(state);
-  if (!rowAt(state, e)) return;
-  matrix.evidence.splice(e, 1);
-  shapeChanged(state, { columns: false });
-}
+// ---- View settings (no document change, arguments not checked) -----------------
 
 /** Shows another matrix of the project; the document does not change. */
 export function switchMatrix(state, index) {
@@ -320,20 +116,6 @@ export function switchMatrix(state, index) {
   state.selection = null;
   normaliseSelection(state);
 }
-
-/** Inserts a full copy of the current matrix right after it and shows the copy. */
-export function duplicateMatrix(state) {
-  const matrix = currentMatrix(state);
-  if (!matrix) return;
-  const copy = structuredClone(matrix);
-  copy.name = `${matrix.name} (copy)`;
-  const index = state.activeMatrix + 1;
-  state.project.matrices.splice(index, 0, copy);
-  markDirty(state);
-  switchMatrix(state, index);
-}
-
-// ---- View settings (no document change, arguments not checked) -----------------
 
 export function setSort(state, key) {
   state.sort = key;
@@ -402,13 +184,13 @@ export function normaliseSelection(state) {
 /**
  * Puts a project into the state, with the file it came from (null when untitled).
  * Every project starts in Enter Evidence mode; counters and view preferences carry over.
+ * Whether it is unsaved is the edit path's (edits.js `putProject`).
  */
 export function applyProject(state, path, project) {
   state.project = project;
   state.path = path ?? null;
   state.activeMatrix = 0;
   state.generation += 1;
-  state.dirty = false;
   state.enterEvidence = true;
   resetScores(state);
   clearAnalyses(state);
@@ -482,13 +264,13 @@ export function applyRobustness(state, ticket, result) {
 }
 
 /**
- * Records a finished save unless the document changed (or another matrix was shown)
- * while it was written: then it stays marked changed, although the file was written.
+ * Takes the path of a finished save unless the document changed (or another matrix was
+ * shown) while it was written: then it stays marked changed, although the file was
+ * written. The unsaved flag follows in the edit path (edits.js `recordSave`).
  */
 export function applySaved(state, ticket, path) {
   if (ticket.generation !== state.generation || ticket.docVersion !== state.docVersion)
     return false;
-  state.dirty = false;
   state.path = path;
   return true;
 }
@@ -496,14 +278,4 @@ export function applySaved(state, ticket, path) {
 /** Whether a load begun with `ticket` may still replace the project. */
 export function loadAccepted(state, ticket) {
   return ticket.projectOp === state.projectOp && ticket.docVersion === state.docVersion;
-}
-
-/**
- * Puts a loaded project into the state unless another load began or the document was
- * edited since `ticket` was taken. Returns whether it was applied.
- */
-export function applyLoaded(state, ticket, path, project) {
-  if (!loadAccepted(state, ticket)) return false;
-  applyProject(state, path, project);
-  return true;
 }

@@ -49,13 +49,6 @@ export function ratingLabel(value) {
   return ratingLevel(value).label;
 }
 
-/** The rating each digit key gives, in the rating panel and on the matrix. */
-export const DIGIT_RATINGS = Object.freeze(
-  Object.fromEntries(
-    RATING_LEVELS.filter((level) => level.value !== null).map((level) => [level.key, level.value]),
-  ),
-);
-
 export const FLAG_SYMBOLS = Object.freeze({ none: '·', red: 'R', blue: 'B' });
 
 /** The symbol of a flag; an unknown flag shows as none. */

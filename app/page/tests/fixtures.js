@@ -1,13 +1,35 @@
-// What the page tests share: records in the JSON form the native side sends, the fake
-// native bridge and page storage, and the builders of a page in jsdom and of a booted
-// controller on it.
+// What the page tests share: records in the JSON form the native side sends, document
+// edits through the edit path, the fake native bridge and page storage, and the builders
+// of a page in jsdom and of a booted controller on it.
 
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 
 import { commandBackend } from '../control/bridge.js';
 import { PageController } from '../control/controller.js';
+import { runEdit } from '../model/edits.js';
+import { History } from '../model/history.js';
 import { renderView } from '../view/view.js';
+
+// The history of each state's project, for edits made without a controller.
+const histories = new WeakMap();
+
+/** The history the edits below record `state`'s steps in; a new project starts a new one. */
+export function historyOf(state) {
+  let kept = histories.get(state);
+  if (!kept || kept.project !== state.project) {
+    const history = new History();
+    history.reset(state.project);
+    kept = { project: state.project, history };
+    histories.set(state, kept);
+  }
+  return kept.history;
+}
+
+/** Runs the document edit `name` (model/edits.js) on `state` as the controller does. */
+export function editDocument(state, name, ...args) {
+  return runEdit(state, historyOf(state), name, ...args);
+}
 
 /** An evidence row with every field at its default; `fields` overrides any of them. */
 export function evidenceRecord(number, fields = {}) {

@@ -1,21 +1,21 @@
 // The matrix keyboard: rating and moving between cells while a rating cell has focus.
 //
-//   attachKeyboard(table, {
+//   attachKeyboard(element, {
 //     state,                   // the PageState (read only)
 //     setCell(e, h, rating),   // rate a cell (rating, or null for not applicable)
 //     select(e, h),            // move the selection; renders with focus on the new cell
-//     openRatingPanel(),            // open the rating panel on the selected cell
-//     closeRatingPanel(),           // close the panel with focus to its cell; answers whether
+//     openRatingPanel(),       // open the rating panel on the selected cell
+//     closeRatingPanel(),      // close the panel with focus to its cell; answers whether
 //                              // a panel was open
 //   }) → a function that detaches the handler
 //
-// The table is rebuilt on every render, so the controller attaches to each new one.
+// One listener on `element` (the controller gives the page's root, once) takes the key
+// presses of every rating cell inside it, whichever table is drawn there now. The ratings
+// come from the keymap the rating panel shares (rating-keys.js).
 
 import { currentMatrix } from '../model/state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
-import { DIGIT_RATINGS } from '../model/texts.js';
-
-const NOT_APPLICABLE_KEYS = new Set(['n', 'N', 'Delete', 'Backspace']);
+import { ratingOfKey } from '../model/rating-keys.js';
 
 // Keys typed into these belong to them, even inside the table.
 const LEAVE_ALONE = '.rating-panel, [contenteditable], input, select, textarea, button';
@@ -65,15 +65,10 @@ function handle(deps, event) {
     default:
       break;
   }
-  if (Object.hasOwn(DIGIT_RATINGS, key)) {
-    deps.setCell(selection.evidence, selection.hypothesis, DIGIT_RATINGS[key]);
-    return true;
-  }
-  if (NOT_APPLICABLE_KEYS.has(key)) {
-    deps.setCell(selection.evidence, selection.hypothesis, null);
-    return true;
-  }
-  return false;
+  const rating = ratingOfKey(key);
+  if (rating === undefined) return false;
+  deps.setCell(selection.evidence, selection.hypothesis, rating);
+  return true;
 }
 
 export function attachKeyboard(table, deps) {

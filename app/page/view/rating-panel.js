@@ -5,8 +5,8 @@
 //
 //   const panel = createRatingPanel(root, {
 //     choose(e, h, rating),      // set the cell (rating, or null for not applicable)
-//     commitNotes(e, text),      // store the row's notes, then render
-//     commitDetail(e, field, text), // store one of the row's details, then render
+//     commitNotes(e, text),      // store the row's notes (one step of the controller)
+//     commitDetail(e, field, text), // store one of the row's details (one step)
 //     openLink(link),            // ask the host to open a source link
 //     focusCell(e, h),           // focus the rating cell `cell:{e}:{h}` if it exists
 //     position(),                // the remembered {left, top}, or null
@@ -26,11 +26,13 @@
 //   clampPanel(panel, left, top) moves the panel to (left, top) kept inside the window;
 //                                returns the {left, top} it was given
 
-import { currentMatrix, RATINGS } from '../model/state.js';
+import { RATINGS } from '../model/document.js';
+import { ratingOfKey } from '../model/rating-keys.js';
+import { currentMatrix } from '../model/state.js';
 import { el, isTextField } from './dom.js';
 import { KEY, PANEL_DETAIL_KINDS, dataKey, keyKind, keyRest, keySelector } from '../model/keys.js';
 import { isOpenableLink } from '../model/links.js';
-import { DETAIL_TEXTS, DIGIT_RATINGS, RATING_PANEL_TEXTS, RATING_LEVELS } from '../model/texts.js';
+import { DETAIL_TEXTS, RATING_PANEL_TEXTS, RATING_LEVELS } from '../model/texts.js';
 
 // The panel's text fields, by the row's field each edits; each field's id is its key kind.
 const TEXT_FIELDS = Object.freeze({ notes: KEY.notes, ...PANEL_DETAIL_KINDS });
@@ -171,13 +173,6 @@ function hasModifier(event) {
   return event.ctrlKey || event.altKey || event.metaKey;
 }
 
-/** The rating a key answers in the panel: a rating, null for none, undefined for no answer. */
-function ratingForKey(key) {
-  if (Object.hasOwn(DIGIT_RATINGS, key)) return DIGIT_RATINGS[key];
-  if (key === 'n' || key === 'N') return null;
-  return undefined;
-}
-
 export function createRatingPanel(root, deps) {
   const doc = root.ownerDocument;
   const view = doc.defaultView;
@@ -272,7 +267,7 @@ export function createRatingPanel(root, deps) {
       return;
     }
     if (isTextField(event.target) || hasModifier(event)) return;
-    const rating = ratingForKey(event.key);
+    const rating = ratingOfKey(event.key);
     if (rating === undefined) return;
     event.preventDefault();
     answer(rating);

@@ -1,26 +1,35 @@
 // The content builders: the whole page apart from the rating panel and the dialogs,
-// built from the state into a fragment. `Build` remembers, as they are created, the
-// elements the rebuild must find again (the focused key, the selected cell), and offers
-// each evidence row of the table on screen for reuse (view-reuse.js). A long matrix gets
+// built from the state into a fragment: the matrix table here, the parts around it in
+// view-parts.js. `Build` remembers, as they are created, the elements the rebuild must
+// find again (the focused key, the selected cell), and offers each evidence row of the
+// table on screen for reuse (view-reuse.js). A long matrix gets
 // only the rows of `range` drawn, with spacer rows standing for the others; a wide one
 // only the hypothesis columns of its column window, with spacer cells for the others.
 
-import { GRADES, currentMatrix, columnIndex } from '../model/state.js';
-import { SORT_KEYS, effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
+import { GRADES } from '../model/document.js';
+import { currentMatrix, columnIndex } from '../model/state.js';
+import { effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
 import { drawnRuns } from '../model/row-window.js';
 import { el } from './dom.js';
 import { KEY, TABLE_DETAIL_KINDS, cellKey, columnOfKey, dataKey, rowOfKey } from '../model/keys.js';
 import { keptRow, rememberRow } from './view-reuse.js';
 import {
+  decisivePanel,
+  emptyState,
+  errorBar,
+  importBanner,
+  legend,
+  notice,
+  robustnessPanel,
+  toolbar,
+} from './view-parts.js';
+import {
   DETAIL_TEXTS,
   RATING_LEVELS,
-  SCHEME_OPTIONS,
   VIEW_TEXTS as T,
-  decisiveLines,
   evidenceHeaderName,
   evidenceLabel,
   evidenceTooltip,
-  fileNameTexts,
   flagButtonName,
   flagSymbol,
   formatDb,
@@ -28,11 +37,9 @@ import {
   detailFieldName,
   gradeSelectName,
   hypothesisHeaderName,
-  noDecisiveLine,
   ratingLevel,
   removeEvidenceName,
   removeHypothesisName,
-  robustnessLines,
   spokenScore,
 } from '../model/texts.js';
 
@@ -134,134 +141,6 @@ export class Build {
     }
     return node;
   }
-}
-
-function errorBar(b, state) {
-  const bar = el(b.doc, 'div', 'error-bar');
-  bar.setAttribute('role', 'alert');
-  bar.append(
-    el(b.doc, 'span', 'error-text', String(state.error)),
-    b.button('error-dismiss', T.dismiss),
-  );
-  return bar;
-}
-
-function group(b, area, caption, ...controls) {
-  const node = el(b.doc, 'div', 'tb-group');
-  node.setAttribute('data-area', area);
-  node.setAttribute('role', 'group');
-  node.setAttribute('aria-label', caption);
-  const label = el(b.doc, 'span', 'tb-caption', caption);
-  label.setAttribute('aria-hidden', 'true');
-  node.append(label, ...controls);
-  return node;
-}
-
-function pressed(node, on) {
-  node.setAttribute('aria-pressed', on ? 'true' : 'false');
-  return node;
-}
-
-function toolbar(b, state, matrix) {
-  const { doc } = b;
-  const none = !matrix;
-  const matrices = Array.isArray(state.project?.matrices) ? state.project.matrices : [];
-
-  const matrixSelect = b.select(
-    'matrix-select',
-    matrices.map((m, i) => [String(i), m.name]),
-    String(state.activeMatrix),
-  );
-  matrixSelect.title = T.matrixSelectTooltip;
-  // A tooltip alone is no dependable name for assistive technology.
-  matrixSelect.setAttribute('aria-label', T.matrixSelectTooltip);
-  matrixSelect.disabled = matrices.length === 0;
-  const matrixName = b.textField(KEY.matrixName, matrix ? matrix.name : '', T.matrixNameLabel);
-  matrixName.disabled = none;
-
-  const fileName = fileNameTexts(state);
-  const file = el(doc, 'span', 'file-name', fileName.text);
-  file.title = fileName.tooltip;
-
-  const scoresOff = none || state.enterEvidence;
-  const sortLabel = el(doc, 'label', 'sort-label', T.sortLabel);
-  sortLabel.htmlFor = 'sort-select';
-  const sort = b.select(
-    'sort-select',
-    SORT_KEYS.map(({ key, label }) => [key, label]),
-    effectiveSort(state),
-  );
-  sort.id = 'sort-select';
-  sort.setAttribute('aria-label', T.sortLabel);
-  sort.disabled = scoresOff;
-  const decisiveShown = Boolean(state.decisive) && !state.enterEvidence;
-  const robustnessShown = Boolean(state.robustness) && !state.enterEvidence;
-
-  const scheme = b.select(
-    'scheme-select',
-    SCHEME_OPTIONS.map((name) => [name, name]),
-    state.scheme,
-  );
-  scheme.setAttribute('aria-label', T.schemeLabel);
-
-  const narrowBreak = el(doc, 'div', 'tb-break tb-break-narrow');
-  const bar = el(doc, 'div', 'toolbar');
-  bar.append(
-    group(
-      b,
-      'matrix',
-      T.groupMatrix,
-      matrixSelect,
-      matrixName,
-      b.button('duplicate-matrix', T.duplicate, { disabled: none }),
-    ),
-    group(
-      b,
-      'add',
-      T.groupAdd,
-      b.button('add-evidence', T.addEvidence, { label: T.addEvidenceLabel, disabled: none }),
-      b.button('add-hypothesis', T.addHypothesis, { label: T.addHypothesisLabel, disabled: none }),
-    ),
-    file,
-    el(doc, 'div', 'tb-break'),
-    group(
-      b,
-      'mode',
-      T.groupMode,
-      b.button('enter-evidence', state.enterEvidence ? T.showScores : T.enterEvidence),
-    ),
-    group(
-      b,
-      'scores',
-      T.groupScores,
-      sortLabel,
-      sort,
-      pressed(
-        b.button('rank-hypotheses', T.rankHypotheses, { disabled: scoresOff }),
-        state.rankHypotheses,
-      ),
-      pressed(b.button('decisive-btn', T.decisive, { disabled: scoresOff }), decisiveShown),
-      pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
-    ),
-    group(b, 'colours', T.groupColours, scheme),
-    narrowBreak,
-  );
-  return bar;
-}
-
-function notice(doc, className, text) {
-  const node = el(doc, 'div', className, text);
-  node.setAttribute('role', 'status');
-  return node;
-}
-
-function importBanner(b) {
-  const banner = notice(b.doc, 'import-banner');
-  banner.append(
-    el(b.doc, 'span', 'banner-text', T.importBanner),
-    b.button('mark-reviewed', T.markReviewed),
-  );
-  return banner;
 }
 
 // A header cell with a caption is named by it: the desktop's accessibility tree gives a
@@ -671,73 +550,6 @@ function matrixTable(b, state, matrix) {
   const wrap = el(b.doc, 'div', 'matrix-wrap');
   wrap.append(table);
   return wrap;
-}
-
-function legend(doc) {
-  const list = el(doc, 'div', 'legend');
-  list.setAttribute('role', 'list');
-  list.setAttribute('aria-label', T.legendLabel);
-  for (const level of RATING_LEVELS) {
-    const item = el(doc, 'span', 'legend-item');
-    item.setAttribute('role', 'listitem');
-    item.append(el(doc, 'span', `swatch ${level.className}`), `${level.symbol}  ${level.label}`);
-    list.append(item);
-  }
-  return list;
-}
-
-function decisivePanel(doc, matrix, decisive) {
-  const panel = el(doc, 'aside', 'decisive');
-  panel.setAttribute('aria-label', T.decisive);
-  panel.append(el(doc, 'h2', undefined, T.decisive));
-  const lines = decisiveLines(matrix, decisive);
-  if (lines.length === 0) {
-    panel.append(el(doc, 'p', 'decisive-line', noDecisiveLine(matrix, decisive)));
-    return panel;
-  }
-  const list = el(doc, 'ul');
-  for (const line of lines) {
-    const item = el(doc, 'li', 'decisive-line', line.text);
-    item.title = line.tooltip;
-    list.append(item);
-  }
-  panel.append(list);
-  return panel;
-}
-
-// "How solid is the lead?": the headline, then each challenger with the changes that would
-// put it ahead.
-function robustnessPanel(doc, matrix, robustness) {
-  const panel = el(doc, 'aside', 'robustness-panel');
-  panel.setAttribute('aria-label', T.robustness);
-  const lines = robustnessLines(matrix, robustness);
-  panel.append(
-    el(doc, 'h2', undefined, T.robustness),
-    el(doc, 'p', 'robustness-line', lines.headline),
-  );
-  if (lines.challengers.length === 0) return panel;
-  const list = el(doc, 'ul');
-  for (const challenger of lines.challengers) {
-    const item = el(doc, 'li', 'robustness-line', challenger.text);
-    if (challenger.changes.length > 0) {
-      const changes = el(doc, 'ul');
-      for (const change of challenger.changes)
-        changes.append(el(doc, 'li', 'robustness-change', change));
-      item.append(changes);
-    }
-    list.append(item);
-  }
-  panel.append(list);
-  return panel;
-}
-
-function emptyState(doc) {
-  const node = el(doc, 'div', 'empty-state');
-  node.append(
-    el(doc, 'p', 'no-matrix', T.noMatrix),
-    el(doc, 'p', 'no-matrix-hint', T.noMatrixHint),
-  );
-  return node;
 }
 
 export function content(b, state) {

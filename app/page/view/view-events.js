@@ -7,6 +7,7 @@
 // before anything that could lose or misplace what was typed: a rebuild, a click on a
 // button, a change of focus.
 
+import { MIN_COLUMN_WIDTH, STORED_COLUMN_WIDTH } from '../model/column-widths.js';
 import { currentMatrix } from '../model/state.js';
 import { isTextField } from './dom.js';
 import {
@@ -19,16 +20,8 @@ import {
 } from '../model/keys.js';
 import { followScrollIn } from './view-window.js';
 
-/** Column widths never go below this while dragging, in pixels. */
-export const MIN_COLUMN_WIDTH = 24;
-/** Taken as the start width of a header cell that reports none. */
-const FALLBACK_COLUMN_WIDTH = 80;
-
 // The handlers and state of the last render of each container, read by its listeners.
 const bindings = new WeakMap();
-// True while a commit runs: the handler it calls re-renders, and that rebuild must not
-// commit again.
-let committing = false;
 
 /**
  * Makes `state` and `handlers` the ones the container's listeners use; `redraw` renders
@@ -77,17 +70,17 @@ function commitValue(state, handlers, key, value) {
   if (i !== null && i < list.length && list[i][field] !== value) store(handlers, i, value);
 }
 
-/** Commits the focused field of `doc` unless a commit runs or the page shows an older state. */
+/**
+ * Commits the focused field of `doc` through `handlers` when its text differs from the
+ * document's, unless the page shows an older state than `state` (the field was drawn for
+ * another matrix or document). Once committed the texts agree, so a commit that draws the
+ * page again finds nothing more to commit.
+ */
 export function commitFocused(doc, state, handlers) {
-  if (committing || state.generation !== state.renderedGeneration) return;
+  if (state.generation !== state.renderedGeneration) return;
   const active = doc?.activeElement;
   if (!active || !active.hasAttribute?.('data-key') || typeof active.value !== 'string') return;
-  committing = true;
-  try {
-    commitValue(state, handlers, active.getAttribute('data-key'), active.value);
-  } finally {
-    committing = false;
-  }
+  commitValue(state, handlers, active.getAttribute('data-key'), active.value);
 }
 
 // ---- Listeners -----------------------------------------------------------------
@@ -239,7 +232,8 @@ function startResize(ui, event, handle) {
   const h = Number(handle.getAttribute('data-resize'));
   const cell = handle.closest('th');
   const measured = cell ? cell.getBoundingClientRect().width : 0;
-  const startWidth = measured > 0 ? measured : FALLBACK_COLUMN_WIDTH;
+  // A header that reports no width is taken to have the width a column is stored with.
+  const startWidth = measured > 0 ? measured : STORED_COLUMN_WIDTH;
   const startX = event.clientX;
   const doc = ui.ownerDocument;
   // The widths one drag passes through share this token, so the drag is one undo step.

@@ -3,6 +3,7 @@
 // scroll position are drawn (which ones: row-window.js, column-window.js), and the window
 // follows scrolling and window resizes. Printing draws every row and column.
 
+import { RATING_CELL_WIDTH } from '../model/column-widths.js';
 import { currentMatrix } from '../model/state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
 import { WINDOW_MIN_ROWS, windowCovers, windowRange } from '../model/row-window.js';
@@ -15,12 +16,6 @@ const DEFAULT_ROW_HEIGHT = 27;
 /** The matrix area's height limit below the window height, in pixels. */
 const WRAP_HEIGHT_MARGIN = 140;
 
-/**
- * A hypothesis column's width until one on screen can be measured, in pixels: a rating
- * cell's, which no column is narrower than. Guessed low, the first drawing of a new table
- * takes a few columns too many rather than leave a gap at the right.
- */
-const DEFAULT_COLUMN_WIDTH = 44;
 /** Where the hypothesis columns start until the row headers can be measured: less than
  * the row headers' least width (14em), for the same reason. */
 const DEFAULT_COLUMNS_START = 160;
@@ -104,7 +99,7 @@ function knownSizes(ui, matrix, measure) {
   }
   // Another matrix's columns say nothing of this one's; the row headers are the same.
   if (sizes.matrix !== matrix) {
-    Object.assign(sizes, { matrix, widths: new Map(), typical: DEFAULT_COLUMN_WIDTH });
+    Object.assign(sizes, { matrix, widths: new Map(), typical: RATING_CELL_WIDTH });
   }
   const head = measure ? shownTable(ui)?.tHead?.rows[1] : null;
   if (!head) return sizes;

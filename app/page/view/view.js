@@ -1,7 +1,8 @@
 // The whole visible page apart from the rating panel and the dialogs, drawn from the
 // PageState on every render. The view is four parts around `renderView`:
 //
-//   view-content.js  the content builders: the page built anew into a fragment
+//   view-content.js  the content builders: the page built anew into a fragment (the
+//                    parts around the table in view-parts.js)
 //   view-reuse.js    the matrix table on screen kept, with its unchanged rows, head and
 //                    foot (rating cells are updated in place), and the page parts around
 //                    it that show the same, also for another matrix or document; the
@@ -13,8 +14,10 @@
 //                    printing (`drawAll`) draws every row and column
 //
 // Focus, caret and the matrix scroll position are carried over by `data-key` (keys.js):
-// the focused field is committed first, then put back on the new elements. The view
-// never edits the state itself (apart from `renderedGeneration` and through the commit).
+// the focused field is committed first (through the handlers: a rebuild never loses
+// typing; the controller commits before it draws, so this finds nothing there), then put
+// back on the new elements. The view never edits the state itself (apart from
+// `renderedGeneration` and through the commit).
 
 import { currentMatrix } from '../model/state.js';
 import { hypothesisOrder } from '../model/order.js';
@@ -32,7 +35,7 @@ import {
   rememberWindow,
 } from './view-window.js';
 
-export { MIN_COLUMN_WIDTH } from './view-events.js';
+export { MIN_COLUMN_WIDTH } from '../model/column-widths.js';
 
 function isContainer(node) {
   return node.tagName === 'DIV' && node.classList.contains('ui');

@@ -636,10 +636,10 @@ test('unsaved reporting', async (t) => {
       ]);
       // Both tries failed: the last value sent is forgotten, so the next true goes out.
       const before = bridge.named('set_unsaved').length;
-      controller.render();
+      controller.update();
       await controller.unsavedTail;
       assert.deepEqual(bridge.named('set_unsaved').slice(before), [{ unsaved: true }]);
-      controller.render();
+      controller.update();
       await controller.unsavedTail;
       assert.equal(bridge.named('set_unsaved').length, before + 1);
     },
@@ -662,7 +662,7 @@ test('menu state', async (t) => {
         showDetails: false,
       });
       const count = sent().length;
-      controller.render();
+      controller.update();
       controller.setCell(0, 0, 'expected');
       assert.equal(sent().length, count, 'nothing in the menu changed');
 

@@ -166,7 +166,7 @@ test('a panel opened by a click stays through re-renders, which commit its notes
   notes.dispatchEvent(new p.win.InputEvent('input', { bubbles: true }));
   // A rebuild while the notes have focus takes their text into the row and leaves the
   // caret where it is.
-  p.controller.render();
+  p.controller.update();
   assert.equal(p.state.project.matrices[0].evidence[2].notes, 'Seen by two sources');
   assert.equal(p.focused(), 'panel-notes:2');
   assert.equal(p.press('4'), false, 'a digit in the notes is text');

@@ -17,6 +17,7 @@ import {
   matrixRecord,
   projectRecord,
   scrollMatrix,
+  editDocument,
 } from '../fixtures.js';
 
 const VIEW = { viewport: 1000, start: 200 };
@@ -108,7 +109,8 @@ test('a wide matrix draws the columns in view, a spacer for the rest in every ro
   // Fewer hypotheses: drawn whole, without the numbers.
   const narrow = new PageState();
   applyProject(narrow, null, project());
-  for (let h = HYPOTHESES - 1; h >= WINDOW_MIN_COLUMNS; h -= 1) ops.removeHypothesis(narrow, h);
+  for (let h = HYPOTHESES - 1; h >= WINDOW_MIN_COLUMNS; h -= 1)
+    editDocument(narrow, 'removeHypothesis', h);
   const other = page();
   renderView(other, narrow, {});
   const whole = other.querySelector('table.matrix');
@@ -122,7 +124,9 @@ test('scrolling sideways moves the drawn columns, keeping the selected cell and 
   state.selection = { evidence: 1, hypothesis: 0 };
   const root = page();
   root.ownerDocument.body.append(root);
-  const handlers = { setHypothesisName: (h, text) => ops.setHypothesisName(state, h, text) };
+  const handlers = {
+    setHypothesisName: (h, text) => editDocument(state, 'setHypothesisName', h, text),
+  };
   renderView(root, state, handlers, { focusSelection: true });
   const field = root.querySelector('[data-key="hyp-name:2"]');
   field.focus();
@@ -168,10 +172,10 @@ test('renders over a matrix scrolled sideways give the same page as a fresh one 
   renderView(root, state, {});
   scrollTo(root, 1500);
   const edits = [
-    ['a rating in view', () => ops.setCell(state, 2, 16, 'veryExpected')],
+    ['a rating in view', () => editDocument(state, 'setCell', 2, 16, 'veryExpected')],
     ['a selection far away', () => (state.selection = { evidence: 3, hypothesis: 1 })],
-    ['a column narrowed', () => ops.setColumnWidth(state, 17, 60)],
-    ['a hypothesis removed', () => ops.removeHypothesis(state, 15)],
+    ['a column narrowed', () => editDocument(state, 'setColumnWidth', 17, 60)],
+    ['a hypothesis removed', () => editDocument(state, 'removeHypothesis', 15)],
     ['the details shown', () => ops.toggleShowDetails(state)],
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
   ];

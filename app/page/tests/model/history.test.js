@@ -4,9 +4,9 @@ import { isDeepStrictEqual } from 'node:util';
 
 import { EDITS, redoEdit, runEdit, undoEdit } from '../../model/edits.js';
 import { History } from '../../model/history.js';
+import { RATINGS } from '../../model/document.js';
 import {
   PageState,
-  RATINGS,
   applyProject,
   applyScores,
   currentMatrix,
@@ -201,8 +201,8 @@ test('an edit that changes nothing leaves no step and the document unchanged', (
   assert.equal(runEdit(state, history, 'removeEvidence', 99), false);
   assert.equal(history.canUndo, false);
   assert.equal(state.dirty, false);
-  // The state operation still counts the rating as an edit, so late results drop.
-  assert.ok(state.docVersion > version);
+  // Nothing else moves either: a score or a save under way for this document still holds.
+  assert.equal(state.docVersion, version);
 });
 
 test('changing a value and changing it back is the saved document again', () => {

@@ -18,6 +18,7 @@ import {
   matrixRecord,
   projectRecord,
   scrollMatrix,
+  editDocument,
 } from '../fixtures.js';
 
 const ROW = 27;
@@ -176,7 +177,7 @@ test('renders over a scrolled long matrix give the same page as a fresh one scro
   renderView(root, state, {});
   scrollTo(root, 150 * ROW);
   const edits = [
-    ['a rating in view', () => ops.setCell(state, 150, 1, 'veryExpected')],
+    ['a rating in view', () => editDocument(state, 'setCell', 150, 1, 'veryExpected')],
     [
       'scores in',
       () =>
@@ -192,8 +193,8 @@ test('renders over a scrolled long matrix give the same page as a fresh one scro
     ],
     ['a selection far away', () => (state.selection = { evidence: 5, hypothesis: 0 })],
     ['a sort that reorders rows', () => ops.setSort(state, 'diagnosticity')],
-    ['a row removed', () => ops.removeEvidence(state, 151)],
-    ['a row added', () => ops.addEvidence(state)],
+    ['a row removed', () => editDocument(state, 'removeEvidence', 151)],
+    ['a row added', () => editDocument(state, 'addEvidence')],
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
   ];
   assertRendersLikeFresh(root, state, edits, (node) => scrollTo(node, 150 * ROW));

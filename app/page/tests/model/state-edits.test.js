@@ -3,28 +3,13 @@ import assert from 'node:assert/strict';
 
 import {
   PageState,
-  addEvidence,
-  addHypothesis,
   applyDecisive,
   applyProject,
   applyRobustness,
   applyScores,
   decisiveTicket,
-  cycleFlag,
-  duplicateMatrix,
-  markReviewed,
-  removeEvidence,
-  removeHypothesis,
   robustnessTicket,
   scoreTicket,
-  setCell,
-  setColumnWidth,
-  setEvidenceDetail,
-  setEvidenceName,
-  setEvidenceNotes,
-  setGrade,
-  setHypothesisName,
-  setMatrixName,
   setScheme,
   setSort,
   switchMatrix,
@@ -33,7 +18,7 @@ import {
   toggleRankHypotheses,
   toggleShowDetails,
 } from '../../model/state.js';
-import { evidenceRecord } from '../fixtures.js';
+import { evidenceRecord, editDocument } from '../fixtures.js';
 
 // ---- Fixtures: records in the JSON form the native side sends --------------------
 
@@ -161,87 +146,87 @@ function effect(before, state) {
 const cases = [
   {
     name: 'setCell to another rating',
-    run: (s) => setCell(s, 1, 2, 'veryExpected'),
+    run: (s) => editDocument(s, 'setCell', 1, 2, 'veryExpected'),
     expected: SCORE_INPUT,
     check: (m) =>
       assert.deepEqual(m.evidence[1].values, ['noBearing', 'noBearing', 'veryExpected']),
   },
   {
-    name: 'setCell to the rating it already has still counts',
-    run: (s) => setCell(s, 0, 0, 'noBearing'),
-    expected: SCORE_INPUT,
+    name: 'setCell to the rating it already has changes nothing',
+    run: (s) => editDocument(s, 'setCell', 0, 0, 'noBearing'),
+    expected: NOTHING,
     check: (m) => assert.equal(m.evidence[0].values[0], 'noBearing'),
   },
   {
     name: 'setCell to not applicable',
-    run: (s) => setCell(s, 0, 1, null),
+    run: (s) => editDocument(s, 'setCell', 0, 1, null),
     expected: SCORE_INPUT,
     check: (m) => assert.deepEqual(m.evidence[0].values, ['noBearing', null, 'noBearing']),
   },
   {
     name: 'setCell with a value that is no rating',
-    run: (s) => setCell(s, 0, 1, 'NA'),
+    run: (s) => editDocument(s, 'setCell', 0, 1, 'NA'),
     expected: NOTHING,
     check: (m) => assert.equal(m.evidence[0].values[1], 'noBearing'),
   },
   {
     name: 'setCell on a hypothesis that does not exist',
-    run: (s) => setCell(s, 0, 3, 'expected'),
+    run: (s) => editDocument(s, 'setCell', 0, 3, 'expected'),
     expected: NOTHING,
     check: (m) => assert.equal(m.evidence[0].values.length, 3),
   },
   {
     name: 'setCell on a row that does not exist',
-    run: (s) => setCell(s, 2, 0, 'expected'),
+    run: (s) => editDocument(s, 'setCell', 2, 0, 'expected'),
     expected: NOTHING,
   },
   {
     name: 'setGrade credibility',
-    run: (s) => setGrade(s, 0, 'credibility', 'high'),
+    run: (s) => editDocument(s, 'setGrade', 0, 'credibility', 'high'),
     expected: SCORE_INPUT,
     check: (m) => assert.equal(m.evidence[0].credibility, 'high'),
   },
   {
-    name: 'setGrade relevance to the grade it already has still counts',
-    run: (s) => setGrade(s, 1, 'relevance', 'medium'),
-    expected: SCORE_INPUT,
+    name: 'setGrade relevance to the grade it already has changes nothing',
+    run: (s) => editDocument(s, 'setGrade', 1, 'relevance', 'medium'),
+    expected: NOTHING,
   },
   {
     name: 'setGrade on a field that is no grade',
-    run: (s) => setGrade(s, 0, 'flag', 'high'),
+    run: (s) => editDocument(s, 'setGrade', 0, 'flag', 'high'),
     expected: NOTHING,
     check: (m) => assert.equal(m.evidence[0].flag, 'none'),
   },
   {
     name: 'setEvidenceName to a new text',
-    run: (s) => setEvidenceName(s, 1, 'Intercept'),
+    run: (s) => editDocument(s, 'setEvidenceName', 1, 'Intercept'),
     expected: TEXT,
     check: (m) => assert.equal(m.evidence[1].name, 'Intercept'),
   },
   {
     name: 'setEvidenceName to the same text',
-    run: (s) => setEvidenceName(s, 1, 'Row 2'),
+    run: (s) => editDocument(s, 'setEvidenceName', 1, 'Row 2'),
     expected: NOTHING,
   },
   {
     name: 'setEvidenceName on a missing row',
-    run: (s) => setEvidenceName(s, -1, 'x'),
+    run: (s) => editDocument(s, 'setEvidenceName', -1, 'x'),
     expected: NOTHING,
   },
   {
     name: 'setEvidenceNotes to a new text',
-    run: (s) => setEvidenceNotes(s, 0, 'seen twice'),
+    run: (s) => editDocument(s, 'setEvidenceNotes', 0, 'seen twice'),
     expected: TEXT,
     check: (m) => assert.equal(m.evidence[0].notes, 'seen twice'),
   },
   {
     name: 'setEvidenceNotes to the same text',
-    run: (s) => setEvidenceNotes(s, 0, ''),
+    run: (s) => editDocument(s, 'setEvidenceNotes', 0, ''),
     expected: NOTHING,
   },
   ...['code', 'date', 'time', 'type', 'link'].map((field) => ({
     name: `setEvidenceDetail ${field} keeps the text exactly as typed`,
-    run: (s) => setEvidenceDetail(s, 1, field, ' 1/3/24, or so '),
+    run: (s) => editDocument(s, 'setEvidenceDetail', 1, field, ' 1/3/24, or so '),
     expected: TEXT,
     check: (m) => {
       assert.equal(m.evidence[1][field], ' 1/3/24, or so ');
@@ -253,55 +238,59 @@ const cases = [
     setup: (s) => {
       current(s).evidence[0].date = '2024-03-01';
     },
-    run: (s) => setEvidenceDetail(s, 0, 'date', '2024-03-01'),
+    run: (s) => editDocument(s, 'setEvidenceDetail', 0, 'date', '2024-03-01'),
     expected: NOTHING,
   },
   {
     name: 'setEvidenceDetail of a field that is no detail',
     run: (s) => {
-      setEvidenceDetail(s, 0, 'name', 'x');
-      setEvidenceDetail(s, 0, 'credibility', 'high');
+      editDocument(s, 'setEvidenceDetail', 0, 'name', 'x');
+      editDocument(s, 'setEvidenceDetail', 0, 'credibility', 'high');
     },
     expected: NOTHING,
     check: (m) => assert.equal(m.evidence[0].credibility, 'medium'),
   },
   {
     name: 'setEvidenceDetail on a missing row',
-    run: (s) => setEvidenceDetail(s, 2, 'code', 'x'),
+    run: (s) => editDocument(s, 'setEvidenceDetail', 2, 'code', 'x'),
     expected: NOTHING,
   },
   {
     name: 'cycleFlag',
-    run: (s) => cycleFlag(s, 0),
+    run: (s) => editDocument(s, 'cycleFlag', 0),
     expected: TEXT,
     check: (m) => assert.equal(m.evidence[0].flag, 'red'),
   },
   {
     name: 'setHypothesisName to a new text',
-    run: (s) => setHypothesisName(s, 2, 'Insider'),
+    run: (s) => editDocument(s, 'setHypothesisName', 2, 'Insider'),
     expected: TEXT,
     check: (m) => assert.equal(m.hypotheses[2].name, 'Insider'),
   },
   {
     name: 'setHypothesisName to the same text',
-    run: (s) => setHypothesisName(s, 0, 'H1'),
+    run: (s) => editDocument(s, 'setHypothesisName', 0, 'H1'),
     expected: NOTHING,
   },
   {
     name: 'setHypothesisName on a missing hypothesis',
-    run: (s) => setHypothesisName(s, 3, 'x'),
+    run: (s) => editDocument(s, 'setHypothesisName', 3, 'x'),
     expected: NOTHING,
   },
   {
     name: 'setMatrixName to a new text',
-    run: (s) => setMatrixName(s, 'Leak'),
+    run: (s) => editDocument(s, 'setMatrixName', 'Leak'),
     expected: TEXT,
     check: (m) => assert.equal(m.name, 'Leak'),
   },
-  { name: 'setMatrixName to the same text', run: (s) => setMatrixName(s, 'M'), expected: NOTHING },
+  {
+    name: 'setMatrixName to the same text',
+    run: (s) => editDocument(s, 'setMatrixName', 'M'),
+    expected: NOTHING,
+  },
   {
     name: 'markReviewed on legacy ratings',
-    run: (s) => markReviewed(s),
+    run: (s) => editDocument(s, 'markReviewed'),
     expected: TEXT,
     check: (m) => assert.equal(m.ratingsQuestion, 'expectedness'),
   },
@@ -310,29 +299,29 @@ const cases = [
     setup: (s) => {
       current(s).ratingsQuestion = 'expectedness';
     },
-    run: (s) => markReviewed(s),
+    run: (s) => editDocument(s, 'markReviewed'),
     expected: NOTHING,
   },
   {
     name: 'setColumnWidth to a new width',
-    run: (s) => setColumnWidth(s, 0, 150),
+    run: (s) => editDocument(s, 'setColumnWidth', 0, 150),
     expected: TEXT,
     check: (m) => assert.equal(m.columns[1].width, '150'),
   },
   {
     name: 'setColumnWidth to the stored width',
-    run: (s) => setColumnWidth(s, 0, 90.4),
+    run: (s) => editDocument(s, 'setColumnWidth', 0, 90.4),
     expected: NOTHING,
   },
   {
     name: 'addHypothesis',
-    run: (s) => addHypothesis(s),
+    run: (s) => editDocument(s, 'addHypothesis'),
     expected: COLUMNS,
     check: (m) => assert.equal(m.hypotheses.length, 4),
   },
   {
     name: 'removeHypothesis',
-    run: (s) => removeHypothesis(s, 0),
+    run: (s) => editDocument(s, 'removeHypothesis', 0),
     expected: COLUMNS,
     check: (m) =>
       assert.deepEqual(
@@ -342,18 +331,18 @@ const cases = [
   },
   {
     name: 'removeHypothesis of a missing index',
-    run: (s) => removeHypothesis(s, 3),
+    run: (s) => editDocument(s, 'removeHypothesis', 3),
     expected: NOTHING,
   },
   {
     name: 'addEvidence',
-    run: (s) => addEvidence(s),
+    run: (s) => editDocument(s, 'addEvidence'),
     expected: SCORE_INPUT,
     check: (m) => assert.equal(m.evidence.length, 3),
   },
   {
     name: 'removeEvidence',
-    run: (s) => removeEvidence(s, 0),
+    run: (s) => editDocument(s, 'removeEvidence', 0),
     expected: SCORE_INPUT,
     check: (m) =>
       assert.deepEqual(
@@ -363,7 +352,7 @@ const cases = [
   },
   {
     name: 'removeEvidence of a missing index',
-    run: (s) => removeEvidence(s, 2),
+    run: (s) => editDocument(s, 'removeEvidence', 2),
     expected: NOTHING,
   },
   {
@@ -383,7 +372,7 @@ const cases = [
   { name: 'switchMatrix to a missing matrix', run: (s) => switchMatrix(s, 2), expected: NOTHING },
   {
     name: 'duplicateMatrix',
-    run: (s) => duplicateMatrix(s),
+    run: (s) => editDocument(s, 'duplicateMatrix'),
     expected: DUPLICATE,
     check: (m, s) => {
       assert.equal(s.activeMatrix, 1);
@@ -509,12 +498,13 @@ test('cycleFlag goes none, red, blue, none and marks every step', () => {
   const start = state.docVersion;
   const seen = [];
   for (let i = 0; i < 3; i += 1) {
-    cycleFlag(state, 0);
+    editDocument(state, 'cycleFlag', 0);
     seen.push(current(state).evidence[0].flag);
   }
   assert.deepEqual(seen, ['red', 'blue', 'none']);
   assert.equal(state.docVersion, start + 3);
-  assert.equal(state.dirty, true);
+  // Back at the flag it was opened with, the document is as saved again.
+  assert.equal(state.dirty, false);
 });
 
 test('cycleFlag turns a flag it does not know into red', () => {
@@ -522,7 +512,7 @@ test('cycleFlag turns a flag it does not know into red', () => {
   for (const flag of ['green', 'toString', 'constructor', '__proto__']) {
     const state = loaded();
     current(state).evidence[0].flag = flag;
-    cycleFlag(state, 0);
+    editDocument(state, 'cycleFlag', 0);
     assert.equal(current(state).evidence[0].flag, 'red', flag);
   }
 });
@@ -616,7 +606,7 @@ test('setColumnWidth', async (t) => {
   for (const c of widthCases) {
     await t.test(c.name, () => {
       const state = loaded([matrix({ widths: c.widths })]);
-      setColumnWidth(state, c.h, c.px);
+      editDocument(state, 'setColumnWidth', c.h, c.px);
       const m = current(state);
       assert.deepEqual(
         m.columns.map((col) => col.width),
@@ -634,7 +624,7 @@ test("setColumnWidth keeps a record's own attributes and kept elements", () => {
   m.columns[0].attributes = [['x', '1']];
   m.columns[0].extra = [{ name: 'K', attributes: [], children: [] }];
   const state = loaded([m]);
-  setColumnWidth(state, 0, 75);
+  editDocument(state, 'setColumnWidth', 0, 75);
   assert.deepEqual(current(state).columns[0], {
     attributes: [['x', '1']],
     width: '75',
@@ -646,8 +636,8 @@ test("setColumnWidth keeps a record's own attributes and kept elements", () => {
 
 test('addHypothesis names the column by the new count and pads every row', () => {
   const state = loaded([matrix({ widths: ['50', '60', '70'] })]);
-  setCell(state, 0, 0, 'expected');
-  addHypothesis(state);
+  editDocument(state, 'setCell', 0, 0, 'expected');
+  editDocument(state, 'addHypothesis');
   const m = current(state);
   assert.deepEqual(m.hypotheses[3], { attributes: [], name: 'Hypothesis 4', extra: [] });
   assert.deepEqual(m.evidence[0].values, ['expected', 'noBearing', 'noBearing', null]);
@@ -657,10 +647,10 @@ test('addHypothesis names the column by the new count and pads every row', () =>
 
 test('addHypothesis counts columns, not names: two left after a removal gives Hypothesis 3', () => {
   const state = loaded();
-  addHypothesis(state);
-  removeHypothesis(state, 3);
-  removeHypothesis(state, 0);
-  addHypothesis(state);
+  editDocument(state, 'addHypothesis');
+  editDocument(state, 'removeHypothesis', 3);
+  editDocument(state, 'removeHypothesis', 0);
+  editDocument(state, 'addHypothesis');
   assert.deepEqual(
     current(state).hypotheses.map((h) => h.name),
     ['H2', 'H3', 'Hypothesis 3'],
@@ -681,7 +671,7 @@ test('addHypothesis adds a column record only to a layout the page understands',
   for (const c of columnCases) {
     await t.test(c.name, () => {
       const state = loaded([matrix({ widths: c.widths })]);
-      addHypothesis(state);
+      editDocument(state, 'addHypothesis');
       const columns = current(state).columns;
       assert.deepEqual(
         columns.map((col) => col.width),
@@ -696,7 +686,7 @@ test('addHypothesis adds a column record only to a layout the page understands',
 
 test('addHypothesis to a matrix without hypotheses and without records', () => {
   const state = loaded([matrix({ hypotheses: 0, numbers: ['1'] })]);
-  addHypothesis(state);
+  editDocument(state, 'addHypothesis');
   const m = current(state);
   assert.deepEqual(
     m.hypotheses.map((h) => h.name),
@@ -717,9 +707,9 @@ test('removeHypothesis takes its value from every row and its column record', as
   for (const c of columnCases) {
     await t.test(c.name, () => {
       const state = loaded([matrix({ widths: c.widths })]);
-      setCell(state, 0, 0, 'veryUnexpected');
-      setCell(state, 0, 2, 'veryExpected');
-      removeHypothesis(state, 1);
+      editDocument(state, 'setCell', 0, 0, 'veryUnexpected');
+      editDocument(state, 'setCell', 0, 2, 'veryExpected');
+      editDocument(state, 'removeHypothesis', 1);
       const m = current(state);
       assert.deepEqual(
         m.hypotheses.map((h) => h.name),
@@ -751,7 +741,7 @@ test('addEvidence numbers the new row one above the highest number present', asy
   for (const c of numberCases) {
     await t.test(JSON.stringify(c.numbers), () => {
       const state = loaded([matrix({ numbers: c.numbers })]);
-      addEvidence(state);
+      editDocument(state, 'addEvidence');
       const added = current(state).evidence.at(-1);
       assert.equal(added.number, c.expected);
       assert.equal(added.name, `Evidence ${c.expected}`);
@@ -761,7 +751,7 @@ test('addEvidence numbers the new row one above the highest number present', asy
 
 test("addEvidence appends a complete row of the matrix's width", () => {
   const state = loaded([matrix({ numbers: ['1', '7', 'x'] })]);
-  addEvidence(state);
+  editDocument(state, 'addEvidence');
   assert.deepEqual(current(state).evidence.at(-1), {
     attributes: [],
     number: '8',
@@ -799,7 +789,7 @@ test('addEvidence raises lastIndex to the new number but never lowers it', async
       const state = new PageState();
       const p = project([matrix({ numbers: ['1', '7', 'x'] })], c.lastIndex);
       applyProject(state, null, p);
-      addEvidence(state);
+      editDocument(state, 'addEvidence');
       assert.equal(state.project.lastIndex, c.expected);
     });
   }
@@ -808,9 +798,9 @@ test('addEvidence raises lastIndex to the new number but never lowers it', async
 test('removing the highest row leaves lastIndex and gives its number out again', () => {
   const state = loaded([matrix({ numbers: ['1', '2', '3'] })]);
   state.project.lastIndex = '3';
-  removeEvidence(state, 2);
+  editDocument(state, 'removeEvidence', 2);
   assert.equal(state.project.lastIndex, '3');
-  addEvidence(state);
+  editDocument(state, 'addEvidence');
   assert.deepEqual(
     current(state).evidence.map((e) => e.number),
     ['1', '2', '3'],
@@ -821,7 +811,7 @@ test('removing the highest row leaves lastIndex and gives its number out again',
 test('removeEvidence keeps the stale scores and drops the decisive rows', () => {
   const state = loaded();
   assert.deepEqual([...state.decisiveFlips], [1]);
-  removeEvidence(state, 0);
+  editDocument(state, 'removeEvidence', 0);
   assert.equal(state.scores, SCORES);
   assert.equal(state.scoresStale, true);
   assert.equal(state.decisive, null);
@@ -840,7 +830,7 @@ test('duplicateMatrix inserts the copy right after the current matrix and shows 
   switchMatrix(state, 1);
   assert.ok(applyScores(state, scoreTicket(state), SCORES));
   const generation = state.generation;
-  duplicateMatrix(state);
+  editDocument(state, 'duplicateMatrix');
   assert.deepEqual(
     state.project.matrices.map((m) => m.name),
     ['A', 'Base', 'Base (copy)', 'C'],
@@ -872,15 +862,15 @@ test('duplicateMatrix copies every field deeply', () => {
   });
   original.evidence[0].extra = [{ name: 'E-EXTRA', attributes: [], children: [] }];
   const state = loaded([original]);
-  duplicateMatrix(state);
+  editDocument(state, 'duplicateMatrix');
   const [first, copy] = state.project.matrices;
   assert.deepEqual({ ...copy, name: first.name }, first);
   assert.equal(copy.name, 'Base (copy)');
   assert.equal(first.name, 'Base');
 
   // Editing the copy leaves the original alone, down to the kept elements.
-  setCell(state, 0, 0, 'veryExpected');
-  setColumnWidth(state, 0, 10);
+  editDocument(state, 'setCell', 0, 0, 'veryExpected');
+  editDocument(state, 'setColumnWidth', 0, 10);
   copy.customColors.children[0].text = 'changed';
   copy.extra[0].children[0].element.name = 'changed';
   copy.evidence[0].extra.push({ name: 'N', attributes: [], children: [] });
@@ -896,7 +886,7 @@ test('duplicateMatrix copies every field deeply', () => {
 test('duplicating the last matrix appends the copy', () => {
   const state = loaded();
   switchMatrix(state, 1);
-  duplicateMatrix(state);
+  editDocument(state, 'duplicateMatrix');
   assert.deepEqual(
     state.project.matrices.map((m) => m.name),
     ['M', 'B', 'B (copy)'],

@@ -3,10 +3,7 @@ import assert from 'node:assert/strict';
 
 import {
   PageState,
-  addEvidence,
-  addHypothesis,
   applyDecisive,
-  applyLoaded,
   applyProject,
   applyRobustness,
   applySaved,
@@ -18,25 +15,25 @@ import {
   columnIndex,
   currentMatrix,
   loadAccepted,
-  markDirty,
   markStale,
   normaliseSelection,
-  removeEvidence,
-  removeHypothesis,
   resetScores,
   robustnessTicket,
   saveTicket,
   scoreTicket,
-  setCell,
-  setColumnWidth,
-  setEvidenceName,
-  setGrade,
   setSort,
   switchMatrix,
   toggleEnterEvidence,
   toggleRankHypotheses,
 } from '../../model/state.js';
-import { evidenceRecord, matrixRecord, projectRecord } from '../fixtures.js';
+import { putProject, recordSave } from '../../model/edits.js';
+import {
+  editDocument,
+  evidenceRecord,
+  historyOf,
+  matrixRecord,
+  projectRecord,
+} from '../fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -159,15 +156,11 @@ test('columnIndex by the number of column records', () => {
   }
 });
 
-test('markDirty, markStale, resetScores and clearDecisive', () => {
+test('markStale, resetScores and clearDecisive', () => {
   const state = stateWith(project(matrix('M', 3, 2)));
   const scores = scoresFor([2, 1, 0]);
   assert.ok(applyScores(state, scoreTicket(state), scores));
   assert.ok(applyDecisive(state, decisiveTicket(state), { all: [{ row: 0, flips: true }] }));
-
-  markDirty(state);
-  markDirty(state);
-  assert.deepEqual([state.dirty, state.docVersion], [true, 2]);
 
   markStale(state);
   assert.deepEqual([state.scores, state.scoresStale], [scores, true], 'stale scores stay');
@@ -189,7 +182,7 @@ test('markDirty, markStale, resetScores and clearDecisive', () => {
 test('applyProject starts the project afresh and keeps counters and preferences', () => {
   const state = stateWith(project(matrix('Old', 2, 2), matrix('Other', 2, 2)), '/docs/old.ach');
   switchMatrix(state, 1);
-  setCell(state, 0, 0, 'expected');
+  editDocument(state, 'setCell', 0, 0, 'expected');
   assert.ok(applyScores(state, scoreTicket(state), scoresFor([1, 0])));
   assert.ok(applyDecisive(state, decisiveTicket(state), { all: [{ row: 1, flips: true }] }));
   beginLoad(state);
@@ -204,7 +197,7 @@ test('applyProject starts the project afresh and keeps counters and preferences'
   const before = { ...state };
 
   const next = project(matrix('New', 3, 2));
-  applyProject(state, null, next);
+  putProject(state, historyOf(state), null, next);
 
   assert.deepEqual(
     { ...state },
@@ -236,17 +229,24 @@ test('applyProject with a path keeps it; a project without matrices selects noth
 
 // ---- Guards against late results ---------------------------------------------------
 
+// What the controller does with a loaded project: the load guard, then the project put in.
+function putLoaded(state, ticket, path, loaded) {
+  if (!loadAccepted(state, ticket)) return false;
+  putProject(state, historyOf(state), path, loaded);
+  return true;
+}
+
 // Things that may happen while a request is out, and which counters they move.
 const meanwhile = {
   nothing: () => {},
-  'a rating edit': (s) => setCell(s, 0, 0, 'expected'),
-  'a grade edit': (s) => setGrade(s, 0, 'relevance', 'high'),
-  'a row added': (s) => addEvidence(s),
-  'a row removed': (s) => removeEvidence(s, 1),
-  'a hypothesis added': (s) => addHypothesis(s),
-  'a hypothesis removed': (s) => removeHypothesis(s, 0),
-  'a rename': (s) => setEvidenceName(s, 0, 'renamed'),
-  'a column resize': (s) => setColumnWidth(s, 0, 120),
+  'a rating edit': (s) => editDocument(s, 'setCell', 0, 0, 'veryExpected'),
+  'a grade edit': (s) => editDocument(s, 'setGrade', 0, 'relevance', 'high'),
+  'a row added': (s) => editDocument(s, 'addEvidence'),
+  'a row removed': (s) => editDocument(s, 'removeEvidence', 1),
+  'a hypothesis added': (s) => editDocument(s, 'addHypothesis'),
+  'a hypothesis removed': (s) => editDocument(s, 'removeHypothesis', 0),
+  'a rename': (s) => editDocument(s, 'setEvidenceName', 0, 'renamed'),
+  'a column resize': (s) => editDocument(s, 'setColumnWidth', 0, 120),
   'another matrix shown': (s) => switchMatrix(s, 1),
   'another project put in': (s) => applyProject(s, null, project(matrix('X', 2, 2))),
   'a load begun': (s) => beginLoad(s),
@@ -272,7 +272,7 @@ test('applyScores accepts a result only for the matrix and inputs it was asked f
       const state = fresh();
       const held = scoresFor([0, 1, 2]);
       assert.ok(applyScores(state, scoreTicket(state), held));
-      setCell(state, 1, 1, 'unexpected'); // the held scores are now stale
+      editDocument(state, 'setCell', 1, 1, 'unexpected'); // the held scores are now stale
       const ticket = scoreTicket(state);
       act(state);
       const heldBefore = state.scores;
@@ -300,9 +300,9 @@ test('a score result that arrives after another rating changed is dropped; the s
   const state = fresh();
   const first = scoresFor([0, 1, 2]);
   assert.ok(applyScores(state, scoreTicket(state), first));
-  setCell(state, 0, 0, 'expected');
+  editDocument(state, 'setCell', 0, 0, 'expected');
   const early = scoreTicket(state);
-  setCell(state, 0, 1, 'unexpected');
+  editDocument(state, 'setCell', 0, 1, 'unexpected');
   const late = scoreTicket(state);
   assert.equal(applyScores(state, early, scoresFor([1, 0, 2])), false);
   assert.deepEqual([state.scores, state.scoresStale], [first, true]);
@@ -381,11 +381,12 @@ test('applySaved records the save only if the document did not change meanwhile'
     const expected = accepted.save.includes(what);
     await t.test(`${what}: ${expected ? 'accepted' : 'refused'}`, () => {
       const state = fresh();
-      setCell(state, 0, 0, 'expected');
+      editDocument(state, 'setCell', 0, 0, 'expected');
       const ticket = saveTicket(state);
+      const mark = historyOf(state).mark();
       act(state);
       const [dirty, path] = [state.dirty, state.path];
-      assert.equal(applySaved(state, ticket, '/docs/b.achz'), expected);
+      assert.equal(recordSave(state, historyOf(state), ticket, mark, '/docs/b.achz'), expected);
       if (expected) {
         assert.deepEqual([state.dirty, state.path], [false, '/docs/b.achz']);
       } else {
@@ -398,9 +399,9 @@ test('applySaved records the save only if the document did not change meanwhile'
 test('a save that finishes after a further edit leaves the document marked changed', () => {
   const state = fresh();
   state.path = null;
-  setCell(state, 0, 0, 'expected');
+  editDocument(state, 'setCell', 0, 0, 'expected');
   const ticket = saveTicket(state);
-  setEvidenceName(state, 0, 'typed while saving');
+  editDocument(state, 'setEvidenceName', 0, 'typed while saving');
   assert.equal(applySaved(state, ticket, '/docs/new.achz'), false);
   assert.deepEqual([state.dirty, state.path], [true, null]);
 });
@@ -418,7 +419,7 @@ test('beginLoad counts the load; the guard refuses it after another load or an e
       const shown = state.project;
       const loaded = project(matrix('Loaded', 1, 1));
       assert.equal(loadAccepted(state, ticket), expected);
-      assert.equal(applyLoaded(state, ticket, '/docs/loaded.ach', loaded), expected);
+      assert.equal(putLoaded(state, ticket, '/docs/loaded.ach', loaded), expected);
       if (expected) {
         assert.deepEqual(
           [state.project, state.path, state.dirty],
@@ -437,13 +438,13 @@ test('counters only grow across a whole session', () => {
   const snapshot = () =>
     seen.push([state.generation, state.revision, state.docVersion, state.projectOp]);
   const steps = [
-    (s) => applyLoaded(s, beginLoad(s), null, project(matrix('A', 2, 2), matrix('B', 1, 1))),
-    (s) => setCell(s, 0, 0, 'expected'),
-    (s) => addHypothesis(s),
+    (s) => putLoaded(s, beginLoad(s), null, project(matrix('A', 2, 2), matrix('B', 1, 1))),
+    (s) => editDocument(s, 'setCell', 0, 0, 'expected'),
+    (s) => editDocument(s, 'addHypothesis'),
     (s) => switchMatrix(s, 1),
-    (s) => removeEvidence(s, 0),
+    (s) => editDocument(s, 'removeEvidence', 0),
     (s) => applySaved(s, saveTicket(s), '/x.ach'),
-    (s) => applyLoaded(s, beginLoad(s), '/y.ach', project(matrix('C', 1, 1))),
+    (s) => putLoaded(s, beginLoad(s), '/y.ach', project(matrix('C', 1, 1))),
   ];
   snapshot();
   for (const step of steps) {
@@ -464,28 +465,28 @@ test('selection after removals keeps the index, clamped to what is left', async 
       name: 'removing the last row while it is selected selects the new last row',
       rows: 3,
       selection: { evidence: 2, hypothesis: 1 },
-      act: (s) => removeEvidence(s, 2),
+      act: (s) => editDocument(s, 'removeEvidence', 2),
       expected: { evidence: 1, hypothesis: 1 },
     },
     {
       name: 'removing an earlier row keeps the index, so the next row is selected',
       rows: 3,
       selection: { evidence: 1, hypothesis: 1 },
-      act: (s) => removeEvidence(s, 0),
+      act: (s) => editDocument(s, 'removeEvidence', 0),
       expected: { evidence: 1, hypothesis: 1 },
     },
     {
       name: 'removing the only row clears the selection',
       rows: 1,
       selection: { evidence: 0, hypothesis: 0 },
-      act: (s) => removeEvidence(s, 0),
+      act: (s) => editDocument(s, 'removeEvidence', 0),
       expected: null,
     },
     {
       name: 'removing the last hypothesis while it is selected selects the new last one',
       rows: 2,
       selection: { evidence: 1, hypothesis: 2 },
-      act: (s) => removeHypothesis(s, 2),
+      act: (s) => editDocument(s, 'removeHypothesis', 2),
       expected: { evidence: 1, hypothesis: 1 },
     },
     {
@@ -493,21 +494,21 @@ test('selection after removals keeps the index, clamped to what is left', async 
       rows: 2,
       hypotheses: 1,
       selection: { evidence: 1, hypothesis: 0 },
-      act: (s) => removeHypothesis(s, 0),
+      act: (s) => editDocument(s, 'removeHypothesis', 0),
       expected: null,
     },
     {
       name: 'adding a row keeps the selection where it was',
       rows: 2,
       selection: { evidence: 1, hypothesis: 2 },
-      act: (s) => addEvidence(s),
+      act: (s) => editDocument(s, 'addEvidence'),
       expected: { evidence: 1, hypothesis: 2 },
     },
     {
       name: 'adding the first row to an empty matrix selects its first cell',
       rows: 0,
       selection: null,
-      act: (s) => addEvidence(s),
+      act: (s) => editDocument(s, 'addEvidence'),
       expected: { evidence: 0, hypothesis: 0 },
     },
     {

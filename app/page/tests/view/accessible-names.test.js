@@ -16,6 +16,7 @@ import {
   projectRecord,
   startController,
   until,
+  editDocument,
 } from '../fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
@@ -233,15 +234,15 @@ test('names follow a rating, a rename and a renumbering, on kept rows as on rebu
   assert.equal(window.document.activeElement, cell);
 
   // The row is kept and its cell renamed in place; focus does not move.
-  ops.setCell(state, 0, 1, 'unexpected');
+  editDocument(state, 'setCell', 0, 1, 'unexpected');
   render({ focusSelection: true });
   assert.equal(byKey(root, 'cell:0:1'), cell);
   assert.equal(window.document.activeElement, cell);
   assert.deepEqual([cell.textContent, label(cell)], ['-', 'Unexpected (2)']);
 
-  ops.setHypothesisName(state, 1, 'H2 Feint');
-  ops.setEvidenceName(state, 3, 'Fuel seen');
-  ops.removeEvidence(state, 0);
+  editDocument(state, 'setHypothesisName', 1, 'H2 Feint');
+  editDocument(state, 'setEvidenceName', 3, 'Fuel seen');
+  editDocument(state, 'removeEvidence', 0);
   render();
   assert.equal(label(root.querySelector('th[data-hypothesis="1"]')), 'H2 Feint');
   assert.equal(label(byKey(root, 'hyp-remove:1')), 'Remove hypothesis H2 Feint');
@@ -398,8 +399,10 @@ test('the live region says a change of leader once the scores settle, and nothin
     ['role', 'aria-live', 'aria-atomic'].map((name) => region.getAttribute(name)),
     ['status', 'polite', 'true'],
   );
+  // Each rating differs from the cell's last one: a rating it already has changes nothing.
   const rate = async () => {
-    controller.setCell(0, 0, 'expected');
+    const now = state.project.matrices[0].evidence[0].values[0];
+    controller.setCell(0, 0, now === 'expected' ? 'unexpected' : 'expected');
     await controller.settle();
   };
   const steps = [
@@ -432,7 +435,7 @@ test('the live region says a change of leader once the scores settle, and nothin
     [
       'another document',
       async () => {
-        controller.load(example());
+        await controller.files.loadUntitled(async () => example());
         await controller.settle();
       },
       2,

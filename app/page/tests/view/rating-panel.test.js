@@ -2,14 +2,14 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { createRatingPanel, clampPanel } from '../../view/rating-panel.js';
+import { PageState, applyProject } from '../../model/state.js';
 import {
-  PageState,
-  applyProject,
-  setCell,
-  setEvidenceDetail,
-  setEvidenceNotes,
-} from '../../model/state.js';
-import { evidenceRecord, mainPage, matrixRecord, projectRecord } from '../fixtures.js';
+  evidenceRecord,
+  mainPage,
+  matrixRecord,
+  projectRecord,
+  editDocument,
+} from '../fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -58,15 +58,15 @@ function page({ width = 1000, height = 800 } = {}) {
   const deps = {
     choose(e, h, rating) {
       calls.push(['choose', e, h, rating]);
-      setCell(state, e, h, rating);
+      editDocument(state, 'setCell', e, h, rating);
     },
     commitNotes(e, text) {
       calls.push(['commitNotes', e, text]);
-      setEvidenceNotes(state, e, text);
+      editDocument(state, 'setEvidenceNotes', e, text);
     },
     commitDetail(e, field, text) {
       calls.push(['commitDetail', e, field, text]);
-      setEvidenceDetail(state, e, field, text);
+      editDocument(state, 'setEvidenceDetail', e, field, text);
     },
     openLink(link) {
       calls.push(['openLink', link]);
@@ -259,10 +259,11 @@ test('keys in the panel answer outside the notes and type inside them', () => {
     ['.panel-close', 'N', null, false],
     ['textarea', '4', undefined, true],
     ['textarea', 'n', undefined, true],
-    ['.panel-close', 'Delete', undefined, true],
+    ['.panel-close', 'Delete', null, false],
     ['#panel-date', '4', undefined, true],
     ['#panel-code', 'n', undefined, true],
-    ['.panel-close', 'Backspace', undefined, true],
+    ['.panel-close', 'Backspace', null, false],
+    ['textarea', 'Backspace', undefined, true],
     ['.panel-close', '6', undefined, true],
   ];
   for (const [selector, key, rating, stays] of cases) {
@@ -376,7 +377,7 @@ test('a detail is committed when its field changes, and on close only when typed
   assert.equal(p.state.dirty, true);
 
   // The type was edited elsewhere (the table) while the panel was open; closing keeps it.
-  setEvidenceDetail(p.state, 0, 'type', 'REPORT');
+  editDocument(p.state, 'setEvidenceDetail', 0, 'type', 'REPORT');
   p.panel().querySelector('#panel-time').value = '09:30';
   p.ratingPanel.close();
   assert.deepEqual(p.calls.slice(1), [

@@ -4,7 +4,13 @@ import assert from 'node:assert/strict';
 import * as ops from '../../model/state.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../../model/state.js';
 import { renderView } from '../../view/view.js';
-import { evidenceRecord, mainPage, matrixRecord, projectRecord } from '../fixtures.js';
+import {
+  evidenceRecord,
+  mainPage,
+  matrixRecord,
+  projectRecord,
+  editDocument,
+} from '../fixtures.js';
 
 function row(number, values, fields = {}) {
   return evidenceRecord(number, { values, ...fields });
@@ -64,26 +70,26 @@ test('a render over the table on screen gives the same page as a fresh one, edit
   renderView(root, state, {});
 
   const edits = [
-    ['a rating', () => ops.setCell(state, 1, 2, 'veryExpected')],
+    ['a rating', () => editDocument(state, 'setCell', 1, 2, 'veryExpected')],
     ['scores in', () => applyScores(state, scoreTicket(state), scores([1, 3, 2, 4]))],
-    ['a grade', () => ops.setGrade(state, 2, 'relevance', 'low')],
-    ['a flag', () => ops.cycleFlag(state, 0)],
+    ['a grade', () => editDocument(state, 'setGrade', 2, 'relevance', 'low')],
+    ['a flag', () => editDocument(state, 'cycleFlag', 0)],
     ['a selection', () => (state.selection = { evidence: 3, hypothesis: 1 })],
     ['another selection', () => (state.selection = { evidence: 0, hypothesis: 0 })],
     [
       'a name and notes',
       () => {
-        ops.setEvidenceName(state, 3, 'Convoy seen');
-        ops.setEvidenceNotes(state, 3, 'from the air');
+        editDocument(state, 'setEvidenceName', 3, 'Convoy seen');
+        editDocument(state, 'setEvidenceNotes', 3, 'from the air');
       },
     ],
     ['a sort that reorders rows', () => ops.setSort(state, 'diagnosticity')],
     ['ranked columns', () => ops.toggleRankHypotheses(state)],
-    ['a column width', () => ops.setColumnWidth(state, 1, 90)],
-    ['a row added', () => ops.addEvidence(state)],
-    ['a row removed', () => ops.removeEvidence(state, 1)],
-    ['a column added', () => ops.addHypothesis(state)],
-    ['a column removed', () => ops.removeHypothesis(state, 0)],
+    ['a column width', () => editDocument(state, 'setColumnWidth', 1, 90)],
+    ['a row added', () => editDocument(state, 'addEvidence')],
+    ['a row removed', () => editDocument(state, 'removeEvidence', 1)],
+    ['a column added', () => editDocument(state, 'addHypothesis')],
+    ['a column removed', () => editDocument(state, 'removeHypothesis', 0)],
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
     ['back to scores', () => ops.toggleEnterEvidence(state)],
     // A field that holds a text the state never took shows the state's text again.
@@ -131,7 +137,7 @@ test('focus and caret stay in a name field of a kept row, and scrolling keeps it
   field.setSelectionRange(1, 3);
   const wrap = root.querySelector('.matrix-wrap');
 
-  ops.setCell(state, 0, 0, 'expected');
+  editDocument(state, 'setCell', 0, 0, 'expected');
   renderView(root, state, {});
 
   assert.equal(root.ownerDocument.activeElement, field);

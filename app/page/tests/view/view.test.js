@@ -13,7 +13,13 @@ import {
   scoreTicket,
 } from '../../model/state.js';
 import { commitFocusedField, renderView } from '../../view/view.js';
-import { evidenceRecord, mainPage, matrixRecord as matrix, projectRecord } from '../fixtures.js';
+import {
+  evidenceRecord,
+  mainPage,
+  matrixRecord as matrix,
+  projectRecord,
+  editDocument,
+} from '../fixtures.js';
 
 // ---- Fixtures ---------------------------------------------------------------------
 
@@ -69,16 +75,22 @@ function controller(root, state) {
       render();
     };
   const handlers = {
-    setHypothesisName: edit('setHypothesisName', (h, t) => ops.setHypothesisName(state, h, t)),
-    setEvidenceName: edit('setEvidenceName', (e, t) => ops.setEvidenceName(state, e, t)),
-    setMatrixName: edit('setMatrixName', (t) => ops.setMatrixName(state, t)),
-    setEvidenceNotes: edit('setEvidenceNotes', (e, t) => ops.setEvidenceNotes(state, e, t)),
-    setEvidenceDetail: edit('setEvidenceDetail', (e, f, t) =>
-      ops.setEvidenceDetail(state, e, f, t),
+    setHypothesisName: edit('setHypothesisName', (h, t) =>
+      editDocument(state, 'setHypothesisName', h, t),
     ),
-    removeHypothesis: edit('removeHypothesis', (h) => ops.removeHypothesis(state, h)),
+    setEvidenceName: edit('setEvidenceName', (e, t) =>
+      editDocument(state, 'setEvidenceName', e, t),
+    ),
+    setMatrixName: edit('setMatrixName', (t) => editDocument(state, 'setMatrixName', t)),
+    setEvidenceNotes: edit('setEvidenceNotes', (e, t) =>
+      editDocument(state, 'setEvidenceNotes', e, t),
+    ),
+    setEvidenceDetail: edit('setEvidenceDetail', (e, f, t) =>
+      editDocument(state, 'setEvidenceDetail', e, f, t),
+    ),
+    removeHypothesis: edit('removeHypothesis', (h) => editDocument(state, 'removeHypothesis', h)),
     switchMatrix: edit('switchMatrix', (i) => ops.switchMatrix(state, i)),
-    setCell: edit('setCell', (e, h, r) => ops.setCell(state, e, h, r)),
+    setCell: edit('setCell', (e, h, r) => editDocument(state, 'setCell', e, h, r)),
     openCell(e, h) {
       calls.push(['openCell', e, h]);
       state.selection = { evidence: e, hypothesis: h };
@@ -212,7 +224,7 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
   const { root, state, render } = opened({ scores: SCORES });
   state.sort = 'diagnosticity';
   state.rankHypotheses = true;
-  ops.setColumnWidth(state, 2, 111.5);
+  editDocument(state, 'setColumnWidth', 2, 111.5);
   state.selection = { evidence: 1, hypothesis: 0 };
   render();
 
@@ -296,7 +308,7 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
 
   // The weighted row on request, and every score row muted while stale.
   state.showLegacyWeighted = true;
-  ops.setCell(state, 0, 0, 'unexpected');
+  editDocument(state, 'setCell', 0, 0, 'unexpected');
   render();
   assert.deepEqual(
     [...root.querySelectorAll('tfoot tr')].map((tr) => tr.className),
@@ -497,7 +509,7 @@ test('a legacy consistency matrix shows the import banner and underlines every r
     /^These ratings were entered as/,
   );
   assert.equal(root.querySelectorAll('td.cell.unreviewed').length, 9);
-  ops.markReviewed(state);
+  editDocument(state, 'markReviewed');
   render();
   assert.equal(root.querySelector('.import-banner'), null);
   assert.equal(root.querySelectorAll('td.cell.unreviewed').length, 0);
@@ -691,9 +703,9 @@ test('commitFocusedField commits each kind of field only when its text differs',
 test('Show Evidence Details adds Code, Date and Type before Credibility; hidden, the table is as before', () => {
   const { root, state, render } = opened({ scores: SCORES });
   const before = root.querySelector('table.matrix thead').outerHTML;
-  ops.setEvidenceDetail(state, 0, 'code', 'E1');
-  ops.setEvidenceDetail(state, 0, 'date', '2024-03-01');
-  ops.setEvidenceDetail(state, 0, 'type', 'OBSERVATION');
+  editDocument(state, 'setEvidenceDetail', 0, 'code', 'E1');
+  editDocument(state, 'setEvidenceDetail', 0, 'date', '2024-03-01');
+  editDocument(state, 'setEvidenceDetail', 0, 'type', 'OBSERVATION');
   render();
   assert.equal(
     root.querySelector('table.matrix thead').outerHTML,
@@ -777,7 +789,7 @@ test('a detail field in the table commits on change, and a kept row shows the ne
   assert.equal(byKey(root, 'ev-date:2').value, '2024-02-27');
   assert.equal(byKey(root, 'ev-name:2').title, '2024-02-27');
   // Changed elsewhere (the rating panel): the row on screen is not kept with the old text.
-  ops.setEvidenceDetail(state, 2, 'type', 'REPORT');
+  editDocument(state, 'setEvidenceDetail', 2, 'type', 'REPORT');
   render();
   assert.equal(byKey(root, 'ev-type:2').value, 'REPORT');
   assert.notEqual(root.querySelector('tbody tr[data-evidence="2"]'), row);

@@ -1,0 +1,70 @@
+// The analyses the Scores group asks for on request, "Which evidence is decisive?" and
+// "How solid is the lead?": each asked for at most once at a time, its result taken only
+// for the matrix and inputs it was computed from, and its panel turned off when asked
+// again while it shows.
+
+import {
+  applyDecisive,
+  applyRobustness,
+  clearDecisive,
+  clearRobustness,
+  currentMatrix,
+  decisiveTicket,
+  robustnessTicket,
+} from '../model/state.js';
+
+/** The lead below which a row counts as decisive, in decibans. */
+const DECISIVE_THRESHOLD_DB = 3;
+
+// What the state holds of each analysis, how it is asked for, and how its result is taken,
+// or dropped when the matrix changed meanwhile.
+const ANALYSES = {
+  decisive: {
+    held: (state) => state.decisive,
+    clear: clearDecisive,
+    ticket: decisiveTicket,
+    ask: (backend, matrix) => backend.decisiveRows(matrix, DECISIVE_THRESHOLD_DB),
+    apply: applyDecisive,
+  },
+  robustness: {
+    held: (state) => state.robustness,
+    clear: clearRobustness,
+    ticket: robustnessTicket,
+    ask: (backend, matrix) => backend.leadRobustness(matrix),
+    apply: applyRobustness,
+  },
+};
+
+export class Analyses {
+  /** `controller`: the PageController whose state, backend and step these use. */
+  constructor(controller) {
+    this.c = controller;
+    // The analyses with a request under way.
+    this.inFlight = new Set();
+  }
+
+  /** Asks for the analysis `name` ("decisive" or "robustness"), or turns its panel off. */
+  async request(name) {
+    const { c } = this;
+    const analysis = ANALYSES[name];
+    const { state } = c;
+    if (this.inFlight.has(name)) return;
+    if (analysis.held(state)) {
+      c.update(() => analysis.clear(state));
+      return;
+    }
+    c.commitFocusedField();
+    const matrix = currentMatrix(state);
+    if (!matrix) return;
+    const ticket = analysis.ticket(state);
+    this.inFlight.add(name);
+    try {
+      const result = await analysis.ask(c.backend, matrix);
+      c.update(() => analysis.apply(state, ticket, result));
+    } catch (failure) {
+      c.fail(failure);
+    } finally {
+      this.inFlight.delete(name);
+    }
+  }
+}

@@ -1,0 +1,335 @@
+// The controller's file work: the start of a session (the menu listener's answer, a draft
+// an earlier session left, a document handed over by the system, the welcome dialog),
+// New, Open and the recent files, the worked example, Save and Save As, the exports,
+// Quit, and the draft of unsaved work with its hand-over to the native side. Every job
+// here runs on the controller's work queue; a project comes in through `applyLoad` alone,
+// which the load guard keeps from replacing an edit made while it was read.
+
+import { DraftKeeper } from './draft-keeper.js';
+import { handOverDraft } from './draft-handover.js';
+import { adoptUnsaved, putProject, recordSave } from '../model/edits.js';
+import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from '../model/export.js';
+import {
+  beginLoad,
+  currentMatrix,
+  loadAccepted,
+  saveTicket,
+  switchMatrix,
+} from '../model/state.js';
+import { baseName, BUSY_TEXTS, MESSAGES, UNTITLED_FILE_NAME } from '../model/texts.js';
+import { closeWelcomeDialog, openDraftDialog } from '../view/dialogs.js';
+
+/** The text a failure shows: the native side fails with its message as a string. */
+export function failureText(failure) {
+  if (typeof failure === 'string') return failure;
+  if (failure instanceof Error) return failure.message;
+  return String(failure);
+}
+
+export class FileWork {
+  /** `controller`: the PageController whose state, history, backend and step this uses. */
+  constructor(controller) {
+    this.c = controller;
+    this.drafts = new DraftKeeper({
+      backend: {
+        saveDraft: (draft, options) => handOverDraft(controller.backend, draft, options),
+        discardDraft: (id) => controller.backend.discardDraft(id),
+      },
+      snapshot: () => ({
+        project: controller.state.project,
+        path: controller.state.path,
+        matrix: controller.state.activeMatrix,
+      }),
+      report: (failure) => controller.fail(failure),
+    });
+  }
+
+  get state() {
+    return this.c.state;
+  }
+
+  get backend() {
+    return this.c.backend;
+  }
+
+  /** Tells the draft keeper whether the document holds unsaved changes, and which version. */
+  keepDraft() {
+    const { state } = this;
+    const version = `${state.docVersion}:${state.generation}:${state.activeMatrix}:${state.path}`;
+    this.drafts.update(state.dirty && state.project !== null, version);
+  }
+
+  // ---- The start of a session ----------------------------------------------------
+
+  async boot() {
+    const c = this.c;
+    let menuReady = true;
+    try {
+      await c.menu.ready;
+    } catch (failure) {
+      menuReady = false;
+      c.fail(failure);
+    }
+    let pending = null;
+    if (menuReady) {
+      try {
+        pending = (await this.backend.takePendingOpen()) ?? null;
+      } catch (failure) {
+        c.fail(failure);
+      }
+    }
+    // The draft a crash left behind comes first; a document handed over opens after it.
+    const restored = menuReady ? await this.offerDraft() : false;
+    if (pending !== null) await this.openPath(pending, 'os');
+    if (!this.state.project) {
+      // A file that failed to open at start-up keeps its message above the new project.
+      const kept = this.state.error;
+      await this.loadUntitled(() => this.backend.newProject());
+      if (kept !== null) {
+        c.update(() => {
+          this.state.error = kept;
+        });
+      }
+    }
+    await this.refreshRecent();
+    if (
+      !restored &&
+      pending === null &&
+      this.state.error === null &&
+      c.showWelcomeAtStartup() !== false
+    ) {
+      c.showWelcome();
+    }
+  }
+
+  /**
+   * Offers the draft of unsaved work an earlier session left behind. Resolves to true when
+   * its work was restored. A draft that cannot be read has been set aside by the native
+   * side; its message shows and the start goes on.
+   */
+  async offerDraft() {
+    let draft;
+    try {
+      draft = await this.backend.readDraft();
+    } catch (failure) {
+      this.c.fail(failure);
+      return false;
+    }
+    if (!draft) return false;
+    const { choice } = openDraftDialog(this.c.root, {
+      name: baseName(draft.path),
+      when: new Date(draft.savedAt).toLocaleString(),
+      changedOnDisk: draft.changedOnDisk === true,
+    });
+    const answer = await choice;
+    if (answer === 'discard') {
+      try {
+        await this.backend.discardDraft(draft.id);
+      } catch (failure) {
+        this.c.fail(failure);
+      }
+    }
+    if (answer !== 'restore') return false;
+    this.restoreDraft(draft);
+    return true;
+  }
+
+  /** The draft's project as it was: its path (so Save writes there), its matrix, unsaved. */
+  restoreDraft(draft) {
+    const { state, c } = this;
+    this.putProject(draft.path ?? null, draft.project);
+    switchMatrix(state, draft.matrix);
+    adoptUnsaved(state, c.history);
+    this.drafts.adoptLeftover(draft.id);
+    c.scores.request();
+    c.update();
+  }
+
+  // ---- New, open, the recent files -----------------------------------------------
+
+  /** Asks before anything replaces or ends a document with unsaved changes. */
+  async confirmDiscard() {
+    this.c.ratingPanel.close({ focus: false });
+    this.c.commitFocusedField();
+    if (!this.state.dirty) return true;
+    return (await this.backend.confirmDiscard(MESSAGES.discardUnsaved)) === true;
+  }
+
+  async newFile() {
+    if (!(await this.confirmDiscard())) return;
+    await this.loadUntitled(() => this.backend.newProject());
+  }
+
+  async openExample() {
+    if (!(await this.confirmDiscard())) return;
+    await this.loadUntitled(() => this.backend.exampleProject());
+  }
+
+  /**
+   * A new project or the worked example (or, for the end-to-end tests, any project
+   * `fetchProject` resolves to): applied without a path, so Save asks for one.
+   */
+  async loadUntitled(fetchProject) {
+    const ticket = beginLoad(this.state);
+    let project;
+    try {
+      project = await fetchProject();
+    } catch (failure) {
+      this.c.fail(failure);
+      return;
+    }
+    this.applyLoad(ticket, null, project);
+  }
+
+  async open() {
+    if (!(await this.confirmDiscard())) return;
+    const path = await this.backend.pickOpenPath();
+    if (path === null || path === undefined) return;
+    await this.loadPath(path);
+  }
+
+  /** Opens a path from the recent list ("recent") or handed over by the system ("os"). */
+  async openPath(path, origin) {
+    if (!(await this.confirmDiscard())) return;
+    const loaded = await this.loadPath(path);
+    if (loaded !== null || origin !== 'recent') return;
+    // A recent file that no longer opens leaves the list.
+    let recent = null;
+    let error = null;
+    try {
+      recent = [...(await this.backend.forgetRecent(path))];
+    } catch (failure) {
+      error = failureText(failure);
+    }
+    this.c.update(() => {
+      if (recent !== null) this.state.recent = recent;
+      else this.state.error = error;
+    });
+  }
+
+  /**
+   * Loads `path` through the load guard and remembers it when applied. Resolves to true
+   * when applied, false when refused by the guard, null when the load itself failed.
+   */
+  async loadPath(path) {
+    const ticket = beginLoad(this.state);
+    let loaded;
+    try {
+      loaded = await this.c.busy.during(BUSY_TEXTS.opening(baseName(path)), () =>
+        this.backend.loadProject(path),
+      );
+    } catch (failure) {
+      this.c.fail(failure);
+      return null;
+    }
+    if (!this.applyLoad(ticket, loaded.path, loaded.project)) return false;
+    await this.rememberRecent(loaded.path);
+    return true;
+  }
+
+  /** Puts a loaded project into the state unless another load began or the user edited meanwhile. */
+  applyLoad(ticket, path, project) {
+    const { c } = this;
+    if (!loadAccepted(this.state, ticket)) {
+      c.fail(MESSAGES.loadRaced);
+      return false;
+    }
+    this.putProject(path, project);
+    closeWelcomeDialog(c.root);
+    c.scores.request();
+    c.update();
+    return true;
+  }
+
+  // Every project put into the state starts an empty history, saved as it came.
+  putProject(path, project) {
+    this.c.ratingPanel.close({ focus: false });
+    putProject(this.state, this.c.history, path, project);
+  }
+
+  async refreshRecent() {
+    await this.updateRecent(() => this.backend.recentFiles());
+  }
+
+  async rememberRecent(path) {
+    await this.updateRecent(() => this.backend.rememberRecent(path));
+  }
+
+  async updateRecent(call) {
+    let recent;
+    try {
+      recent = [...(await call())];
+    } catch (failure) {
+      this.c.fail(failure);
+      return;
+    }
+    this.c.update(() => {
+      this.state.recent = recent;
+    });
+  }
+
+  // ---- Save, export, quit --------------------------------------------------------
+
+  async save() {
+    this.c.commitFocusedField();
+    if (this.state.path === null) return this.saveAs();
+    return this.saveTo(this.state.path);
+  }
+
+  async saveAs() {
+    this.c.commitFocusedField();
+    const suggested = baseName(this.state.path) ?? UNTITLED_FILE_NAME;
+    const path = await this.backend.pickSavePath(suggested);
+    if (path === null || path === undefined) return;
+    await this.saveTo(path);
+  }
+
+  async saveTo(path) {
+    const { state, c } = this;
+    if (!state.project) return;
+    const ticket = saveTicket(state);
+    const mark = c.history.mark();
+    try {
+      await c.busy.during(BUSY_TEXTS.saving(baseName(path)), () =>
+        this.backend.saveProject(path, state.project),
+      );
+    } catch (failure) {
+      c.fail(failure);
+      return;
+    }
+    // The file is written either way; an edit made meanwhile keeps the document changed.
+    c.update(() => recordSave(state, c.history, ticket, mark, path));
+    await this.rememberRecent(path);
+  }
+
+  async exportMatrix(kind) {
+    const { state, c } = this;
+    c.ratingPanel.close({ focus: false });
+    c.commitFocusedField();
+    if (!currentMatrix(state)) {
+      c.fail(MESSAGES.exportNoMatrix);
+      return;
+    }
+    await c.settle();
+    if (!state.enterEvidence && state.scoresStale) {
+      c.fail(MESSAGES.exportStale);
+      return;
+    }
+    const record = buildExportRecord(state);
+    if (!record) {
+      c.fail(MESSAGES.exportNoMatrix);
+      return;
+    }
+    const text = kind === 'csv' ? exportCsv(record) : exportHtml(record);
+    const path = await this.backend.pickExportPath(suggestedExportName(state.path, kind), kind);
+    if (path === null || path === undefined) return;
+    await this.backend.writeTextFile(path, text);
+  }
+
+  async quit() {
+    if (!(await this.confirmDiscard())) return;
+    // The changes are let go, and so is their draft (also one this session restored).
+    await this.drafts.discardNow();
+    await this.backend.exitApp();
+  }
+}
