@@ -1,9 +1,9 @@
 // Rendering speed of the main page in the real web view. Not a test (nothing is asserted);
 // run by tests/e2e/measure-render against a release build.
 //
-// For each matrix size: one render of the page after an edit (the controller's render: the
-// view's rebuild, the keyboard, the menu state and the unsaved report) with scores shown
-// and the decisive panel open, alone and with the style and layout it forces; a fresh
+// For each matrix size: one render of the page after an edit (the controller's render, which
+// only draws: the view's rebuild; the reports to the host are the change step's) with scores
+// shown and the decisive panel open, alone and with the style and layout it forces; a fresh
 // render as after opening a file; and the scoring round trip alone. For 300 x 12 also the
 // time from a rating key on a cell to the new scores on screen, the 50 ms debounce and the
 // score_matrix round trip included. The web view's clock is coarse (whole milliseconds).
@@ -116,8 +116,11 @@ const MEASURE = `const [rows, columns, runs, withKeys, done] = arguments;
           });
           observer.observe(controller.root, { childList: true, subtree: true, attributes: true });
         });
+        // A rating the cell does not have: one it has already changes nothing, and no scores come.
+        const had = ratings.indexOf(controller.state.project.matrices[0].evidence[e].values[h]);
+        const digit = 1 + (i % 5) === had + 1 ? 1 + ((i + 1) % 5) : 1 + (i % 5);
         const start = performance.now();
-        cell.dispatchEvent(new KeyboardEvent('keydown', { key: String(1 + (i % 5)), bubbles: true, cancelable: true }));
+        cell.dispatchEvent(new KeyboardEvent('keydown', { key: String(digit), bubbles: true, cancelable: true }));
         const at = await arrived;
         await frame();
         onScreen.push(at - start);
