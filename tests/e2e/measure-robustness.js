@@ -70,7 +70,7 @@ await withApp([], async (session) => {
   if (r.failed) throw new Error(r.failed);
   const size = `${ROWS} x ${HYPOTHESES}`;
   console.log(
-    `${size}: ${r.summary.challengers} challengers, the first needs ${r.summary.fewest} rating(s), ${r.summary.changes} change lines`,
+    `${size}: ${r.summary.challengers} challengers, the first needs ${r.summary.fewest} rating${r.summary.fewest === 1 ? '' : 's'}, ${r.summary.changes} change lines`,
   );
   console.log(`${size} button -> panel in page        ${format(r.onScreen)}`);
   console.log(`${size} button -> next frame           ${format(r.painted)}`);

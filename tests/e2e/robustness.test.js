@@ -66,10 +66,10 @@ test('the worked example shows how solid its lead is, and a rating change clears
     const [attack, bluff, exercise] = matrix.hypotheses.map((h) => h.name);
     const troops = `${matrix.evidence[0].name} under ${bluff}: ++ → --`;
     assert.deepEqual(lines, [
-      `${bluff} leads; 1 rating(s) would have to be different for another hypothesis to lead.`,
-      `${exercise}: 1 rating(s), 5.4 dB behind`,
+      `${bluff} leads; 1 rating would have to be different for another hypothesis to lead.`,
+      `${exercise}: 1 rating, 5.4 dB behind`,
       troops,
-      `${attack}: 1 rating(s), 23.0 dB behind`,
+      `${attack}: 1 rating, 23.0 dB behind`,
       troops,
     ]);
     assert.equal(

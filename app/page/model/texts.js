@@ -219,9 +219,9 @@ export function noDecisiveLine(matrix, decisive) {
   return smallestMarginText(rowNumber(matrix, smallest[0]), smallest[1]);
 }
 
-/** "{n} rating(s)". */
+/** "1 rating", "2 ratings". */
 function ratingCount(n) {
-  return `${n} rating(s)`;
+  return n === 1 ? '1 rating' : `${n} ratings`;
 }
 
 /** The robustness panel's first line. `fewest` is null when no challenger can be put ahead. */
@@ -298,13 +298,14 @@ export function fileNameTexts(state) {
 // ---- Formatting ----------------------------------------------------------------
 
 /**
- * A number of decibans with exactly one decimal place ("4.3", "-0.0"). An exact half
- * rounds away from zero and a negative value that rounds to zero keeps its sign, which
- * is what toFixed does: it rounds the magnitude and writes the sign apart.
+ * A number of decibans with exactly one decimal place ("4.3", "-3.0"). An exact half
+ * rounds away from zero, as toFixed rounds the magnitude and writes the sign apart; a
+ * value that rounds to zero is "0.0", whatever its sign.
  */
 export function formatDecibans(value) {
   if (typeof value !== 'number' || !Number.isFinite(value)) return '';
-  return value.toFixed(1);
+  const text = value.toFixed(1);
+  return text === '-0.0' ? '0.0' : text;
 }
 
 /** "-3.2 dB"; empty for a value that is not a finite number. */

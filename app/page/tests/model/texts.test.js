@@ -15,13 +15,15 @@ import {
 } from '../../model/texts.js';
 import { evidenceRecord, matrixRecord } from '../fixtures.js';
 
-test('formatDb writes one decimal, rounds exact halves away from zero and keeps a negative zero', () => {
+test('formatDb writes one decimal, rounds exact halves away from zero and never writes -0.0', () => {
   const cases = [
     [-3.2, '-3.2 dB'],
     [0, '0.0 dB'],
     [4.25, '4.3 dB'],
     [-4.25, '-4.3 dB'],
-    [-0.04, '-0.0 dB'],
+    [-0.04, '0.0 dB'],
+    [-0, '0.0 dB'],
+    [-0.05, '-0.1 dB'],
     [-31.97, '-32.0 dB'],
     [null, ''],
     [Number.NaN, ''],
@@ -120,14 +122,14 @@ test('robustness lines: the headline with the fewest ratings, each challenger, i
         ],
       },
       headline:
-        'H2 Bluff leads; 1 rating(s) would have to be different for another hypothesis to lead.',
+        'H2 Bluff leads; 1 rating would have to be different for another hypothesis to lead.',
       challengers: [
         {
-          text: 'H3 Exercise: 1 rating(s), 5.4 dB behind',
+          text: 'H3 Exercise: 1 rating, 5.4 dB behind',
           changes: ['Troops moved to border under H2 Bluff: ++ → --'],
         },
         {
-          text: 'H1 Attack: 1 rating(s), 23.0 dB behind',
+          text: 'H1 Attack: 1 rating, 23.0 dB behind',
           changes: ['Troops moved to border under H2 Bluff: ++ → --'],
         },
       ],
@@ -150,10 +152,10 @@ test('robustness lines: the headline with the fewest ratings, each challenger, i
         ],
       },
       headline:
-        'H1 Attack leads; 2 rating(s) would have to be different for another hypothesis to lead.',
+        'H1 Attack leads; 2 ratings would have to be different for another hypothesis to lead.',
       challengers: [
         {
-          text: 'H2 Bluff: 2 rating(s), 0.0 dB behind',
+          text: 'H2 Bluff: 2 ratings, 0.0 dB behind',
           changes: [
             'Leave cancelled under H1 Attack: + → --',
             'Troops moved to border under H2 Bluff: - → ++',
@@ -196,8 +198,8 @@ test('robustness lines: the headline with the fewest ratings, each challenger, i
           },
         ],
       },
-      headline: ' leads; 1 rating(s) would have to be different for another hypothesis to lead.',
-      challengers: [{ text: ': 1 rating(s), 1.0 dB behind', changes: [' under : 0 → ++'] }],
+      headline: ' leads; 1 rating would have to be different for another hypothesis to lead.',
+      challengers: [{ text: ': 1 rating, 1.0 dB behind', changes: [' under : 0 → ++'] }],
     },
   ];
   for (const c of cases) {

@@ -407,9 +407,9 @@ test('the robustness button follows the decisive one; its panel follows the deci
       [
         'p',
         'robustness-line',
-        'Bluff leads; 2 rating(s) would have to be different for another hypothesis to lead.',
+        'Bluff leads; 2 ratings would have to be different for another hypothesis to lead.',
       ],
-      ['li', 'robustness-line', 'Exercise: 2 rating(s), 5.3 dB behind'],
+      ['li', 'robustness-line', 'Exercise: 2 ratings, 5.3 dB behind'],
       ['li', 'robustness-change', 'Row 2 under Bluff: ++ → --'],
       ['li', 'robustness-change', 'Row 7 under Exercise: + → ++'],
       ['li', 'robustness-line', 'Attack: no change of ratings alone, 15.0 dB behind'],
@@ -467,7 +467,7 @@ test('decisive lines name rows by number and leaders by name, and fall back when
         ],
       },
       ['li', 'Without E7, Attack leads by 1.0 dB. (changes the leader)', 'Row 7'],
-      ['li', 'Without E10,  leads by -0.0 dB.', ''],
+      ['li', 'Without E10,  leads by 0.0 dB.', ''],
     ],
     [
       { rows: [], smallestMargin: null },
