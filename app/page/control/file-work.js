@@ -9,6 +9,7 @@ import { DraftKeeper } from './draft-keeper.js';
 import { handOverDraft } from './draft-handover.js';
 import { adoptUnsaved, putProject, recordSave } from '../model/edits.js';
 import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from '../model/export.js';
+import { fillProjectIdentities } from '../model/identity.js';
 import {
   beginLoad,
   currentMatrix,
@@ -287,6 +288,9 @@ export class FileWork {
   async saveTo(path) {
     const { state, c } = this;
     if (!state.project) return;
+    // Rows and hypotheses read without an identity get one with the file; nothing the
+    // user sees changes, so it is no step of the history and leaves the document as it was.
+    fillProjectIdentities(state.project);
     const ticket = saveTicket(state);
     const mark = c.history.mark();
     try {

@@ -5,6 +5,7 @@
 // old text) leaves the page as it was. Arguments the document cannot hold change nothing.
 
 import { decimalText, readDecimal } from './decimal.js';
+import { fillMatrixIdentities, newIdentity } from './identity.js';
 import { STORED_COLUMN_WIDTH } from './column-widths.js';
 import { columnIndex, currentMatrix, isIndex } from './state.js';
 import { RATING_LEVELS } from './texts.js';
@@ -111,7 +112,12 @@ export function addHypothesis(state) {
   if (!matrix) return;
   const n = matrix.hypotheses.length;
   // Named after the new column count, not a running counter.
-  matrix.hypotheses.push({ attributes: [], name: `Hypothesis ${n + 1}`, extra: [] });
+  matrix.hypotheses.push({
+    attributes: [],
+    name: `Hypothesis ${n + 1}`,
+    extra: [],
+    id: newIdentity(),
+  });
   for (const row of matrix.evidence) row.values.push(null);
   const columns = matrix.columns;
   if (columns.length >= 1 && (columns.length === n || columns.length === n + 1)) {
@@ -156,6 +162,7 @@ export function addEvidence(state) {
     flag: 'none',
     values: matrix.hypotheses.map(() => null),
     extra: [],
+    id: newIdentity(),
   });
   // lastIndex never falls and is written back as plain decimal text; a whole number too
   // large for a double to hold exactly keeps its own digits rather than be rounded.
@@ -171,10 +178,15 @@ export function removeEvidence(state, e) {
   if (rowAt(state, e)) currentMatrix(state).evidence.splice(e, 1);
 }
 
-/** Inserts a full copy of the current matrix right after it. */
+/**
+ * Inserts a full copy of the current matrix right after it. The copy's rows and hypotheses
+ * keep their identities; those that had none get theirs first, so that the two matrices
+ * still share them once saved.
+ */
 export function duplicateMatrix(state) {
   const matrix = currentMatrix(state);
   if (!matrix) return;
+  fillMatrixIdentities(matrix);
   const copy = structuredClone(matrix);
   copy.name = `${matrix.name} (copy)`;
   state.project.matrices.splice(state.activeMatrix + 1, 0, copy);

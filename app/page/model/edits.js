@@ -160,7 +160,22 @@ export const EDITS = Object.freeze({
   duplicateMatrix: {
     run: duplicateMatrix,
     effect: 'matrix',
-    watch: (state) => [{ target: state.project.matrices, owners: [state.project] }],
+    // The identities the source's rows and hypotheses get before they are copied belong to
+    // the step too.
+    watch(state) {
+      const { project, matrix, owners } = within(state);
+      return [
+        { target: project.matrices, owners: [project] },
+        ...matrix.hypotheses.map((record) => ({
+          target: record,
+          owners: [...owners, matrix.hypotheses],
+        })),
+        ...matrix.evidence.map((record) => ({
+          target: record,
+          owners: [...owners, matrix.evidence],
+        })),
+      ];
+    },
   },
 });
 

@@ -181,7 +181,11 @@ function join(step, next) {
 
 function applyChange(change, target, forward) {
   if ('key' in change) {
-    target[change.key] = forward ? change.after : change.before;
+    const value = forward ? change.after : change.before;
+    // A field the step added (a record's identity) goes again, rather than staying as
+    // undefined.
+    if (value === undefined && !Array.isArray(target)) delete target[change.key];
+    else target[change.key] = value;
     return;
   }
   const [out, into] = forward

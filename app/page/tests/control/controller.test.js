@@ -519,6 +519,35 @@ test('files', async (t) => {
   );
 
   await t.test(
+    'Save gives rows and hypotheses read without an identity one, no step and no change mark',
+    async () => {
+      const { bridge, controller, state } = await start({
+        answers: { pick_save_path: '/docs/new.achz', save_project: null },
+      });
+      await menu(bridge, controller, 'save');
+      const [first] = bridge.named('save_project');
+      const matrix = first.project.matrices[0];
+      const given = [...matrix.hypotheses, ...matrix.evidence].map((record) => record.id);
+      for (const id of given) assert.match(id, /^[0-9a-f]{32}$/);
+      // The state holds them too, so the next save writes the same ones.
+      assert.deepEqual(
+        [...state.project.matrices[0].hypotheses, ...state.project.matrices[0].evidence].map(
+          (record) => record.id,
+        ),
+        given,
+      );
+      assert.equal(state.dirty, false);
+      assert.equal(controller.history.size, 0);
+      await menu(bridge, controller, 'save');
+      const second = bridge.named('save_project')[1].project.matrices[0];
+      assert.deepEqual(
+        [...second.hypotheses, ...second.evidence].map((record) => record.id),
+        given,
+      );
+    },
+  );
+
+  await t.test(
     'a failed save shows its message and keeps the changed mark and the path',
     async () => {
       const message = '/ro/case.ach: i/o error: Permission denied';

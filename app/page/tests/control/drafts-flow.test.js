@@ -247,3 +247,24 @@ test('Quit with "Discard" removes the drafts before the application ends', async
   assert.deepEqual(order, ['confirm_discard', 'discard_draft', 'exit_app']);
   assert.deepEqual(bridge.named('discard_draft'), [{ id: DRAFT.id }]);
 });
+
+test('a draft keeps the identities of rows added before a crash, and the file gets them', async () => {
+  const { controller, bridge } = await begin();
+  await controller.ready;
+  controller.edit('addEvidence', []);
+  await draftWritten();
+  const drafted = bridge.named('save_draft').at(-1).project.matrices[0].evidence.at(-1);
+  assert.match(drafted.id, /^[0-9a-f]{32}$/);
+
+  // The next start restores that draft: the row comes back as it was, identity and all.
+  const again = await begin({
+    read_draft: { ...DRAFT, matrix: 0, project: bridge.named('save_draft').at(-1).project },
+  });
+  dialog(again.doc, 'draft-dialog').querySelector('[data-key="draft-restore"]').click();
+  await again.controller.ready;
+  assert.equal(again.state.project.matrices[0].evidence.at(-1).id, drafted.id);
+  again.bridge.deliver('save');
+  await again.controller.tail;
+  const saved = again.bridge.named('save_project')[0].project.matrices[0].evidence.at(-1);
+  assert.equal(saved.id, drafted.id);
+});

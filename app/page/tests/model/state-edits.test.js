@@ -639,7 +639,9 @@ test('addHypothesis names the column by the new count and pads every row', () =>
   editDocument(state, 'setCell', 0, 0, 'expected');
   editDocument(state, 'addHypothesis');
   const m = current(state);
-  assert.deepEqual(m.hypotheses[3], { attributes: [], name: 'Hypothesis 4', extra: [] });
+  const { id, ...rest } = m.hypotheses[3];
+  assert.deepEqual(rest, { attributes: [], name: 'Hypothesis 4', extra: [] });
+  assert.match(id, /^[0-9a-f]{32}$/);
   assert.deepEqual(m.evidence[0].values, ['expected', 'noBearing', 'noBearing', null]);
   assert.deepEqual(m.evidence[1].values, ['noBearing', 'noBearing', 'noBearing', null]);
   assert.deepEqual(state.viewCols, [0, 1, 2, 3]);
@@ -752,7 +754,9 @@ test('addEvidence numbers the new row one above the highest number present', asy
 test("addEvidence appends a complete row of the matrix's width", () => {
   const state = loaded([matrix({ numbers: ['1', '7', 'x'] })]);
   editDocument(state, 'addEvidence');
-  assert.deepEqual(current(state).evidence.at(-1), {
+  const { id, ...added } = current(state).evidence.at(-1);
+  assert.match(id, /^[0-9a-f]{32}$/);
+  assert.deepEqual(added, {
     attributes: [],
     number: '8',
     code: '',
