@@ -1,16 +1,19 @@
-// The analyses the Scores group asks for on request, "Which evidence is decisive?" and
-// "How solid is the lead?": each asked for at most once at a time, its result taken only
+// The analyses the Scores group asks for on request, "Which evidence is decisive?", "How
+// solid is the lead?" and "What would change the picture?": each asked for at most once at a time, its result taken only
 // for the matrix and inputs it was computed from, and its panel turned off when asked
 // again while it shows.
 
 import {
   applyDecisive,
   applyRobustness,
+  applyWatch,
   clearDecisive,
   clearRobustness,
+  clearWatch,
   currentMatrix,
   decisiveTicket,
   robustnessTicket,
+  watchTicket,
 } from '../model/state.js';
 
 /** The lead below which a row counts as decisive, in decibans. */
@@ -33,7 +36,28 @@ const ANALYSES = {
     ask: (backend, matrix) => backend.leadRobustness(matrix),
     apply: applyRobustness,
   },
+  watch: {
+    held: (state) => state.watch,
+    clear: clearWatch,
+    ticket: watchTicket,
+    // With the lead of the same matrix, which each line's change is measured from.
+    ask: async (backend, matrix) => {
+      const [watch, scores] = await Promise.all([
+        backend.watchIndicators(matrix),
+        backend.scoreMatrix(matrix),
+      ]);
+      return { ...watch, leadDb: leadOf(scores) };
+    },
+    apply: applyWatch,
+  },
 };
+
+// The leader's weight of evidence minus the runner-up's; 0 with fewer than two hypotheses.
+function leadOf(scores) {
+  const [leader, runnerUp] = Array.isArray(scores?.order) ? scores.order : [];
+  if (runnerUp === undefined) return 0;
+  return scores.absolute[leader] - scores.absolute[runnerUp];
+}
 
 export class Analyses {
   /** `controller`: the PageController whose state, backend and step these use. */
@@ -43,7 +67,7 @@ export class Analyses {
     this.inFlight = new Set();
   }
 
-  /** Asks for the analysis `name` ("decisive" or "robustness"), or turns its panel off. */
+  /** Asks for the analysis `name` ("decisive", "robustness", "watch"), or turns its panel off. */
   async request(name) {
     const { c } = this;
     const analysis = ANALYSES[name];

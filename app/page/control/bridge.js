@@ -107,6 +107,7 @@ export function commandBackend(bridge = nativeBackend) {
     scoreMatrix: (matrix) => call('score_matrix', { matrix }),
     decisiveRows: (matrix, thresholdDb) => call('carrying_rows', { matrix, thresholdDb }),
     leadRobustness: (matrix) => call('lead_robustness', { matrix }),
+    watchIndicators: (matrix) => call('watch_indicators', { matrix }),
     setMenuState: (menuState) => call('set_menu_state', menuState),
     setUndoState: (undoState) => call('set_undo_state', undoState),
     setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),

@@ -125,6 +125,7 @@ export class PageController {
       commitNotes: (e, text) => this.edit('setEvidenceNotes', [e, text]),
       commitDetail: (e, field, text) => this.edit('setEvidenceDetail', [e, field, text]),
       openLink: (link) => this.openLink(link),
+      toggleIndicator: (e) => this.handlers.toggleIndicator(e),
       focusCell: (e, h) => this.focusKey(cellKey(e, h)),
       position: () => this.panelPosition,
       setPosition: (left, top) => {

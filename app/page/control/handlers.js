@@ -24,6 +24,7 @@ const EDIT_HANDLERS = {
   setEvidenceDetail: {},
   cycleFlag: {},
   markReviewed: {},
+  setIndicator: { closeRatingPanel: true },
   setMatrixName: {},
   setHypothesisName: {},
   setEvidenceName: {},
@@ -35,6 +36,12 @@ const ADD_HANDLERS = {
   addEvidence: ['evidence', KEY.evidenceName],
   addHypothesis: ['hypotheses', KEY.hypothesisName],
 };
+
+// Today in the local calendar as YYYY-MM-DD, the form of date that sorts in date order.
+function today(date = new Date()) {
+  const two = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
+}
 
 /** The handlers of controller `c`. */
 export function buildHandlers(c) {
@@ -53,6 +60,14 @@ export function buildHandlers(c) {
   return Object.assign(handlers, {
     requestDecisive: () => c.requestDecisive(),
     requestRobustness: () => c.requestRobustness(),
+    requestWatch: () => c.analyses.request('watch'),
+    markSeen: (e) => c.edit('markSeen', [e, today()], { closeRatingPanel: true }),
+    // The rating panel's button: an indicator is seen, a row of evidence is watched for.
+    toggleIndicator: (e) => {
+      const row = currentMatrix(state)?.evidence[e];
+      if (row?.indicator === true) handlers.markSeen(e);
+      else if (row) handlers.setIndicator(e, true);
+    },
     toggleEnterEvidence: () => c.toggleEnterEvidence(),
     duplicateMatrix: () => {
       c.ratingPanel.close({ focus: false });

@@ -60,6 +60,23 @@ export function setEvidenceDetail(state, e, field, text) {
   if (row && DETAIL_FIELDS.includes(field) && typeof text === 'string') row[field] = text;
 }
 
+/**
+ * Makes row `e` an indicator (an item not seen yet, which the engine leaves out of every
+ * analysis) or evidence again.
+ */
+export function setIndicator(state, e, on) {
+  const row = rowAt(state, e);
+  if (row && Boolean(row.indicator) !== Boolean(on)) row.indicator = Boolean(on);
+}
+
+/** An indicator seen: row `e` becomes evidence, dated `today` when it has no date. */
+export function markSeen(state, e, today) {
+  const row = rowAt(state, e);
+  if (!row || row.indicator !== true) return;
+  row.indicator = false;
+  if (typeof row.date !== 'string' || row.date === '') row.date = today;
+}
+
 const NEXT_FLAG = Object.freeze({ none: 'red', red: 'blue', blue: 'none' });
 
 export function cycleFlag(state, e) {

@@ -14,6 +14,7 @@ import {
   cycleFlag,
   duplicateMatrix,
   markReviewed,
+  markSeen,
   removeEvidence,
   removeHypothesis,
   setCell,
@@ -23,6 +24,7 @@ import {
   setEvidenceNotes,
   setGrade,
   setHypothesisName,
+  setIndicator,
   setMatrixName,
 } from './document.js';
 import {
@@ -96,6 +98,9 @@ export const EDITS = Object.freeze({
   setEvidenceNotes: { run: setEvidenceNotes, watch: rowWatch, before: rowPlace },
   setEvidenceDetail: { run: setEvidenceDetail, watch: rowWatch, before: rowPlace },
   cycleFlag: { run: cycleFlag, watch: rowWatch, before: rowPlace },
+  // The mark and, when an indicator is seen, its date: one step.
+  setIndicator: { run: setIndicator, effect: 'scores', watch: rowWatch, before: rowPlace },
+  markSeen: { run: markSeen, effect: 'scores', watch: rowWatch, before: rowPlace },
   setHypothesisName: {
     run: setHypothesisName,
     watch(state, h) {

@@ -5,7 +5,7 @@
 
 import { RATINGS } from './document.js';
 import { currentMatrix } from './state.js';
-import { effectiveSort, evidenceOrder, hypothesisOrder } from './order.js';
+import { effectiveSort, evidenceOrder, hypothesisOrder, isIndicator } from './order.js';
 import {
   APP_NAME,
   EXPORT_TITLE_SEPARATOR,
@@ -18,6 +18,7 @@ import {
   ratingClass,
   ratingSymbol,
   baseName,
+  INDICATOR_TEXTS,
   decisiveLines,
   noDecisiveLine,
 } from './texts.js';
@@ -34,7 +35,9 @@ export function buildExportRecord(state) {
   // Plain loops: a large matrix has tens of thousands of cells, and a single export
   // mostly runs before the engine has optimised anything.
   const order = evidenceOrder(matrix, state.scores, effectiveSort(state));
-  const rows = new Array(order.length);
+  const rows = [];
+  // Items not seen yet, which count in no score: their own group after the evidence.
+  const indicators = [];
   for (let i = 0; i < order.length; i += 1) {
     const evidence = matrix.evidence[order[i]];
     const values = evidence.values;
@@ -42,13 +45,13 @@ export function buildExportRecord(state) {
     for (let c = 0; c < columns.length; c += 1) {
       cells[c] = symbols.get(values[columns[c]]) ?? notApplicable;
     }
-    rows[i] = {
+    (isIndicator(evidence) ? indicators : rows).push({
       label: `${evidenceLabel(evidence.number)} ${evidence.name}`,
       cells,
       credibility: evidence.credibility,
       relevance: evidence.relevance,
       flag: flagSymbol(evidence.flag),
-    };
+    });
   }
 
   let scores = null;
@@ -67,6 +70,7 @@ export function buildExportRecord(state) {
     matrixName: matrix.name,
     hypotheses: columns.map((h) => matrix.hypotheses[h].name),
     rows,
+    indicators,
     scores,
     explanation: VIEW_TEXTS.explanation,
     decisive:
@@ -120,7 +124,8 @@ export function exportCsv(record) {
   let out = VIEW_TEXTS.evidence;
   for (const name of record.hypotheses) out += `,${guarded(name)}`;
   out += `,${VIEW_TEXTS.credibility},${VIEW_TEXTS.relevance},${VIEW_TEXTS.flag}${CRLF}`;
-  for (const row of record.rows) {
+  // One list of rows as before: the indicators, last, are rows like any other here.
+  for (const row of [...record.rows, ...(record.indicators ?? [])]) {
     out += guarded(row.label);
     if (row.cells.length > 0) out += `,${row.cells.map(csvField).join(',')}`;
     out += `,${csvField(row.credibility)},${csvField(row.relevance)},${csvField(row.flag)}${CRLF}`;
@@ -176,6 +181,9 @@ export const EXPORT_STYLE = [
   'td.cell.v-veryExpected { background: #542788; color: #ffffff; }',
   'td.cell.v-na { background: repeating-linear-gradient(45deg, #eee, #eee 3px, #fff 3px, #fff 6px); }',
   'p.db-explanation { color: #555; }',
+  // The indicators follow the score rows, as the page's print shows them.
+  'table.matrix tfoot { display: table-row-group; }',
+  'tr.indicator-group th { text-align: left; font-style: italic; color: #5f6570; }',
 ].join('\n');
 
 // A whole cell per symbol, made once: a 2,000 x 40 matrix has 80,000 of them. Unknown
@@ -213,13 +221,14 @@ export function exportHtml(record) {
   out += `<th scope="col">${e(VIEW_TEXTS.relevance)}</th>`;
   out += `<th scope="col">${e(VIEW_TEXTS.flag)}</th>`;
   out += '</tr></thead><tbody>';
-  for (const row of record.rows) {
+  const rowMarkup = (row) => {
     out += `<tr><th scope="row">${e(row.label)}</th>`;
     for (const symbol of row.cells) out += cellMarkup(symbol);
     out += `<td class="grade">${e(row.credibility)}</td>`;
     out += `<td class="grade">${e(row.relevance)}</td>`;
     out += `<td class="flag">${e(row.flag)}</td></tr>`;
-  }
+  };
+  for (const row of record.rows) rowMarkup(row);
   out += '</tbody>';
   const scoreRows = scoreLines(record);
   if (scoreRows.length > 0) {
@@ -230,6 +239,13 @@ export function exportHtml(record) {
       out += '<td></td><td></td><td></td></tr>';
     }
     out += '</tfoot>';
+  }
+  const indicators = record.indicators ?? [];
+  if (indicators.length > 0) {
+    out += '<tbody class="indicators"><tr class="indicator-group">';
+    out += `<th scope="rowgroup" colspan="${n + 4}">${e(INDICATOR_TEXTS.group)}</th></tr>`;
+    for (const row of indicators) rowMarkup(row);
+    out += '</tbody>';
   }
   out += `</table><p class="db-explanation">${e(record.explanation)}</p>`;
   if (record.decisive.length > 0) {

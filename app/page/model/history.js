@@ -182,8 +182,8 @@ function join(step, next) {
 function applyChange(change, target, forward) {
   if ('key' in change) {
     const value = forward ? change.after : change.before;
-    // A field the step added (a record's identity) goes again, rather than staying as
-    // undefined.
+    // A field the step added (a record's identity, a row's first indicator mark) goes
+    // again, rather than staying as undefined.
     if (value === undefined && !Array.isArray(target)) delete target[change.key];
     else target[change.key] = value;
     return;

@@ -17,6 +17,8 @@ export const KEY = Object.freeze({
   notes: 'panel-notes',
   answer: 'panel-level',
   openLink: 'panel-link-open',
+  indicator: 'panel-indicator',
+  markSeen: 'watch-seen',
 });
 
 // The kinds of the detail fields: the table's three columns and the rating panel's five

@@ -83,9 +83,32 @@ function codePointCompare(a, b) {
 
 /**
  * The display order of the matrix's rows under `key`, given the held score result
- * (stale or not) or null. Unknown keys keep entry order.
+ * (stale or not) or null, the indicators after the evidence. Unknown keys keep entry order.
  */
 export function evidenceOrder(matrix, scores, key) {
+  const order = sortedRows(matrix, scores, key);
+  // Indicators, counted in no score, come after the evidence in the same order.
+  const rows = matrix?.evidence ?? [];
+  if (!rows.some(isIndicator)) return order;
+  return [
+    ...order.filter((e) => !isIndicator(rows[e])),
+    ...order.filter((e) => isIndicator(rows[e])),
+  ];
+}
+
+/** Whether an evidence row is an indicator: an item not seen yet, counted in no score. */
+export function isIndicator(row) {
+  return row?.indicator === true;
+}
+
+/** How many rows of the matrix are evidence rather than indicators. */
+export function evidenceRowCount(matrix) {
+  let count = 0;
+  for (const row of matrix?.evidence ?? []) if (!isIndicator(row)) count += 1;
+  return count;
+}
+
+function sortedRows(matrix, scores, key) {
   const rows = matrix?.evidence ?? [];
   const order = entryOrder(rows.length);
   switch (key) {

@@ -36,6 +36,8 @@ export class PageState {
     this.robustness = null;
     // The cells the robustness panel outlines, as "e:h".
     this.leadRestsOn = new Set();
+    // The `watch_indicators` result with the lead it was computed against (`leadDb`).
+    this.watch = null;
     this.scheme = 'safe';
     this.theme = 'system';
     this.showLegacyWeighted = false;
@@ -79,10 +81,15 @@ export function clearRobustness(state) {
   state.leadRestsOn = new Set();
 }
 
-/** Both analyses describe the matrix as it was; any change to it, or another matrix, ends them. */
+export function clearWatch(state) {
+  state.watch = null;
+}
+
+/** The analyses describe the matrix as it was; any change to it, or another matrix, ends them. */
 export function clearAnalyses(state) {
   clearDecisive(state);
   clearRobustness(state);
+  clearWatch(state);
 }
 
 /**
@@ -215,6 +222,9 @@ export const decisiveTicket = inputsTicket;
 /** Taken when a robustness request starts. */
 export const robustnessTicket = inputsTicket;
 
+/** Taken when a request for the indicators to watch starts. */
+export const watchTicket = inputsTicket;
+
 /** Taken when a save starts. */
 export function saveTicket(state) {
   return Object.freeze({ generation: state.generation, docVersion: state.docVersion });
@@ -260,6 +270,13 @@ export function applyRobustness(state, ticket, result) {
   const first = Array.isArray(result?.challengers) ? result.challengers[0] : undefined;
   const changes = Array.isArray(first?.changes) ? first.changes : [];
   state.leadRestsOn = new Set(changes.map((change) => `${change?.evidence}:${change?.hypothesis}`));
+  return true;
+}
+
+/** Accepts the indicators to watch only for the matrix and inputs they were computed from. */
+export function applyWatch(state, ticket, result) {
+  if (!sameMatrixAndInputs(state, ticket)) return false;
+  state.watch = result;
   return true;
 }
 

@@ -286,6 +286,95 @@ export function robustnessLines(matrix, robustness) {
   };
 }
 
+// ---- Indicators to watch ------------------------------------------------------
+// A row marked as an indicator is an item not seen yet, rated as it would be if seen; it
+// counts in no score until it is marked seen.
+
+export const INDICATOR_TEXTS = Object.freeze({
+  group: 'Indicators to watch',
+  panel: 'What would change the picture?',
+  watch: 'Watch for this',
+  watchTooltip:
+    'Make this row an indicator: an item not seen yet, rated as it would be if it were seen. It counts in no score until it is marked seen.',
+  markSeen: 'Mark as seen',
+  markSeenTooltip: 'Count this row as evidence from now on; an empty date becomes today.',
+  none: 'No indicators to watch. Mark a row "Watch for this" to see what seeing it would do.',
+  noLeader: 'If seen: no hypothesis leads.',
+});
+
+/** An indicator's row header: "E6 Field hospitals set up, indicator". */
+export function indicatorHeaderName(number, name) {
+  return `${evidenceHeaderName(number, name)}, indicator`;
+}
+
+/** "Mark E6 as seen". */
+export function markSeenName(number) {
+  return `Mark ${evidenceLabel(number)} as seen`;
+}
+
+/** "+1.2", "-0.4", "±0.0": a change of the lead. */
+export function signedDecibans(value) {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return '';
+  const magnitude = formatDecibans(Math.abs(value));
+  if (magnitude === formatDecibans(0)) return `±${magnitude}`;
+  return `${value < 0 ? '-' : '+'}${magnitude}`;
+}
+
+/** What seeing one indicator would do, from its entry of a `watch_indicators` result. */
+export function indicatorLineText(leader, marginDb, changesLeader, changeDb) {
+  if (leader === null) return INDICATOR_TEXTS.noLeader;
+  if (changesLeader) return `If seen: ${leader} takes the lead by ${formatDb(marginDb)}.`;
+  const change = signedDecibans(changeDb);
+  const by = `If seen: ${leader} still leads, by ${formatDb(marginDb)}`;
+  return change === '' ? `${by}.` : `${by} (${change} dB).`;
+}
+
+/** The line on the strongest single item that could come between the leader and the runner-up. */
+export function separatorLineText(leader, runnerUp, newLeader, marginDb) {
+  const verb = newLeader === leader ? 'leave' : 'put';
+  return `An item very expected under ${runnerUp} and very unexpected under ${leader}, of high credibility and relevance, would ${verb} ${newLeader} ahead by ${formatDb(marginDb)}.`;
+}
+
+/**
+ * The panel's texts for a `watch_indicators` result with the lead it was computed against
+ * (`leadDb`): one line per indicator in the result's order, `{evidence, label, text}`, and
+ * the separator's line or null.
+ */
+export function watchLines(matrix, watch) {
+  const entries = Array.isArray(watch?.indicators) ? watch.indicators : [];
+  const hypotheses = matrix.hypotheses;
+  const indicators = entries
+    .filter((entry) => isIndex(entry?.evidence, matrix.evidence.length))
+    .map((entry) => {
+      const row = matrix.evidence[entry.evidence];
+      const leader = isIndex(entry.leader, hypotheses.length)
+        ? hypotheses[entry.leader].name
+        : null;
+      return {
+        evidence: entry.evidence,
+        label: evidenceHeaderName(row.number, row.name),
+        text: indicatorLineText(
+          leader,
+          entry.marginDb,
+          entry.changesLeader === true,
+          entry.marginDb - watch.leadDb,
+        ),
+      };
+    });
+  const separator = watch?.separator;
+  const between = Array.isArray(separator?.between) ? separator.between : [];
+  const separatorLine =
+    between.length === 2
+      ? separatorLineText(
+          nameAt(hypotheses, between[0]),
+          nameAt(hypotheses, between[1]),
+          nameAt(hypotheses, separator.leader),
+          separator.marginDb,
+        )
+      : null;
+  return { indicators, separator: separatorLine };
+}
+
 /** The toolbar's file name and its tooltip. */
 export function fileNameTexts(state) {
   const name = baseName(state.path) ?? UNTITLED_FILE_NAME;
@@ -473,6 +562,7 @@ export const HELP_SECTIONS = Object.freeze(
     { id: 'legacy', heading: 'Why the Inconsistency Score is still shown' },
     { id: 'decisive', heading: 'Which evidence is decisive?' },
     { id: 'robustness', heading: 'How solid is the lead?' },
+    { id: 'indicators', heading: 'What would change the picture?' },
     { id: 'flags', heading: 'Flags' },
     { id: 'enter-evidence', heading: 'Enter Evidence mode' },
     { id: 'not', heading: 'What this program is not' },

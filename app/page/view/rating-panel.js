@@ -8,6 +8,7 @@
 //     commitNotes(e, text),      // store the row's notes (one step of the controller)
 //     commitDetail(e, field, text), // store one of the row's details (one step)
 //     openLink(link),            // ask the host to open a source link
+//     toggleIndicator(e),        // watch for the row, or mark the indicator seen
 //     focusCell(e, h),           // focus the rating cell `cell:{e}:{h}` if it exists
 //     position(),                // the remembered {left, top}, or null
 //     setPosition(left, top),    // remember where the panel stands
@@ -32,7 +33,12 @@ import { currentMatrix } from '../model/state.js';
 import { el, isTextField } from './dom.js';
 import { KEY, PANEL_DETAIL_KINDS, dataKey, keyKind, keyRest, keySelector } from '../model/keys.js';
 import { isOpenableLink } from '../model/links.js';
-import { DETAIL_TEXTS, RATING_PANEL_TEXTS, RATING_LEVELS } from '../model/texts.js';
+import {
+  DETAIL_TEXTS,
+  INDICATOR_TEXTS,
+  RATING_PANEL_TEXTS,
+  RATING_LEVELS,
+} from '../model/texts.js';
 
 // The panel's text fields, by the row's field each edits; each field's id is its key kind.
 const TEXT_FIELDS = Object.freeze({ notes: KEY.notes, ...PANEL_DETAIL_KINDS });
@@ -89,8 +95,33 @@ function buildPanel(doc, matrix, e, h) {
     'aria-label': RATING_PANEL_TEXTS.notes,
   });
   notes.value = row.notes;
-  panel.append(close, question, head, ...answers, label, notes, detailsSection(doc, row, e));
+  panel.append(
+    close,
+    question,
+    head,
+    ...answers,
+    label,
+    notes,
+    detailsSection(doc, row, e),
+    indicatorButton(doc, row, e),
+  );
   return panel;
+}
+
+// "Watch for this" on a row of evidence, "Mark as seen" on an indicator.
+function indicatorButton(doc, row, e) {
+  const seen = row.indicator !== true;
+  return el(
+    doc,
+    'button',
+    'panel-indicator',
+    seen ? INDICATOR_TEXTS.watch : INDICATOR_TEXTS.markSeen,
+    {
+      type: 'button',
+      'data-key': dataKey(KEY.indicator, e),
+      title: seen ? INDICATOR_TEXTS.watchTooltip : INDICATOR_TEXTS.markSeenTooltip,
+    },
+  );
 }
 
 // The link the Open button would hand to the host, or null when the host would refuse it.
@@ -253,7 +284,12 @@ export function createRatingPanel(root, deps) {
     const key = button.dataset.key;
     if (key === 'panel-close') close({ focus: true });
     else if (keyKind(key) === KEY.answer) answer(answerOfKey(key));
-    else if (keyKind(key) === KEY.openLink) {
+    else if (keyKind(key) === KEY.indicator) {
+      const { e } = cellOf(panel);
+      // The texts typed here are stored first, then the row changes group.
+      close({ focus: true });
+      deps.toggleIndicator(e);
+    } else if (keyKind(key) === KEY.openLink) {
       const link = openableLink(panel.querySelector(`#${PANEL_DETAIL_KINDS.link}`).value);
       // The page never follows a link itself: the host opens it outside, or refuses.
       if (link !== null) deps.openLink(link);

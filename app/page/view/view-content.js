@@ -8,7 +8,7 @@
 
 import { GRADES } from '../model/document.js';
 import { currentMatrix, columnIndex } from '../model/state.js';
-import { effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
+import { effectiveSort, evidenceOrder, hypothesisOrder, isIndicator } from '../model/order.js';
 import { drawnRuns } from '../model/row-window.js';
 import { el } from './dom.js';
 import { KEY, TABLE_DETAIL_KINDS, cellKey, columnOfKey, dataKey, rowOfKey } from '../model/keys.js';
@@ -22,9 +22,11 @@ import {
   notice,
   robustnessPanel,
   toolbar,
+  watchPanel,
 } from './view-parts.js';
 import {
   DETAIL_TEXTS,
+  INDICATOR_TEXTS,
   RATING_LEVELS,
   VIEW_TEXTS as T,
   evidenceHeaderName,
@@ -37,6 +39,7 @@ import {
   detailFieldName,
   gradeSelectName,
   hypothesisHeaderName,
+  indicatorHeaderName,
   ratingLevel,
   removeEvidenceName,
   removeHypothesisName,
@@ -351,9 +354,11 @@ export function tableBody(b, state, matrix, rows, columns) {
     });
     // Everything the row shows apart from its rating cells; a row on screen that shows
     // the same is kept, with only its changed cells updated.
+    const watched = isIndicator(row);
     const signature = JSON.stringify([
       columnsText,
       flip,
+      watched,
       row.number,
       row.name,
       row.notes,
@@ -378,14 +383,17 @@ export function tableBody(b, state, matrix, rows, columns) {
       b.rows.push(kept);
       continue;
     }
-    const tr = el(doc, 'tr', flip ? 'flip' : undefined);
+    const tr = el(doc, 'tr', watched ? 'indicator' : flip ? 'flip' : undefined);
     const es = String(e);
     tr.setAttribute('data-evidence', es);
     if (rowIndex !== null) tr.setAttribute('aria-rowindex', rowIndex);
 
     const header = el(doc, 'th');
     header.scope = 'row';
-    header.setAttribute('aria-label', evidenceHeaderName(row.number, row.name));
+    header.setAttribute(
+      'aria-label',
+      (watched ? indicatorHeaderName : evidenceHeaderName)(row.number, row.name),
+    );
     const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
     name.title = evidenceTooltip(row);
     header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
@@ -526,9 +534,34 @@ function tableFoot(b, state, columns, details, firstRowIndex) {
   return foot;
 }
 
+// The indicators' own group, after the score rows in the document (the screen shows the
+// table's foot last, print after the evidence): a heading row, then the rows in the same
+// order and with the same cells and controls as the evidence. Drawn whole, never reused.
+function indicatorBody(b, state, matrix, rows, columns, details, firstRowIndex) {
+  const { doc } = b;
+  const kept = { rows: b.rows, body: b.body, range: b.range, oldRows: b.oldRows };
+  Object.assign(b, { rows: [], range: null, oldRows: null });
+  const body = tableBody(b, state, matrix, rows, columns);
+  body.className = 'indicators';
+  const heading = el(doc, 'tr', 'indicator-group');
+  const cell = th(doc, INDICATOR_TEXTS.group, undefined, 'rowgroup');
+  cell.colSpan = 1 + b.columnRuns(state, columns).length + details.length + TRAILING_COLUMNS;
+  heading.append(cell);
+  body.append(heading, ...b.rows);
+  if (firstRowIndex !== null) {
+    for (const [k, tr] of [...body.rows].entries()) {
+      tr.setAttribute('aria-rowindex', String(firstRowIndex + k));
+    }
+  }
+  Object.assign(b, kept);
+  return body;
+}
+
 function matrixTable(b, state, matrix) {
   const columns = hypothesisOrder(state, matrix);
-  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const order = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const rows = order.filter((e) => !isIndicator(matrix.evidence[e]));
+  const indicators = order.filter((e) => isIndicator(matrix.evidence[e]));
   const table = el(b.doc, 'table', 'matrix');
   table.setAttribute('role', 'grid');
   const details = detailColumns(state);
@@ -539,13 +572,18 @@ function matrixTable(b, state, matrix) {
   if (!state.enterEvidence) {
     table.append(tableFoot(b, state, columns, details, b.range === null ? null : 3 + rows.length));
   }
+  const footRows = table.tFoot ? table.tFoot.rows.length : 0;
+  if (indicators.length > 0) {
+    const first = b.range === null ? null : 3 + rows.length + footRows;
+    table.append(indicatorBody(b, state, matrix, indicators, columns, details, first));
+  }
   if (b.columnWindow !== null) {
     table.setAttribute('aria-colcount', String(columnCount(columns, details)));
   }
   // Assistive technology learns the whole size of a matrix drawn in part.
   if (b.range !== null) {
-    const footRows = table.tFoot ? table.tFoot.rows.length : 0;
-    table.setAttribute('aria-rowcount', String(2 + rows.length + footRows));
+    const indicatorRows = indicators.length > 0 ? 1 + indicators.length : 0;
+    table.setAttribute('aria-rowcount', String(2 + rows.length + footRows + indicatorRows));
   }
   const wrap = el(b.doc, 'div', 'matrix-wrap');
   wrap.append(table);
@@ -571,6 +609,7 @@ export function content(b, state) {
     fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
     if (state.decisive) fragment.append(decisivePanel(doc, matrix, state.decisive));
     if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
+    if (state.watch) fragment.append(watchPanel(b, matrix, state.watch));
   }
   return fragment;
 }

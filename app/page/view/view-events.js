@@ -103,6 +103,7 @@ const CLICKS = {
   'rank-hypotheses': (hd) => hd.toggleRankHypotheses?.(),
   'decisive-btn': (hd) => hd.requestDecisive?.(),
   'robustness-btn': (hd) => hd.requestRobustness?.(),
+  'watch-btn': (hd) => hd.requestWatch?.(),
   'mark-reviewed': (hd) => hd.markReviewed?.(),
 };
 
@@ -110,6 +111,7 @@ const INDEXED_CLICKS = {
   [KEY.removeHypothesis]: (hd, i) => hd.removeHypothesis?.(i),
   [KEY.removeEvidence]: (hd, i) => hd.removeEvidence?.(i),
   [KEY.flag]: (hd, i) => hd.cycleFlag?.(i),
+  [KEY.markSeen]: (hd, i) => hd.markSeen?.(i),
 };
 
 // The grade selects by key kind, with the field each sets.

@@ -1,17 +1,20 @@
 // The page parts around the matrix table, built for the content (view-content.js): the
-// error bar, the toolbar, the notices, the legend, the decisive-evidence and robustness
-// panels, and the empty state of a project without matrices.
+// error bar, the toolbar, the notices, the legend, the decisive-evidence, robustness and
+// indicator panels, and the empty state of a project without matrices.
 
 import { effectiveSort, SORT_KEYS } from '../model/order.js';
-import { KEY } from '../model/keys.js';
+import { KEY, dataKey } from '../model/keys.js';
 import {
+  INDICATOR_TEXTS,
   RATING_LEVELS,
   SCHEME_OPTIONS,
   VIEW_TEXTS as T,
   decisiveLines,
   fileNameTexts,
+  markSeenName,
   noDecisiveLine,
   robustnessLines,
+  watchLines,
 } from '../model/texts.js';
 import { el } from './dom.js';
 
@@ -75,6 +78,7 @@ export function toolbar(b, state, matrix) {
   sort.disabled = scoresOff;
   const decisiveShown = Boolean(state.decisive) && !state.enterEvidence;
   const robustnessShown = Boolean(state.robustness) && !state.enterEvidence;
+  const watchShown = Boolean(state.watch) && !state.enterEvidence;
 
   const scheme = b.select(
     'scheme-select',
@@ -121,6 +125,7 @@ export function toolbar(b, state, matrix) {
       ),
       pressed(b.button('decisive-btn', T.decisive, { disabled: scoresOff }), decisiveShown),
       pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
+      pressed(b.button('watch-btn', INDICATOR_TEXTS.panel, { disabled: scoresOff }), watchShown),
     ),
     group(b, 'colours', T.groupColours, scheme),
     narrowBreak,
@@ -208,4 +213,37 @@ export function emptyState(doc) {
     el(doc, 'p', 'no-matrix-hint', T.noMatrixHint),
   );
   return node;
+}
+
+// "What would change the picture?": per indicator what seeing it would do, with a button
+// that marks it seen, then the strongest single item between the leader and the runner-up.
+export function watchPanel(b, matrix, watch) {
+  const { doc } = b;
+  const panel = el(doc, 'aside', 'watch-panel');
+  panel.setAttribute('aria-label', INDICATOR_TEXTS.panel);
+  panel.append(el(doc, 'h2', undefined, INDICATOR_TEXTS.panel));
+  const lines = watchLines(matrix, watch);
+  if (lines.indicators.length === 0) {
+    panel.append(el(doc, 'p', 'watch-line', INDICATOR_TEXTS.none));
+  } else {
+    const list = el(doc, 'ul');
+    for (const line of lines.indicators) {
+      const item = el(doc, 'li', 'watch-line');
+      item.append(
+        el(doc, 'span', 'watch-label', line.label),
+        ' ',
+        el(doc, 'span', 'watch-text', line.text),
+        ' ',
+        b.button(dataKey(KEY.markSeen, line.evidence), INDICATOR_TEXTS.markSeen, {
+          className: 'watch-seen',
+          label: markSeenName(matrix.evidence[line.evidence].number),
+          title: INDICATOR_TEXTS.markSeenTooltip,
+        }),
+      );
+      list.append(item);
+    }
+    panel.append(list);
+  }
+  if (lines.separator !== null) panel.append(el(doc, 'p', 'watch-separator', lines.separator));
+  return panel;
 }

@@ -90,6 +90,8 @@ export function patchTable(ui, oldTable, fragment, newWrap, build) {
     keptOr(build, oldTable.tHead, newTable.tHead),
     body,
     keptOr(build, oldTable.tFoot, newTable.tFoot),
+    // The indicators' group, drawn whole on every render.
+    newTable.tBodies[1] ?? null,
   ]);
   arrange(body, build.rows);
 

@@ -5,7 +5,13 @@
 
 import { RATING_CELL_WIDTH } from '../model/column-widths.js';
 import { currentMatrix } from '../model/state.js';
-import { effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
+import {
+  effectiveSort,
+  evidenceOrder,
+  evidenceRowCount,
+  hypothesisOrder,
+  isIndicator,
+} from '../model/order.js';
 import { WINDOW_MIN_ROWS, windowCovers, windowRange } from '../model/row-window.js';
 import { WINDOW_MIN_COLUMNS, columnRange, columnsCover } from '../model/column-window.js';
 import { Build, tableBody } from './view-content.js';
@@ -193,7 +199,8 @@ export function followScrollIn(ui, binding) {
   }
   const shown = windows.rows;
   if (!shown) return;
-  const count = matrix.evidence.length;
+  // The evidence rows alone: the indicators' group is drawn whole.
+  const count = evidenceRowCount(matrix);
   const drawn = drawnRows(ui.parentNode, ui, count, wrap.scrollTop, { measure: true });
   if (!drawn || !(drawn.rowHeight > 0)) return;
   // Spacers sized by a guessed height are redrawn once the real one is known.
@@ -211,7 +218,9 @@ export function followScrollIn(ui, binding) {
     columnRuns: windows.runs,
     keepAll: true,
   });
-  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const rows = evidenceOrder(matrix, state.scores, effectiveSort(state)).filter(
+    (e) => !isIndicator(matrix.evidence[e]),
+  );
   tableBody(build, state, matrix, rows, columns);
   arrange(table.tBodies[0], build.rows);
   drawnWindows.set(ui, { ...windows, rows: drawn });

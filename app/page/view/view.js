@@ -20,7 +20,7 @@
 // `renderedGeneration` and through the commit).
 
 import { currentMatrix } from '../model/state.js';
-import { hypothesisOrder } from '../model/order.js';
+import { evidenceRowCount, hypothesisOrder } from '../model/order.js';
 import { el, isTextField } from './dom.js';
 import { cellKey } from '../model/keys.js';
 import { Build, content } from './view-content.js';
@@ -101,7 +101,7 @@ export function renderView(
   if (!sameGeneration) leaveOutEdges(ui, true);
   const edges = edgesLeftOut(ui) ? { overscan: 0 } : {};
   const drawn =
-    drawAll || !matrix ? null : drawnRows(root, ui, matrix.evidence.length, scrollTop, edges);
+    drawAll || !matrix ? null : drawnRows(root, ui, evidenceRowCount(matrix), scrollTop, edges);
   const drawnCols =
     drawAll || !matrix
       ? null

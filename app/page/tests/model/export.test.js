@@ -308,7 +308,7 @@ test('an HTML5 parser reads the page without error and finds the matrix table', 
   assert.deepEqual(errors, []);
 
   const style = text(find(doc, 'style'));
-  assert.equal(style.split('\n').length, 15);
+  assert.equal(style.split('\n').length, 17);
   assert.equal(text(find(doc, 'title')), `${record.matrixName} — Veradin`);
 
   const table = find(doc, 'table');

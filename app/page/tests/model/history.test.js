@@ -70,6 +70,8 @@ function randomEdit(g, state, gesture) {
     setEvidenceNotes: () => [e, g.pick(TEXTS)],
     setEvidenceDetail: () => [e, g.pick(['code', 'date', 'time', 'type', 'link']), g.pick(TEXTS)],
     cycleFlag: () => [e],
+    setIndicator: () => [e, g.chance(0.6)],
+    markSeen: () => [e, '2027-01-04'],
     setHypothesisName: () => [h, g.pick(TEXTS)],
     setMatrixName: () => [g.pick(TEXTS)],
     markReviewed: () => [],

@@ -195,6 +195,9 @@ test('renders over a scrolled long matrix give the same page as a fresh one scro
     ['a sort that reorders rows', () => ops.setSort(state, 'diagnosticity')],
     ['a row removed', () => editDocument(state, 'removeEvidence', 151)],
     ['a row added', () => editDocument(state, 'addEvidence')],
+    ['a row in view watched for', () => editDocument(state, 'setIndicator', 152, true)],
+    ['a row far away watched for', () => editDocument(state, 'setIndicator', 20, true)],
+    ['one of them seen', () => editDocument(state, 'markSeen', 152, '2027-01-04')],
     ['enter evidence mode', () => ops.toggleEnterEvidence(state)],
   ];
   assertRendersLikeFresh(root, state, edits, (node) => scrollTo(node, 150 * ROW));

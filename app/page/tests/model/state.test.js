@@ -99,6 +99,7 @@ test('a fresh PageState holds nothing and starts every counter', () => {
       decisiveFlips: new Set(),
       robustness: null,
       leadRestsOn: new Set(),
+      watch: null,
       scheme: 'safe',
       theme: 'system',
       showLegacyWeighted: false,

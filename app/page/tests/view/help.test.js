@@ -15,12 +15,13 @@ const IDS = [
   'legacy',
   'decisive',
   'robustness',
+  'indicators',
   'flags',
   'enter-evidence',
   'not',
   'sources',
 ];
-const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 2, 2, 1, 5];
+const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 3, 2, 2, 1, 5];
 
 function built() {
   const dom = new JSDOM('<!doctype html><body><main id="help"><p>earlier page</p></main></body>');
@@ -29,7 +30,7 @@ function built() {
   return container;
 }
 
-test('the help has its title, a Sections list of twelve links in order, and a section for each', () => {
+test('the help has its title, a Sections list of thirteen links in order, and a section for each', () => {
   const container = built();
   const [title, nav, ...sections] = container.children;
   assert.equal(title.localName, 'h1');
@@ -44,7 +45,7 @@ test('the help has its title, a Sections list of twelve links in order, and a se
   );
   assert.equal(links[3].textContent, 'The weight of evidence row');
   assert.equal(links[7].textContent, 'How solid is the lead?');
-  assert.equal(links[11].textContent, 'Sources');
+  assert.equal(links[12].textContent, 'Sources');
 
   assert.deepEqual(
     sections.map((section) => [section.localName, section.id, section.dataset.help]),
@@ -199,7 +200,7 @@ test('the help script fills #help, and a document without one is left alone with
     }
     const doc = dom.window.document;
     assert.equal(doc.documentElement.dataset.theme, 'dark', `${name}: the stored theme applies`);
-    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, 12);
+    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, 13);
     else assert.equal(doc.body.innerHTML, '<main id="other"></main>');
   }
 });

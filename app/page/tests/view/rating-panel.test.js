@@ -148,6 +148,7 @@ test('the panel shows the cell question, the cell, six answers and the row notes
       'label.',
       'panel-notes:0',
       'fieldset.panel-details',
+      'panel-indicator:0',
     ],
   );
   const close = panel.querySelector('.panel-close');

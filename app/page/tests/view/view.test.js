@@ -384,6 +384,7 @@ test('the robustness button follows the decisive one; its panel follows the deci
       ['rank-hypotheses', 'Rank hypotheses by weight', false],
       ['decisive-btn', 'Which evidence is decisive?', false],
       ['robustness-btn', 'How solid is the lead?', false],
+      ['watch-btn', 'What would change the picture?', false],
     ],
   );
   assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
