@@ -6,7 +6,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtemp } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -182,6 +182,82 @@ test('edits on the worked example undone and redone by keys and by the Edit menu
       // Control+Y redoes as well.
       await pressInWindow(main, 'ctrl+y');
       await untilProject(session, edited, true, 'Control+Y');
+    },
+    { env },
+  );
+});
+
+test('a name typed while the scores arrive is one undo step, and a draft holds the typing', async () => {
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: await mkdtemp(path.join(tmpdir(), 'veradin-undo-')),
+  };
+  await withApp(
+    [],
+    async (session) => {
+      await session.executeAsync(BOOTED);
+      const example = (await deliverMenu(session, 'open-example')).project;
+      const original = example.matrices[0].evidence[2].name;
+      await session.executeAsync(`const done = arguments[0];
+        import('./main.js').then(async ({ controller }) => {
+          controller.leaveEnterEvidence();
+          await controller.settle();
+          done();
+        });`);
+      const main = await mainWindow();
+
+      // Rate a cell with a digit, then at once type at the end of E3's name.
+      await tabToMatrix(session);
+      const key = await focusedKey(session);
+      const [, e, h] = key.split(':').map(Number);
+      const digit = example.matrices[0].evidence[e].values[h] === 'veryExpected' ? '1' : '5';
+      await typeKeys(session, digit);
+      await click(session, '[data-key="ev-name:2"]');
+      await typeKeys(session, `${END} ed`);
+      // A score result arrives between two key strokes and the page redraws.
+      const redrawn = await session.executeAsync(`const done = arguments[0];
+        import('./main.js').then(async ({ controller }) => {
+          controller.scores.request();
+          await controller.settle();
+          done({
+            name: controller.state.project.matrices[0].evidence[2].name,
+            field: document.activeElement?.value,
+          });
+        });`);
+      assert.deepEqual(redrawn, { name: original, field: `${original} ed` });
+      await typeKeys(session, 'ited');
+      // The draft written meanwhile holds what was typed.
+      const draftsDir = path.join(env.XDG_DATA_HOME, 'org.veradin.Veradin', 'drafts');
+      await waitFor(
+        async () => {
+          const files = await readdir(draftsDir).catch(() => []);
+          for (const file of files) {
+            const text = await readFile(path.join(draftsDir, file), 'utf8').catch(() => '');
+            if (text.includes(`${original} edited`)) return true;
+          }
+          return false;
+        },
+        { what: 'a draft with the typed name' },
+      );
+      await typeKeys(session, ENTER);
+      await click(session, '.legend');
+      await waitFor(
+        async () =>
+          (await pageState(session)).project.matrices[0].evidence[2].name === `${original} edited`,
+        { what: 'the name committed' },
+      );
+      await screenshot(path.join(OUTPUT, 'undo-typed-name.png'));
+
+      // One Control+Z gives the old name back; the next undoes the rating.
+      await pressInWindow(main, 'ctrl+z');
+      await waitFor(
+        async () => (await pageState(session)).project.matrices[0].evidence[2].name === original,
+        { what: 'the name undone in one step' },
+      );
+      const state = await pageState(session);
+      assert.notDeepEqual(state.project, example, 'the rating is still there');
+      await pressInWindow(main, 'ctrl+z');
+      await untilProject(session, example, false, 'the rating undone');
     },
     { env },
   );

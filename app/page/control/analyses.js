@@ -84,7 +84,7 @@ export class Analyses {
     this.inFlight.add(name);
     try {
       const result = await analysis.ask(c.backend, matrix);
-      c.update(() => analysis.apply(state, ticket, result));
+      c.update(() => analysis.apply(state, ticket, result), { keepTyping: true });
     } catch (failure) {
       c.fail(failure);
     } finally {

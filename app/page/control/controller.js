@@ -45,7 +45,7 @@ import { attachKeyboard } from '../view/keyboard.js';
 import { LeaderNotice } from '../view/leader-notice.js';
 import { createRatingPanel } from '../view/rating-panel.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from '../view/theme.js';
-import { commitFocusedField, followScroll, renderView } from '../view/view.js';
+import { commitFocusedField, focusedTypedText, followScroll, renderView } from '../view/view.js';
 
 // The edits a focused text field commits through (view-events.js `commitFocused`), by the
 // handler's name.
@@ -70,7 +70,7 @@ export class PageController {
       state: this.state,
       score: (matrix) => this.backend.scoreMatrix(matrix),
       scored: () => {
-        this.update();
+        this.update(undefined, { keepTyping: true });
         this.leaderNotice.scored(this.state);
       },
       failed: (failure) => this.fail(failure),
@@ -169,6 +169,8 @@ export class PageController {
       if (!isTextField(event.target)) return;
       this.reports.unsaved(true);
       this.reportUndo();
+      // The draft follows the typing too, without committing it.
+      if (event.type === 'input') this.files.keepDraft();
     };
     this.onTextLeave = (event) => {
       if (!isTextField(event.target)) return;
@@ -205,11 +207,13 @@ export class PageController {
    * Makes `change` and shows it: a text field still being typed in is committed first (so
    * that indices mean what they meant when it was typed), then `change` runs, the page is
    * drawn once, and the host hears once what it shows. A `change` that answers false
-   * changed nothing, and then nothing is drawn or reported either.
+   * changed nothing, and then nothing is drawn or reported either. With `keepTyping` (a
+   * result or a failure arriving, which moves no index) the typing is left alone: it stays
+   * in its field, uncommitted, and becomes one step when the user ends it.
    */
-  update(change = () => {}, { focusSelection = false } = {}) {
+  update(change = () => {}, { focusSelection = false, keepTyping = false } = {}) {
     if (this.disposed) return;
-    const committed = this.commitTyped();
+    const committed = keepTyping ? false : this.commitTyped();
     if (change() === false && !committed) return;
     this.render({ focusSelection });
     this.report();
@@ -251,7 +255,14 @@ export class PageController {
   }
 
   hasUnsavedChanges() {
-    return this.state.dirty || this.ratingPanel.textsDiffer(this.state);
+    return (
+      this.state.dirty || this.ratingPanel.textsDiffer(this.state) || this.typedText() !== null
+    );
+  }
+
+  /** A name still being typed: what the focused field holds and the document does not yet. */
+  typedText() {
+    return focusedTypedText(this.state, this.root.ownerDocument);
   }
 
   // ---- Document edits -----------------------------------------------------------
@@ -368,10 +379,13 @@ export class PageController {
 
   /** Shows a failure in the error bar; a newer failure replaces the shown one. */
   fail(failure) {
-    this.update(() => {
-      this.state.error = failureText(failure);
-      closeWelcomeDialog(this.root);
-    });
+    this.update(
+      () => {
+        this.state.error = failureText(failure);
+        closeWelcomeDialog(this.root);
+      },
+      { keepTyping: true },
+    );
   }
 
   /** Runs `job` after every job queued before it; its failure is reported. */

@@ -27,6 +27,24 @@ export function failureText(failure) {
   return String(failure);
 }
 
+// The project with a name still being typed put in, copying only what leads to it; the
+// project itself when nothing is being typed.
+function withTyped(state, typed) {
+  const { project } = state;
+  if (typed === null || !project) return project;
+  const matrices = [...project.matrices];
+  const matrix = { ...matrices[state.activeMatrix] };
+  if (typed.list === null) {
+    matrix.name = typed.value;
+  } else {
+    const list = [...matrix[typed.list]];
+    list[typed.index] = { ...list[typed.index], [typed.field]: typed.value };
+    matrix[typed.list] = list;
+  }
+  matrices[state.activeMatrix] = matrix;
+  return { ...project, matrices };
+}
+
 export class FileWork {
   /** `controller`: the PageController whose state, history, backend and step this uses. */
   constructor(controller) {
@@ -37,7 +55,7 @@ export class FileWork {
         discardDraft: (id) => controller.backend.discardDraft(id),
       },
       snapshot: () => ({
-        project: controller.state.project,
+        project: withTyped(controller.state, controller.typedText()),
         path: controller.state.path,
         matrix: controller.state.activeMatrix,
       }),
@@ -56,8 +74,12 @@ export class FileWork {
   /** Tells the draft keeper whether the document holds unsaved changes, and which version. */
   keepDraft() {
     const { state } = this;
-    const version = `${state.docVersion}:${state.generation}:${state.activeMatrix}:${state.path}`;
-    this.drafts.update(state.dirty && state.project !== null, version);
+    // A name still being typed is part of the work a draft keeps.
+    const typed = this.c.typedText();
+    const version =
+      `${state.docVersion}:${state.generation}:${state.activeMatrix}:${state.path}` +
+      (typed === null ? '' : `:${typed.key}:${typed.value}`);
+    this.drafts.update((state.dirty || typed !== null) && state.project !== null, version);
   }
 
   // ---- The start of a session ----------------------------------------------------

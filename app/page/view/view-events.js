@@ -71,6 +71,33 @@ function commitValue(state, handlers, key, value) {
 }
 
 /**
+ * The focused field's text when it differs from the document's: `{ key, list, index,
+ * field, value }` (`list` null for the matrix name), or null. What a draft must hold of a
+ * name still being typed.
+ */
+export function typedText(doc, state) {
+  if (state.generation !== state.renderedGeneration) return null;
+  const active = doc?.activeElement;
+  if (!active || !active.hasAttribute?.('data-key') || typeof active.value !== 'string')
+    return null;
+  const matrix = currentMatrix(state);
+  if (!matrix) return null;
+  const key = active.getAttribute('data-key');
+  const value = active.value;
+  if (key === KEY.matrixName) {
+    return value === matrix.name ? null : { key, list: null, index: null, field: 'name', value };
+  }
+  const kind = keyKind(key);
+  if (!Object.hasOwn(TEXT_FIELDS, kind)) return null;
+  const [list, field] = TEXT_FIELDS[kind];
+  const index = indexOfKey(key, kind);
+  if (index === null || index >= matrix[list].length || matrix[list][index][field] === value) {
+    return null;
+  }
+  return { key, list, index, field, value };
+}
+
+/**
  * Commits the focused field of `doc` through `handlers` when its text differs from the
  * document's, unless the page shows an older state than `state` (the field was drawn for
  * another matrix or document). Once committed the texts agree, so a commit that draws the
@@ -205,8 +232,12 @@ function onMouseDown(ui, event) {
   if (!node) return;
   const key = node.getAttribute('data-key');
   if (keyKind(key) === KEY.cell) {
-    // The cell must not take focus by mouse: the panel opens on it instead.
+    // The cell must not take focus by mouse: the panel opens on it instead. A name being
+    // typed is committed first, as before any action.
     event.preventDefault();
+    const binding = bindings.get(ui);
+    if (!binding) return;
+    commitFocused(ui.ownerDocument, binding.state, binding.handlers);
     bindings.get(ui)?.handlers.openCell?.(...cellIndices(node));
   } else if (node.tagName === 'BUTTON') {
     // Keep focus where it is: moving it would commit a name field mid-click and rebuild

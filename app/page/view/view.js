@@ -13,18 +13,19 @@
 //                    around its scroll position; the window follows scrolling, and
 //                    printing (`drawAll`) draws every row and column
 //
-// Focus, caret and the matrix scroll position are carried over by `data-key` (keys.js):
-// the focused field is committed first (through the handlers: a rebuild never loses
-// typing; the controller commits before it draws, so this finds nothing there), then put
-// back on the new elements. The view never edits the state itself (apart from
-// `renderedGeneration` and through the commit).
+// Focus, caret and the matrix scroll position are carried over by `data-key` (keys.js).
+// A drawing commits nothing: a field being typed in keeps its text on the new element,
+// uncommitted, so that a redraw while the user types (scores arriving) neither loses the
+// typing nor splits it into undo steps of its own; the controller commits it when an
+// action needs it. The view never edits the state itself (apart from
+// `renderedGeneration`).
 
 import { currentMatrix } from '../model/state.js';
 import { evidenceRowCount, hypothesisOrder } from '../model/order.js';
 import { el, isTextField } from './dom.js';
 import { cellKey } from '../model/keys.js';
 import { Build, content } from './view-content.js';
-import { bind, bindingOf, commitFocused, listen } from './view-events.js';
+import { bind, bindingOf, commitFocused, listen, typedText } from './view-events.js';
 import { arrangeParts, patchTable, rowsOf, shownTable } from './view-reuse.js';
 import {
   drawnColumns,
@@ -63,16 +64,18 @@ export function renderView(
   { focusSelection = false, drawAll = false } = {},
 ) {
   const doc = root.ownerDocument;
-  commitFocused(doc, state, handlers);
 
   // Read everything that needs layout before the replacement, write it after.
   let focusKey = null;
   let range = null;
+  let typed = null;
   const active = doc.activeElement;
   if (active && active !== doc.body && root.contains(active) && active.hasAttribute('data-key')) {
     focusKey = active.getAttribute('data-key');
     if (isTextField(active)) {
       range = [active.selectionStart, active.selectionEnd, active.selectionDirection];
+      // Typed for what the page showed: another matrix or document drops it.
+      if (state.generation === state.renderedGeneration) typed = active.value;
     }
   }
   const ui = container(root);
@@ -149,6 +152,7 @@ export function renderView(
   }
   const target = focusKey === null ? null : build.found.get(focusKey);
   if (!target) return;
+  if (typed !== null && isTextField(target) && target.value !== typed) target.value = typed;
   target.focus({ preventScroll: true });
   if (range && isTextField(target)) {
     try {
@@ -190,4 +194,9 @@ export function followScroll(root) {
  */
 export function commitFocusedField(state, handlers, doc = globalThis.document) {
   commitFocused(doc, state, handlers);
+}
+
+/** The focused field's text when it differs from the document's (view-events.js). */
+export function focusedTypedText(state, doc = globalThis.document) {
+  return typedText(doc, state);
 }

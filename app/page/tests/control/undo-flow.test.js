@@ -130,6 +130,48 @@ test('typing in a field and leaving it is one step', async () => {
   assert.equal(nameOf(state, 0), 'Radio traffic');
 });
 
+test('typing is one step whatever scores arrive between the keys, and a draft meanwhile holds it', async () => {
+  const { doc, bridge, controller, state } = await start({
+    read_draft: null,
+    save_draft: null,
+    discard_draft: null,
+  });
+  controller.drafts.quietMs = 1;
+  controller.drafts.intervalMs = 1;
+  // A rating, then at once a name: its score result arrives while the name is typed.
+  controller.setCell(0, 1, 'expected');
+  const steps = controller.history.size;
+  const scored = bridge.named('score_matrix').length;
+  const field = () => doc.querySelector('[data-key="ev-name:1"]');
+  field().focus();
+  const typeInto = (text) => {
+    field().value = text;
+    field().dispatchEvent(new doc.defaultView.Event('input', { bubbles: true }));
+  };
+  typeInto('Troop moves e');
+  await controller.settle();
+  assert.equal(bridge.named('score_matrix').length, scored + 1, 'a score result came in');
+  typeInto('Troop moves edited');
+  await until(
+    () =>
+      bridge
+        .named('save_draft')
+        .some((d) => d.project?.matrices[0].evidence[1].name === 'Troop moves edited'),
+    'a draft with the typing',
+  );
+  assert.equal(nameOf(state, 1), 'Troop moves', 'the typing is not committed meanwhile');
+  assert.equal(doc.activeElement, field());
+  // Enter ends it.
+  field().dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+  assert.equal(nameOf(state, 1), 'Troop moves edited');
+  assert.equal(controller.history.size, steps + 1);
+  doc.querySelector('[data-key="add-evidence"]').focus();
+  controller.undo();
+  assert.equal(nameOf(state, 1), 'Troop moves');
+  controller.undo();
+  assert.equal(state.project.matrices[0].evidence[0].values[1], null);
+});
+
 test('undo shows the matrix where the step happened and asks for its scores', async () => {
   const { bridge, controller, state } = await start();
   controller.handlers.removeHypothesis(0);

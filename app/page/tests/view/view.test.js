@@ -595,8 +595,9 @@ test('the error bar shows the message with a Dismiss button that calls dismissEr
 
 // ---- Decisive focus, caret and scroll across rebuilds ----------------------------------
 
-test('a rebuild commits a half-typed evidence name and keeps focus and caret on the new field', () => {
+test('a rebuild keeps a half-typed evidence name in its field, uncommitted, with focus and caret', () => {
   const { doc, root, state, render, calls } = opened();
+  const before = state.project.matrices[0].evidence[1].name;
   type(doc, byKey(root, 'ev-name:1'), 'Troop movem', 5);
   // A rebuild from elsewhere, such as an arriving score result.
   applyScores(state, scoreTicket(state), SCORES);
@@ -605,8 +606,9 @@ test('a rebuild commits a half-typed evidence name and keeps focus and caret on 
   assert.equal(doc.activeElement, field);
   assert.equal(field.value, 'Troop movem');
   assert.deepEqual([field.selectionStart, field.selectionEnd], [5, 5]);
-  assert.equal(state.project.matrices[0].evidence[1].name, 'Troop movem');
-  assert.deepEqual(calls, [['setEvidenceName', 1, 'Troop movem']]);
+  // The typing is not a step of its own: the document waits for the user to end it.
+  assert.equal(state.project.matrices[0].evidence[1].name, before);
+  assert.deepEqual(calls, []);
 });
 
 test('a typed hypothesis name survives a click on a rating cell, which takes the focus', () => {
@@ -617,7 +619,7 @@ test('a typed hypothesis name survives a click on a rating cell, which takes the
   assert.equal(state.project.matrices[0].hypotheses[2].name, 'Exercise only');
   assert.deepEqual(
     calls.map((c) => c[0]),
-    ['openCell', 'setHypothesisName'],
+    ['setHypothesisName', 'openCell'],
   );
   assert.equal(doc.activeElement, byKey(root, 'cell:2:0'));
   assert.equal(byKey(root, 'cell:2:0').tabIndex, 0);
@@ -924,11 +926,13 @@ test('a focused field outside the view, such as the rating panel notes, keeps it
   const notes = doc.createElement('textarea');
   notes.setAttribute('data-key', 'panel-notes:0');
   root.append(notes);
+  const before = state.project.matrices[0].evidence[0].notes;
   type(doc, notes, 'half a note', 4);
   render();
   assert.equal(doc.activeElement, notes);
   assert.deepEqual([notes.selectionStart, notes.selectionEnd], [4, 4]);
-  assert.deepEqual(calls, [['setEvidenceNotes', 0, 'half a note']]);
-  assert.equal(state.project.matrices[0].evidence[0].notes, 'half a note');
+  assert.equal(notes.value, 'half a note');
+  assert.deepEqual(calls, []);
+  assert.equal(state.project.matrices[0].evidence[0].notes, before);
   assert.equal(root.lastChild, notes);
 });
