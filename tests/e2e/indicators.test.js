@@ -1,7 +1,7 @@
 // Indicators to watch in the real window: two rows added to the worked example and made
 // indicators through the rating panel, "What would change the picture?" and its lines, an
-// indicator marked seen and the scores following, the row headers as a screen reader reads
-// them, light and dark.
+// indicator marked seen and the scores following, the row headers and the panel as a screen
+// reader reaches them, light and dark.
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -28,6 +28,7 @@ import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
 const MATRIX_TREE = fileURLToPath(new URL('./tools/matrix_tree.py', import.meta.url));
+const NAMED_OBJECT = fileURLToPath(new URL('./tools/named_object.py', import.meta.url));
 const RIGHT = '\uE014';
 const TAB = '\uE004';
 
@@ -155,6 +156,33 @@ test('two indicators added to the worked example, what seeing each would do, and
       );
       assert.ok(tree.includes('E6 Field hospitals set up near border, indicator'), tree);
       assert.ok(tree.includes('E5 Reservists called up'), tree);
+      // The panel is a landmark of its own name beside the button, its lines read from it.
+      const named = await waitFor(
+        async () => {
+          try {
+            const found = JSON.parse(
+              (
+                await run('/usr/bin/python3', [NAMED_OBJECT, 'What would change the picture?'], {
+                  env,
+                })
+              ).stdout,
+            );
+            return found.some((node) => node.xmlRoles === 'complementary') && found;
+          } catch {
+            return false;
+          }
+        },
+        { what: 'the panel in the accessibility tree' },
+      );
+      const panel = named.find((node) => node.xmlRoles === 'complementary');
+      assert.ok(
+        panel.texts.some((t) => t.includes('If seen: H3 Exercise takes the lead by 1.6 dB.')),
+        JSON.stringify(named),
+      );
+      assert.ok(
+        named.some((node) => node.role === 'toggle button'),
+        JSON.stringify(named),
+      );
 
       await mkdir(OUTPUT, { recursive: true });
       await screenshot(path.join(OUTPUT, 'indicators-light.png'));
