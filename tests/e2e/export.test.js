@@ -1,6 +1,7 @@
 // Exports in the real application: the worked example exported to CSV and HTML through
 // the File menu ids, the system's save panel answered from the keyboard, and the written
-// files compared with what the page's builders make of the same state.
+// files compared with what the page's builders make of the same state; the spreadsheet
+// chosen in the native menu and read back by LibreOffice.
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,9 +9,17 @@ import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
-import { pressInWindow, requireCommands, visibleWindows, withApp } from './app.js';
+import {
+  OUTPUT,
+  pressInWindow,
+  requireCommands,
+  screenshot,
+  visibleWindows,
+  withApp,
+} from './app.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -101,4 +110,186 @@ test('the worked example exports to CSV and HTML through the menu and the save p
       );
     }
   });
+});
+
+// ---- The spreadsheet ------------------------------------------------------------
+
+const READ_WORKBOOK = fileURLToPath(
+  new URL('../../app/native/tests/read_workbook.py', import.meta.url),
+);
+const CHOOSE_MENU_ITEM = fileURLToPath(new URL('./tools/choose_menu_item.py', import.meta.url));
+
+// Names a spreadsheet is tempted to run, convert or mangle; the first six name hypotheses
+// too (as many as the window shows side by side without scrolling).
+const HOSTILE = [
+  '=1+1',
+  '007',
+  '2024-05-01',
+  'say "hi", then',
+  '\u0641\u0631\u0636\u064a\u0629',
+  '\u5047\u8bbe \u{1f642}',
+  '+1 source',
+  '@SUM(A1)',
+  '\tTabbed',
+  '1e5',
+  '50%',
+  '1/2',
+];
+const HOSTILE_HYPOTHESES = HOSTILE.slice(0, 6);
+
+// A project put straight into the page: a matrix with these hypotheses and a row per row
+// name, rated in a pattern, and a second matrix whose name clashes with the first's as a
+// sheet name.
+const LOAD_PROJECT = `const [names, rowNames, done] = arguments;
+  const ratings = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected', null];
+  const matrix = (name, n) => ({
+    attributes: [], name, sort: '', colorScheme: '', customColors: null, columns: [],
+    hypotheses: names.slice(0, n).map((text) => ({ attributes: [], name: text, extra: [] })),
+    evidence: rowNames.map((text, e) => ({
+      attributes: [], number: String(e + 1), code: '', name: text, date: '', time: '',
+      link: '', notes: '', type: '', credibility: 'medium', relevance: 'high',
+      flag: e % 3 === 0 ? 'red' : 'none',
+      values: names.slice(0, n).map((_, h) => ratings[(e * (h + 1)) % 6]), extra: [],
+    })),
+    ratingsQuestion: 'expectedness', veradinAttributes: [], veradinExtra: [], extra: [],
+  });
+  import('./main.js').then(async ({ controller }) => {
+    for (const dialog of document.querySelectorAll('dialog')) dialog.remove();
+    const project = { attributes: [], classification: 'Restricted', title: 'Hostile names',
+      lastIndex: String(rowNames.length), extra: [],
+      matrices: [matrix('Case: A/B', names.length), matrix('case: a/b', 2)] };
+    await controller.files.loadUntitled(async () => project);
+    await controller.settle();
+  }).then(() => done(null), (e) => done(String(e)));`;
+
+async function loadProject(session, names, rowNames) {
+  const failure = await session.executeAsync(LOAD_PROJECT, [names, rowNames]);
+  assert.equal(failure, null);
+}
+
+// The current matrix as the window shows it: names, row labels, symbols and score texts.
+const WINDOW_TABLE = `const table = document.querySelector('table.matrix');
+  const shown = (cell) => cell.querySelector('input')?.value ?? cell.textContent;
+  const texts = (css) => [...table.querySelectorAll(css)].map((cell) => cell.textContent);
+  return {
+    hypotheses: [...table.querySelectorAll('thead tr.head-row th[data-hypothesis]')].map(shown),
+    cells: [...table.querySelectorAll('tbody tr')].map((tr) =>
+      [...tr.querySelectorAll('td.cell')].map((td) => td.textContent)),
+    db: texts('tfoot tr.score-db td').filter((text) => text !== ''),
+    legacy: texts('tfoot tr.score-legacy td').filter((text) => text !== ''),
+  };`;
+
+/** The sheets of `file` as LibreOffice (headless, in `locale`) shows their cells, by name. */
+async function libreOfficeSheets(file, locale) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-calc-'));
+  const { stdout } = await run(
+    '/usr/bin/python3',
+    [READ_WORKBOOK, 'libreoffice', file, locale, folder],
+    { maxBuffer: 1 << 24, timeout: 240000 },
+  );
+  return JSON.parse(stdout).sheets;
+}
+
+test('File → Export Spreadsheet… writes a workbook whose cells LibreOffice reads as the window shows them', async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-xlsx-'));
+  const file = path.join(dir, 'hostile.xlsx');
+  // The native menu is reached through the accessibility tree.
+  const env = { ...process.env };
+  delete env.NO_AT_BRIDGE;
+  await withApp(
+    [],
+    async (session) => {
+      await waitFor(() => session.execute(PAGE_READY), {
+        what: 'the page to boot',
+        timeout: 30000,
+      });
+      await requireCommands(session, 'write_spreadsheet');
+      const labels = HOSTILE.map((name) => `${name} report`);
+      await loadProject(session, HOSTILE_HYPOTHESES, labels);
+      await menu(session, 'enter-evidence');
+      await waitFor(() => session.execute(LEAVE_ENTER_EVIDENCE), { what: 'the scores to show' });
+      const window = await session.execute(WINDOW_TABLE);
+      assert.equal(window.db.length, HOSTILE_HYPOTHESES.length);
+
+      const before = await applicationWindows();
+      await waitFor(
+        () =>
+          run('/usr/bin/python3', [CHOOSE_MENU_ITEM, 'File', 'Export Spreadsheet\u2026'], {
+            env,
+          }).then(
+            () => true,
+            () => false,
+          ),
+        { what: 'File → Export Spreadsheet… in the accessibility tree' },
+      );
+      await answerSavePanel(before, file);
+      await waitFor(
+        () =>
+          stat(file).then(
+            () => true,
+            () => false,
+          ),
+        { what: `${file} to be written` },
+      );
+      await screenshot(path.join(OUTPUT, 'export-spreadsheet.png'));
+      assert.equal(
+        await session.execute(`return document.querySelector('.error-bar')?.textContent ?? null;`),
+        null,
+      );
+
+      const sheets = await libreOfficeSheets(file, 'en_US.UTF-8');
+      assert.deepEqual(Object.keys(sheets).sort(), ['Case_ A_B', 'case_ a_b (2)']);
+      const rows = sheets['Case_ A_B'];
+      assert.deepEqual(rows[0], [
+        'Evidence',
+        ...window.hypotheses,
+        'Credibility',
+        'Relevance',
+        'Flag',
+        'Diagnosticity',
+      ]);
+      assert.deepEqual(window.hypotheses, HOSTILE_HYPOTHESES);
+      const n = HOSTILE_HYPOTHESES.length;
+      labels.forEach((label, r) => {
+        const row = rows[r + 1];
+        assert.equal(row[0], `E${r + 1} ${label}`);
+        assert.deepEqual(row.slice(1, n + 1), window.cells[r]);
+        assert.deepEqual(row.slice(n + 1, n + 4), ['medium', 'high', r % 3 === 0 ? 'R' : '\u00b7']);
+        assert.match(row[n + 4], /^\d+\.\d dB$/);
+      });
+      // The score rows show the window's numbers: a value that rounds to zero may keep its
+      // minus sign in the window's text and lose it in the spreadsheet's format.
+      const [db, legacy] = rows.slice(labels.length + 1);
+      assert.equal(db[0], 'Weight of evidence');
+      assert.deepEqual(
+        db
+          .slice(1)
+          .map((text) => (text === '' ? '' : [parseFloat(text) + 0, text.endsWith(' dB')])),
+        [...window.db.map((text) => [parseFloat(text) + 0, true]), '', '', '', ''],
+      );
+      assert.deepEqual(legacy, ['Inconsistency Score', ...window.legacy, '', '', '', '']);
+
+      // The workbook as LibreOffice prints it, to look at.
+      const folder = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-calc-pdf-'));
+      await run(
+        'soffice',
+        [
+          `-env:UserInstallation=${pathToFileURL(path.join(folder, 'profile')).href}`,
+          '--headless',
+          '--convert-to',
+          'pdf',
+          '--outdir',
+          folder,
+          file,
+        ],
+        { timeout: 180000 },
+      );
+      await run('pdftoppm', [
+        ...['-r', '80', '-png', '-f', '1', '-l', '1'],
+        path.join(folder, 'hostile.pdf'),
+        path.join(OUTPUT, 'export-spreadsheet-calc'),
+      ]);
+    },
+    { env },
+  );
 });

@@ -177,6 +177,7 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
         'Print',
         'Export CSV\u2026',
         'Export HTML\u2026',
+        'Export Spreadsheet\u2026',
       ];
       const groups = [
         'Colour-blind safe',

@@ -67,6 +67,7 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         enabled(h.print, state.hasMatrix),
         enabled(h.exportCsv, state.hasMatrix),
         enabled(h.exportHtml, state.hasMatrix),
+        enabled(h.exportXlsx, state.hasMatrix),
     };
     updates.insert(updates.end(), std::begin(others), std::end(others));
     for (const auto& update : updates) {

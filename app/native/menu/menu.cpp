@@ -92,6 +92,7 @@ Status<std::monostate> buildMenu(CommandContext& context) {
     handles.print = menu.action(file, "Print", "print", "CmdOrCtrl+P");
     handles.exportCsv = menu.action(file, "Export CSV\u2026", "export-csv");
     handles.exportHtml = menu.action(file, "Export HTML\u2026", "export-html");
+    handles.exportXlsx = menu.action(file, "Export Spreadsheet\u2026", "export-xlsx");
     menu.separator(file);
     // The same Quit as in the Veradin menu: one shortcut, one id, shown in both places.
     menu.action(file, "Quit Veradin", "quit", "CmdOrCtrl+Q");

@@ -25,6 +25,7 @@ struct MenuHandles {
     MenuHandle print{};
     MenuHandle exportCsv{};
     MenuHandle exportHtml{};
+    MenuHandle exportXlsx{};
     MenuHandle openRecent{};
     MenuHandle undo{};
     MenuHandle redo{};

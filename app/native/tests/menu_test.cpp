@@ -31,13 +31,13 @@ struct MenuFixture : HostFixture {
         }
         return out;
     }
-    // label -> enabled, for the eight items that need a matrix.
+    // label -> enabled, for the nine items that need a matrix.
     std::map<std::string, bool> enabled() {
         const auto& h = handles();
         std::map<std::string, bool> out;
         for (MenuHandle handle :
              {h.addHypothesis, h.addEvidence, h.duplicateMatrix, h.enterEvidence, h.decisiveRows,
-              h.print, h.exportCsv, h.exportHtml}) {
+              h.print, h.exportCsv, h.exportHtml, h.exportXlsx}) {
             out[item(handle).item.label] = item(handle).item.enabled;
         }
         return out;
@@ -76,7 +76,8 @@ TEST(BuildMenu, LaysTheBarOutInOrderWithLabelsIdsAndAccelerators) {
                   "New|new|CmdOrCtrl+N", "Open\u2026|open|CmdOrCtrl+O", "Open Recent||", "-",
                   "Save|save|CmdOrCtrl+S", "Save As\u2026|save-as|CmdOrCtrl+Shift+S", "-",
                   "Print|print|CmdOrCtrl+P", "Export CSV\u2026|export-csv|",
-                  "Export HTML\u2026|export-html|", "-", "Quit Veradin|quit|CmdOrCtrl+Q"}));
+                  "Export HTML\u2026|export-html|", "Export Spreadsheet\u2026|export-xlsx|", "-",
+                  "Quit Veradin|quit|CmdOrCtrl+Q"}));
     EXPECT_EQ(menu.outline(top[2]),
               (std::vector<std::string>{"Undo|undo|CmdOrCtrl+Z", "Redo|redo|CmdOrCtrl+Shift+Z", "-",
                                         "standard 0", "standard 1", "standard 2", "standard 3"}));
@@ -137,7 +138,7 @@ TEST(BuildMenu, ChoicesSendTheirIdsAndTheWebViewsEditItemsSendNothing) {
     menu.shell.chooseMenuItem(app[0]);   // About in the Veradin menu
     menu.shell.chooseMenuItem(help[4]);  // About in Help
     menu.shell.chooseMenuItem(app[2]);   // Quit in the Veradin menu
-    menu.shell.chooseMenuItem(file[11]); // Quit in File
+    menu.shell.chooseMenuItem(file[12]); // Quit in File
     // Disabled while there is nothing to undo: choosing them sends nothing.
     for (MenuHandle edit : menu.item(top[2]).children) {
         menu.shell.chooseMenuItem(edit);
@@ -193,7 +194,8 @@ TEST(SetMenuState, MarksAndEnabledItemsFollowThePage) {
                                                     {"Which evidence is decisive?", true},
                                                     {"Print", true},
                                                     {"Export CSV\u2026", true},
-                                                    {"Export HTML\u2026", true}};
+                                                    {"Export HTML\u2026", true},
+                                                    {"Export Spreadsheet\u2026", true}};
     auto with = [](std::map<std::string, bool> base, std::map<std::string, bool> changes) {
         for (const auto& [key, value] : changes) {
             base[key] = value;

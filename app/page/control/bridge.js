@@ -120,6 +120,8 @@ export function commandBackend(bridge = nativeBackend) {
     forgetRecent: (path) => call('forget_recent', { path }),
     takePendingOpen: () => call('take_pending_open'),
     writeTextFile: (path, contents) => call('write_text_file', { path, contents }),
+    // Null, or a note that texts were cut to what a spreadsheet cell holds.
+    writeSpreadsheet: (path, workbook) => call('write_spreadsheet', { path, workbook }),
     readDraft: () => call('read_draft'),
     // Without a project, save_draft saves the text staged before in parts.
     saveDraft: ({ path, matrix, project }) =>

@@ -10,6 +10,7 @@ import { handOverDraft } from './draft-handover.js';
 import { adoptUnsaved, putProject, recordSave } from '../model/edits.js';
 import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from '../model/export.js';
 import { fillProjectIdentities } from '../model/identity.js';
+import { buildSpreadsheet } from '../model/spreadsheet.js';
 import {
   beginLoad,
   currentMatrix,
@@ -328,19 +329,27 @@ export class FileWork {
     await this.rememberRecent(path);
   }
 
-  async exportMatrix(kind) {
+  // Before an export: the rating panel closed, the focused field committed, the scores
+  // settled. False, with the reason shown, when there is nothing current to export.
+  async readyToExport() {
     const { state, c } = this;
     c.ratingPanel.close({ focus: false });
     c.commitFocusedField();
     if (!currentMatrix(state)) {
       c.fail(MESSAGES.exportNoMatrix);
-      return;
+      return false;
     }
     await c.settle();
     if (!state.enterEvidence && state.scoresStale) {
       c.fail(MESSAGES.exportStale);
-      return;
+      return false;
     }
+    return true;
+  }
+
+  async exportMatrix(kind) {
+    const { state, c } = this;
+    if (!(await this.readyToExport())) return;
     const record = buildExportRecord(state);
     if (!record) {
       c.fail(MESSAGES.exportNoMatrix);
@@ -350,6 +359,35 @@ export class FileWork {
     const path = await this.backend.pickExportPath(suggestedExportName(state.path, kind), kind);
     if (path === null || path === undefined) return;
     await this.backend.writeTextFile(path, text);
+  }
+
+  /** The workbook of every matrix, each a sheet as the window would show it. */
+  async exportSpreadsheet() {
+    const { state, c } = this;
+    if (!(await this.readyToExport())) return;
+    // The other matrices' scores, as the window would show them there.
+    const others = new Map();
+    if (!state.enterEvidence) {
+      for (const [index, matrix] of state.project.matrices.entries()) {
+        if (index === state.activeMatrix) continue;
+        try {
+          others.set(index, await this.backend.scoreMatrix(matrix));
+        } catch {
+          c.fail(MESSAGES.exportStale);
+          return;
+        }
+      }
+    }
+    const workbook = buildSpreadsheet(state, others);
+    if (!workbook) {
+      c.fail(MESSAGES.exportNoMatrix);
+      return;
+    }
+    const path = await this.backend.pickExportPath(suggestedExportName(state.path, 'xlsx'), 'xlsx');
+    if (path === null || path === undefined) return;
+    const note = await this.backend.writeSpreadsheet(path, workbook);
+    // Written, with texts cut to what a cell holds: said where the page says what went wrong.
+    if (note) c.fail(note);
   }
 
   async quit() {

@@ -36,6 +36,7 @@ const MENU_ACTIONS = {
   print: (c) => c.print(),
   'export-csv': (c) => c.files.exportMatrix('csv'),
   'export-html': (c) => c.files.exportMatrix('html'),
+  'export-xlsx': (c) => c.files.exportSpreadsheet(),
 };
 
 // Menu ids that carry a value after their prefix: a path, a scheme, a theme.

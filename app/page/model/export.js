@@ -29,15 +29,40 @@ import {
 export function buildExportRecord(state) {
   const matrix = currentMatrix(state);
   if (!matrix) return null;
-  const columns = hypothesisOrder(state, matrix);
+  return layOutRecord(state, matrix, currentLayout(state, matrix)).record;
+}
+
+/**
+ * How the window lays out the current matrix: its columns in display order, the score
+ * result its rows are sorted by, that result again when its scores are current and shown,
+ * and the decisive rows when their panel shows.
+ */
+export function currentLayout(state, matrix) {
+  const result = state.scores;
+  return {
+    columns: hypothesisOrder(state, matrix),
+    sortScores: result,
+    shown: result && !state.scoresStale && !state.enterEvidence ? result : null,
+    decisive: state.enterEvidence ? null : state.decisive,
+  };
+}
+
+/**
+ * The export record of `matrix` laid out as `layout` says, and where its rows and its
+ * indicators stand in the document.
+ */
+export function layOutRecord(state, matrix, layout) {
+  const { columns, shown } = layout;
   const symbols = new Map(RATINGS.map((value) => [value, ratingSymbol(value)]));
   const notApplicable = ratingSymbol(null);
   // Plain loops: a large matrix has tens of thousands of cells, and a single export
   // mostly runs before the engine has optimised anything.
-  const order = evidenceOrder(matrix, state.scores, effectiveSort(state));
+  const order = evidenceOrder(matrix, layout.sortScores, effectiveSort(state));
   const rows = [];
   // Items not seen yet, which count in no score: their own group after the evidence.
   const indicators = [];
+  // The positions in the document of the rows and of the indicators, in their order.
+  const placed = { rows: [], indicators: [] };
   for (let i = 0; i < order.length; i += 1) {
     const evidence = matrix.evidence[order[i]];
     const values = evidence.values;
@@ -45,7 +70,9 @@ export function buildExportRecord(state) {
     for (let c = 0; c < columns.length; c += 1) {
       cells[c] = symbols.get(values[columns[c]]) ?? notApplicable;
     }
-    (isIndicator(evidence) ? indicators : rows).push({
+    const indicator = isIndicator(evidence);
+    (indicator ? placed.indicators : placed.rows).push(order[i]);
+    (indicator ? indicators : rows).push({
       label: `${evidenceLabel(evidence.number)} ${evidence.name}`,
       cells,
       credibility: evidence.credibility,
@@ -55,17 +82,16 @@ export function buildExportRecord(state) {
   }
 
   let scores = null;
-  const result = state.scores;
-  if (result && !state.scoresStale && !state.enterEvidence) {
+  if (shown) {
     const pick = (list, format) => columns.map((h) => format(list?.[h]));
     scores = {
-      db: pick(result.relative, formatDb),
-      legacy: pick(result.legacy, formatPlainNumber),
-      weighted: state.showLegacyWeighted ? pick(result.legacyWeighted, formatPlainNumber) : null,
+      db: pick(shown.relative, formatDb),
+      legacy: pick(shown.legacy, formatPlainNumber),
+      weighted: state.showLegacyWeighted ? pick(shown.legacyWeighted, formatPlainNumber) : null,
     };
   }
 
-  return {
+  const record = {
     classification: state.project?.classification ?? '',
     matrixName: matrix.name,
     hypotheses: columns.map((h) => matrix.hypotheses[h].name),
@@ -73,9 +99,9 @@ export function buildExportRecord(state) {
     indicators,
     scores,
     explanation: VIEW_TEXTS.explanation,
-    decisive:
-      state.enterEvidence || !state.decisive ? [] : decisiveExportLines(matrix, state.decisive),
+    decisive: layout.decisive ? decisiveExportLines(matrix, layout.decisive) : [],
   };
+  return { record, placed };
 }
 
 /** The decisive panel's lines as the page shows them, or its one no-flip line. */

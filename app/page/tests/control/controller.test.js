@@ -612,6 +612,36 @@ test('files', async (t) => {
     assert.equal(errorText(doc), null);
   });
 
+  await t.test('the spreadsheet export scores the other matrices and writes them all', async () => {
+    const note = '/out/case.xlsx: a text longer than a spreadsheet cell holds was cut';
+    const { doc, bridge, controller, state } = await start({
+      answers: { pick_export_path: '/out/case.xlsx', write_spreadsheet: note },
+    });
+    await menu(bridge, controller, 'open-example');
+    state.path = '/docs/case.achz';
+    controller.leaveEnterEvidence();
+    await menu(bridge, controller, 'duplicate-matrix');
+    await controller.settle();
+    const scored = bridge.named('score_matrix').length;
+    await menu(bridge, controller, 'export-xlsx');
+    const others = bridge.named('score_matrix').slice(scored);
+    assert.deepEqual(
+      others.map(({ matrix }) => matrix.name),
+      [state.project.matrices[0].name],
+      'the matrix not on screen',
+    );
+    assert.deepEqual(bridge.named('pick_export_path'), [{ suggested: 'case.xlsx', kind: 'xlsx' }]);
+    const [written] = bridge.named('write_spreadsheet');
+    assert.equal(written.path, '/out/case.xlsx');
+    assert.deepEqual(
+      written.workbook.sheets.map((sheet) => [sheet.matrixName, sheet.scoreValues?.db]),
+      state.project.matrices.map((matrix) => [matrix.name, [-3, 0]]),
+    );
+    assert.equal(written.workbook.active, 1);
+    // Written all the same: the note is what the page says about it.
+    assert.equal(errorText(doc), note);
+  });
+
   await t.test('export refuses stale scores and a project without a matrix', async () => {
     const { doc, bridge, controller, state } = await start({
       answers: { score_matrix: () => Promise.reject('scoring failed') },
@@ -619,6 +649,8 @@ test('files', async (t) => {
     controller.leaveEnterEvidence();
     controller.setCell(0, 0, 'expected');
     await menu(bridge, controller, 'export-html');
+    assert.equal(errorText(doc), MESSAGES.exportStale);
+    await menu(bridge, controller, 'export-xlsx');
     assert.equal(errorText(doc), MESSAGES.exportStale);
     state.project.matrices = [];
     await menu(bridge, controller, 'export-html');
