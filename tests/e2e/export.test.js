@@ -1,7 +1,8 @@
 // Exports in the real application: the worked example exported to CSV and HTML through
 // the File menu ids, the system's save panel answered from the keyboard, and the written
 // files compared with what the page's builders make of the same state; the spreadsheet
-// chosen in the native menu and read back by LibreOffice.
+// chosen in the native menu and read back by LibreOffice; the HTML export printed to PDF by
+// Chromium and its pages read back with poppler.
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -292,4 +293,136 @@ test('File → Export Spreadsheet… writes a workbook whose cells LibreOffice r
     },
     { env },
   );
+});
+
+// ---- The HTML export on paper ---------------------------------------------------
+
+/** The words of each page of `pdf` with their boxes in points, as poppler reads them. */
+async function pdfPages(pdf) {
+  const { stdout } = await run('pdftotext', ['-bbox', pdf, '-'], { maxBuffer: 1 << 26 });
+  const entities = { '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"', '&#39;': "'" };
+  return stdout
+    .split('<page ')
+    .slice(1)
+    .map((page) => {
+      const [, width, height] = page.match(/^width="([\d.]+)" height="([\d.]+)"/);
+      const words = [
+        ...page.matchAll(
+          /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g,
+        ),
+      ].map(([, x0, y0, x1, y1, text]) => ({
+        x0: Number(x0),
+        y0: Number(y0),
+        x1: Number(x1),
+        y1: Number(y1),
+        text: text.replace(/&(amp|lt|gt|quot|#39);/g, (entity) => entities[entity]),
+      }));
+      return { width: Number(width), height: Number(height), words };
+    });
+}
+
+/** `html` (a file) printed to PDF by headless Chromium, as its Print does. */
+async function printToPdf(html) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-print-'));
+  const pdf = path.join(folder, 'printed.pdf');
+  await run(
+    'chromium',
+    [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      `--user-data-dir=${folder}`,
+      '--no-pdf-header-footer',
+      `--print-to-pdf=${pdf}`,
+      pathToFileURL(html).href,
+    ],
+    { timeout: 120000 },
+  );
+  return pdf;
+}
+
+test('the HTML export prints every column, the header row on each page, whole rows and the scores once', async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-print-'));
+  const file = path.join(dir, 'wide.html');
+  const hypotheses = Array.from({ length: 10 }, (_, h) => `H${h + 1} Hypothesis ${h + 1}`);
+  // Rows of one to three lines, so that page breaks fall where a row could split.
+  const rowNames = Array.from(
+    { length: 40 },
+    (_, r) =>
+      `start${r + 1} ${'a report that runs over more than one line '.repeat((r % 3) + 1)}end${r + 1}`,
+  );
+  await withApp([], async (session) => {
+    await waitFor(() => session.execute(PAGE_READY), { what: 'the page to boot', timeout: 30000 });
+    await loadProject(session, hypotheses, rowNames);
+    await menu(session, 'enter-evidence');
+    await waitFor(() => session.execute(LEAVE_ENTER_EVIDENCE), { what: 'the scores to show' });
+    const before = await applicationWindows();
+    await menu(session, 'export-html');
+    await answerSavePanel(before, file);
+    await waitFor(
+      () =>
+        stat(file).then(
+          () => true,
+          () => false,
+        ),
+      { what: `${file} to be written` },
+    );
+  });
+
+  const pdf = await printToPdf(file);
+  const pages = await pdfPages(pdf);
+  assert.ok(pages.length > 1, 'forty rows take more than one page');
+  const where = (text) =>
+    pages.flatMap((page, index) =>
+      page.words.filter((word) => word.text === text).map((word) => ({ ...word, page: index })),
+    );
+  for (const [index, page] of pages.entries()) {
+    // Every column on the page, the header row on every page.
+    const flag = page.words.filter((word) => word.text === 'Flag');
+    assert.equal(flag.length, 1, `the header row on page ${index + 1}`);
+    assert.ok(flag[0].x1 <= page.width, `the Flag column on page ${index + 1}`);
+    assert.ok(
+      page.words.some((word) => word.text === 'H10'),
+      `H10 on page ${index + 1}`,
+    );
+  }
+  // Whole rows: each starts and ends on the same page.
+  rowNames.forEach((_, r) => {
+    const [start] = where(`start${r + 1}`);
+    const [end] = where(`end${r + 1}`);
+    assert.equal(start.page, end.page, `row ${r + 1} on one page`);
+  });
+  // The score rows once, after the last row.
+  const weight = where('Weight');
+  assert.equal(weight.length, 1, 'the score rows once');
+  const [last] = where(`end${rowNames.length}`);
+  assert.equal(weight[0].page, pages.length - 1);
+  assert.ok(weight[0].y0 > last.y1, 'after the last row');
+  // The symbols centred: in one column, symbols of different widths share a centre.
+  const first = pages[0].words;
+  const [h1, h2] = ['H1', 'H2'].map((name) => first.find((word) => word.text === name));
+  const column = first.filter(
+    (word) =>
+      ['--', '-', '0', '+', '++', 'NA'].includes(word.text) &&
+      word.x0 > h1.x0 - 2 &&
+      word.x1 < h2.x0,
+  );
+  const centres = column.map((word) => (word.x0 + word.x1) / 2);
+  const lefts = column.map((word) => word.x0);
+  assert.ok(column.length >= 6, 'a column of symbols');
+  assert.ok(Math.max(...centres) - Math.min(...centres) < 1, `centred: ${centres}`);
+  assert.ok(Math.max(...lefts) - Math.min(...lefts) > 2, 'not left-aligned');
+
+  // A page to look at.
+  await run('pdftoppm', [
+    '-r',
+    '60',
+    '-png',
+    '-f',
+    '1',
+    '-l',
+    '1',
+    pdf,
+    path.join(OUTPUT, 'export-html-printed'),
+  ]);
 });

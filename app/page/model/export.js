@@ -191,6 +191,11 @@ export function escapeHtml(text) {
 }
 
 // The page is read without the application, in any theme: always the safe scheme, light.
+// A rating cell's rule names the table, as the rule for every cell of the table does, so that
+// it centres the symbol. Printed, the table takes a landscape page's width, its names wrap
+// (so that every column fits), its header row repeats on every page, no row splits across a
+// page break, the score rows print once, after the last row of evidence, and the cells keep
+// their colours.
 export const EXPORT_STYLE = [
   'body { font: 13px/1.4 system-ui, -apple-system, "Segoe UI", sans-serif; color: #1a1a1a; background: #fff; margin: 16px; }',
   'h1 { font-size: 1.3em; }',
@@ -199,7 +204,7 @@ export const EXPORT_STYLE = [
   'table.matrix { border-collapse: collapse; }',
   'table.matrix th, table.matrix td { border: 1px solid #c9c9c9; padding: 2px 6px; text-align: left; }',
   'tr.group-row th { text-align: center; font-size: 11px; letter-spacing: 0.04em; text-transform: uppercase; color: #5f6570; }',
-  'td.cell { text-align: center; min-width: 40px; }',
+  'table.matrix td.cell { text-align: center; min-width: 40px; }',
   'td.cell.v-veryUnexpected { background: #b35806; color: #ffffff; }',
   'td.cell.v-unexpected { background: #f1a340; }',
   'td.cell.v-noBearing { background: #f7f7f7; }',
@@ -210,6 +215,18 @@ export const EXPORT_STYLE = [
   // The indicators follow the score rows, as the page's print shows them.
   'table.matrix tfoot { display: table-row-group; }',
   'tr.indicator-group th { text-align: left; font-style: italic; color: #5f6570; }',
+  '@page { size: landscape; margin: 12mm; }',
+  '@media print {',
+  '  body { margin: 0; font-size: 11px; }',
+  '  table.matrix { width: 100%; }',
+  '  table.matrix th, table.matrix td { padding: 2px 4px; -webkit-print-color-adjust: exact; print-color-adjust: exact; }',
+  '  table.matrix tr.head-row th, table.matrix tbody th { overflow-wrap: anywhere; }',
+  '  table.matrix tr.head-row th:nth-last-child(-n+3) { overflow-wrap: normal; }',
+  '  table.matrix tbody th { width: 22%; }',
+  '  table.matrix td.cell { min-width: 0; }',
+  '  table.matrix thead { display: table-header-group; }',
+  '  table.matrix tr { break-inside: avoid; }',
+  '}',
 ].join('\n');
 
 // A whole cell per symbol, made once: a 2,000 x 40 matrix has 80,000 of them. Unknown

@@ -308,7 +308,14 @@ test('an HTML5 parser reads the page without error and finds the matrix table', 
   assert.deepEqual(errors, []);
 
   const style = text(find(doc, 'style'));
-  assert.equal(style.split('\n').length, 17);
+  // The centring rule is as specific as the table's rule for every cell and comes after it.
+  const rules = style.split('\n');
+  assert.ok(
+    rules.indexOf('table.matrix td.cell { text-align: center; min-width: 40px; }') >
+      rules.findIndex((rule) => rule.startsWith('table.matrix th, table.matrix td {')),
+  );
+  assert.ok(rules.includes('table.matrix tfoot { display: table-row-group; }'));
+  assert.ok(rules.includes('  table.matrix tr { break-inside: avoid; }'));
   assert.equal(text(find(doc, 'title')), `${record.matrixName} — Veradin`);
 
   const table = find(doc, 'table');

@@ -3,7 +3,11 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
 import { buildExportRecord } from '../../model/export.js';
-import { NOT_APPLICABLE_COLOURS, SCHEME_COLOURS, ratingColours } from '../../model/scheme-colours.js';
+import {
+  NOT_APPLICABLE_COLOURS,
+  SCHEME_COLOURS,
+  ratingColours,
+} from '../../model/scheme-colours.js';
 import { buildSpreadsheet } from '../../model/spreadsheet.js';
 import { PageState, applyProject, applyScores, scoreTicket } from '../../model/state.js';
 
@@ -37,17 +41,25 @@ test('every matrix is a sheet laid out as the window shows it, with numbers besi
   assert.equal(workbook.title, 'Worked example');
   assert.equal(workbook.classification, 'UNCLASSIFIED');
   assert.equal(workbook.active, 0);
-  assert.deepEqual(workbook.colours, { ...SCHEME_COLOURS['red-green'], na: NOT_APPLICABLE_COLOURS });
+  assert.deepEqual(workbook.colours, {
+    ...SCHEME_COLOURS['red-green'],
+    na: NOT_APPLICABLE_COLOURS,
+  });
   assert.equal(workbook.sheets.length, 2);
 
   const [shown, second] = workbook.sheets;
   const { relative, legacy, diagnosticity } = WORKED.scores;
   // Ranked H2, H3, H1; rows by diagnosticity: E4, E5, E3, E1, E2.
-  assert.deepEqual({ ...shown, widths: undefined, scoreValues: undefined }, {
-    ...buildExportRecord(state),
-    widths: undefined,
-    scoreValues: undefined,
-  });
+  const { indicators, ...expected } = buildExportRecord(state);
+  assert.deepEqual(indicators, []);
+  assert.deepEqual(
+    { ...shown, widths: undefined, scoreValues: undefined },
+    {
+      ...expected,
+      widths: undefined,
+      scoreValues: undefined,
+    },
+  );
   assert.deepEqual(shown.widths, [80, 80, 80]);
   assert.deepEqual(shown.scoreValues, {
     db: [relative[1], relative[2], relative[0]],
@@ -71,6 +83,21 @@ test('every matrix is a sheet laid out as the window shows it, with numbers besi
   state.showLegacyWeighted = true;
   const weighted = buildSpreadsheet(state, others()).sheets[1].scoreValues.weighted;
   assert.deepEqual(weighted, [-0, -0.707, -4]);
+});
+
+test('indicators follow the evidence rows, without a diagnosticity', () => {
+  const state = twoMatrices({ sort: 'diagnosticity' });
+  state.project.matrices[0].evidence[3].indicator = true;
+  const [sheet] = buildSpreadsheet(state, others()).sheets;
+  assert.deepEqual(
+    sheet.rows.map((row) => row.label.split(' ')[0]),
+    ['E5', 'E3', 'E1', 'E2', 'E4'],
+  );
+  assert.deepEqual(sheet.scoreValues.diagnosticity, [
+    ...[4, 2, 0, 1].map((row) => WORKED.scores.diagnosticity[row]),
+    null,
+  ]);
+  assert.equal(sheet.indicators, undefined);
 });
 
 test('in Enter Evidence mode every sheet is in entry order without numbers', () => {
@@ -103,7 +130,9 @@ test("the schemes' colours are the style sheet's", () => {
     const start = css.indexOf(`${selector} {`);
     assert.notEqual(start, -1, selector);
     const body = css.slice(start, css.indexOf('}', start));
-    return Object.fromEntries([...body.matchAll(/--([\w-]+):\s*([^;]+);/g)].map((m) => [m[1], m[2]]));
+    return Object.fromEntries(
+      [...body.matchAll(/--([\w-]+):\s*([^;]+);/g)].map((m) => [m[1], m[2]]),
+    );
   };
   for (const [name, colours] of Object.entries(SCHEME_COLOURS)) {
     const properties = block(`[data-scheme='${name}']`);
