@@ -113,6 +113,29 @@ export class Orca {
     return said;
   }
 
+  /**
+   * Waits until what Orca said since the previous call includes every one of `lines` (a
+   * text, or a pattern one utterance matches), then for a moment of quiet, and returns
+   * all of it; fails with what was said.
+   */
+  async said(lines, { timeout = 15000, quiet = 600 } = {}) {
+    const start = Date.now();
+    let heard = [];
+    for (;;) {
+      heard = (await this.spoken()).slice(this.mark);
+      const has = (line) =>
+        heard.some((said) => (line instanceof RegExp ? line.test(said) : said === line));
+      if (lines.every(has)) break;
+      if (Date.now() - start > timeout) {
+        throw new Error(
+          `Orca did not say ${JSON.stringify(lines)}; it said ${JSON.stringify(heard)}`,
+        );
+      }
+      await sleep(100);
+    }
+    return this.heard({ quiet, timeout: quiet * 4 });
+  }
+
   /** Forgets what was said so far: the next `heard` starts here. */
   async skip() {
     this.mark = (await this.spoken()).length;

@@ -242,11 +242,16 @@ test('arrow keys move the focused cell, a digit renames it, and a change of lead
       ];
       for (const [key, row, h, name] of steps) {
         await pressInWindow(main, key);
-        await focusedWhen(
+        const tree = await focusedWhen(
           env,
           cell(row, h, name),
           `${key} to E${row + 1} ${HYPOTHESES[h]}, ${name}`,
         );
+        // The focus is on the cell's control, named as a reader speaks the cell.
+        assert.deepEqual(tree.control, [
+          'menu item',
+          `${HYPOTHESES[h]}, ${EXAMPLE_ROWS[row][0]}, ${name}`,
+        ]);
       }
       // A screen reader puts the focus on another cell itself: the keys act on that cell.
       await run('/usr/bin/python3', [MATRIX_TREE, 'grab', '3', '3'], { env });

@@ -15,6 +15,7 @@ import {
   robustnessTicket,
   watchTicket,
 } from '../model/state.js';
+import { analysisSummary } from '../model/texts.js';
 
 /** The lead below which a row counts as decisive, in decibans. */
 const DECISIVE_THRESHOLD_DB = 3;
@@ -84,7 +85,10 @@ export class Analyses {
     this.inFlight.add(name);
     try {
       const result = await analysis.ask(c.backend, matrix);
-      c.update(() => analysis.apply(state, ticket, result), { keepTyping: true });
+      let applied = false;
+      c.update(() => (applied = analysis.apply(state, ticket, result)), { keepTyping: true });
+      // What the panel shows, said where the focus is.
+      if (applied) c.announcer.say(analysisSummary(name, currentMatrix(state), result));
     } catch (failure) {
       c.fail(failure);
     } finally {

@@ -36,13 +36,15 @@ import {
   toggleLegacyWeighted,
   toggleShowDetails,
 } from '../model/state.js';
-import { SCHEME_OPTIONS } from '../model/texts.js';
+import { SCHEME_OPTIONS, scoresSummary } from '../model/texts.js';
 import { historyKey } from '../model/undo-keys.js';
 import { BusyIndicator } from '../view/busy.js';
 import { closeWelcomeDialog, openLeaveEvidenceDialog, openWelcomeDialog } from '../view/dialogs.js';
 import { isTextField } from '../view/dom.js';
 import { attachKeyboard } from '../view/keyboard.js';
+import { Announcer } from '../view/announcer.js';
 import { LeaderNotice } from '../view/leader-notice.js';
+import { focusTarget } from '../view/rating-cell.js';
 import { createRatingPanel } from '../view/rating-panel.js';
 import { applyTheme, isTheme, readTheme, writeTheme } from '../view/theme.js';
 import { commitFocusedField, focusedTypedText, followScroll, renderView } from '../view/view.js';
@@ -80,7 +82,8 @@ export class PageController {
     this.drafts = this.files.drafts;
     // Opens and saves that wait on the disk say so after a moment.
     this.busy = new BusyIndicator(this.root, { delayMs: options.busyDelayMs });
-    this.leaderNotice = new LeaderNotice(this.root);
+    this.announcer = new Announcer(this.root);
+    this.leaderNotice = new LeaderNotice(this.announcer);
     this.analyses = new Analyses(this);
     this.panelPosition = null;
     // While printing, every row of a long matrix is drawn.
@@ -364,9 +367,24 @@ export class PageController {
 
   /** Focuses the element with `data-key` `key` and returns it (null when there is none). */
   focusKey(key) {
-    const element = this.root.querySelector(keySelector(key));
+    const element = focusTarget(this.root.querySelector(keySelector(key)));
     element?.focus();
     return element;
+  }
+
+  // Focuses the selected cell after the next frame when the focus is nowhere by then. The
+  // web view refuses the focus to the page under a modal dialog closed in the same turn
+  // (the welcome, which a load closes) until it has styled the page again.
+  focusSelectionIfLost() {
+    const view = this.root.ownerDocument.defaultView;
+    if (typeof view?.requestAnimationFrame !== 'function') return;
+    view.requestAnimationFrame(() => {
+      const { activeElement, body } = this.root.ownerDocument;
+      const selection = this.state.selection;
+      if (selection && (!activeElement || activeElement === body)) {
+        this.focusKey(cellKey(selection.evidence, selection.hypothesis));
+      }
+    });
   }
 
   // A new item's name field gets the focus with its default name selected, so what the
@@ -510,6 +528,10 @@ export class PageController {
       toggleEnterEvidence(this.state);
       normaliseSelection(this.state);
     });
+    const matrix = currentMatrix(this.state);
+    if (!this.state.enterEvidence && matrix && this.state.scores) {
+      this.announcer.say(scoresSummary(matrix, this.state.scores));
+    }
   }
 
   // ---- End ----------------------------------------------------------------------

@@ -15,6 +15,7 @@ import {
   beginLoad,
   currentMatrix,
   loadAccepted,
+  normaliseSelection,
   saveTicket,
   switchMatrix,
 } from '../model/state.js';
@@ -261,7 +262,9 @@ export class FileWork {
     this.putProject(path, project);
     closeWelcomeDialog(c.root);
     c.scores.request();
-    c.update();
+    // A document opens with the focus on its first cell, where the keys rate.
+    c.update(() => normaliseSelection(this.state), { focusSelection: true });
+    c.focusSelectionIfLost();
     return true;
   }
 

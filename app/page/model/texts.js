@@ -183,6 +183,17 @@ export function spokenScore(text) {
   return text.startsWith('-') ? `\u2212${text.slice(1)}` : text;
 }
 
+/** A rating cell as spoken: "H2 Bluff, E1 Troops moved to border, Very expected (5)". */
+export function ratingCellName(hypothesis, number, evidence, value) {
+  return `${hypothesisHeaderName(hypothesis)}, ${evidenceHeaderName(number, evidence)}, ${ratingLabel(value)}`;
+}
+
+/** What the rating panel says it rates: "H2 Bluff, E1 Troops moved to border. Now Very expected (5)." */
+export function ratingPanelCell(hypothesis, row, h) {
+  const values = Array.isArray(row.values) ? row.values : [];
+  return `${hypothesisHeaderName(hypothesis)}, ${evidenceHeaderName(row.number, row.name)}. Now ${ratingLabel(values[h])}.`;
+}
+
 /** Announced when a change of the ratings gives the lead to another hypothesis. */
 export function leaderNotice(name) {
   return `${hypothesisHeaderName(name)} now leads.`;
@@ -373,6 +384,34 @@ export function watchLines(matrix, watch) {
         )
       : null;
   return { indicators, separator: separatorLine };
+}
+
+/**
+ * What a reader hears when the scores are shown: the weight-of-evidence row in rank order,
+ * "Weight of evidence: H2 Bluff 0.0 dB, H3 Exercise −5.4 dB, H1 Attack −23.0 dB."
+ */
+export function scoresSummary(matrix, scores) {
+  const order = Array.isArray(scores?.order) ? scores.order : [];
+  const parts = order
+    .filter((h) => isIndex(h, matrix.hypotheses.length))
+    .map((h) => {
+      const name = hypothesisHeaderName(matrix.hypotheses[h].name);
+      return `${name} ${spokenScore(formatDb(scores.relative?.[h]))}`;
+    });
+  return `${VIEW_TEXTS.scoreDb}: ${parts.join(', ')}.`;
+}
+
+/**
+ * What a reader hears when an analysis panel opens: its title and what it says first.
+ * `kind` is "decisive" or "robustness".
+ */
+export function analysisSummary(kind, matrix, result) {
+  if (kind === 'robustness') {
+    return `${VIEW_TEXTS.robustness} ${robustnessLines(matrix, result).headline}`;
+  }
+  const lines = decisiveLines(matrix, result).map((line) => line.text);
+  const said = lines.length > 0 ? lines.join(' ') : noDecisiveLine(matrix, result);
+  return `${VIEW_TEXTS.decisive} ${said}`;
 }
 
 /** The toolbar's file name and its tooltip. */

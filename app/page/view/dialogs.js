@@ -4,6 +4,8 @@
 
 import { appVersion } from '../version.js';
 import { el } from './dom.js';
+import { keySelector } from '../model/keys.js';
+import { focusTarget } from './rating-cell.js';
 import {
   ABOUT_TEXTS,
   DIALOG_CLOSE,
@@ -36,6 +38,9 @@ function dialogsOf(root, className) {
   );
 }
 
+// Where the focus was when each dialog opened: the root and the `data-key` of the element.
+const openers = new WeakMap();
+
 function dismiss(dialog) {
   // Closing first takes the dialog out of the top layer and gives focus back to where it
   // was before the dialog opened; removing alone would leave focus nowhere.
@@ -47,6 +52,19 @@ function dismiss(dialog) {
     }
   }
   dialog.remove();
+  // The element that had the focus may have been drawn anew meanwhile: the focus goes to
+  // the one with its key.
+  const opener = openers.get(dialog);
+  const doc = dialog.ownerDocument;
+  const active = doc.activeElement;
+  if (!opener || (active && active !== doc.body && active.isConnected)) return;
+  focusTarget(opener.root.querySelector(keySelector(opener.key)))?.focus({ preventScroll: true });
+}
+
+function rememberOpener(root, dialog) {
+  const active = root.ownerDocument.activeElement;
+  const key = active?.closest?.('[data-key]')?.getAttribute('data-key');
+  if (key && root.contains(active) && !active.closest('dialog')) openers.set(dialog, { root, key });
 }
 
 /** Removes the dialog of that class under the root, if there is one. */
@@ -75,6 +93,7 @@ export function openModalDialog(root, className, build, closeKey, closeText = DI
   });
   dialog.addEventListener('close', () => dialog.remove());
 
+  rememberOpener(root, dialog);
   root.append(dialog);
   let modal = false;
   if (typeof dialog.showModal === 'function') {

@@ -16,13 +16,15 @@
 import { currentMatrix } from '../model/state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder } from '../model/order.js';
 import { ratingOfKey } from '../model/rating-keys.js';
+import { isCellItem } from './rating-cell.js';
 
 // Keys typed into these belong to them, even inside the table.
 const LEAVE_ALONE = '.rating-panel, [contenteditable], input, select, textarea, button';
 
+// The selected cell's control counts as its cell.
 function isRatingCell(target) {
   return (
-    target?.matches?.('td[role="gridcell"][data-evidence]') === true &&
+    (isCellItem(target) || target?.matches?.('td[role="gridcell"][data-evidence]') === true) &&
     target.closest(LEAVE_ALONE) === null
   );
 }

@@ -1,26 +1,18 @@
-// The polite live region that tells a reader when the ratings give the lead to another
-// hypothesis: "H2 Bluff now leads." Sighted users see the score row change; a reader
-// would otherwise hear nothing. It speaks only on a change of leader within the matrix
-// on screen (not when a document opens or another matrix is shown), and never in Enter
-// Evidence mode, where the scores are hidden.
+// Tells a reader when the ratings give the lead to another hypothesis: "H2 Bluff now
+// leads." Sighted users see the score row change; a reader would otherwise hear nothing.
+// It speaks only on a change of leader within the matrix on screen (not when a document
+// opens or another matrix is shown), and never in Enter Evidence mode, where the scores
+// are hidden.
 //
-//   const notice = new LeaderNotice(root);   // appends the region to the root
-//   notice.scored(state);                    // after each score result applied
+//   const notice = new LeaderNotice(announcer);   // says it through the announcer
+//   notice.scored(state);                         // after each score result is drawn
 
 import { currentMatrix, isIndex } from '../model/state.js';
-import { el } from './dom.js';
 import { leaderNotice } from '../model/texts.js';
 
 export class LeaderNotice {
-  constructor(root) {
-    // The region exists before anything is said in it: readers announce changes of a
-    // live region, not a region that arrives with its text.
-    this.region = el(root.ownerDocument, 'div', 'live-region', undefined, {
-      role: 'status',
-      'aria-live': 'polite',
-      'aria-atomic': 'true',
-    });
-    root.append(this.region);
+  constructor(announcer) {
+    this.announcer = announcer;
     // The leader after the last result: the matrix's generation and the hypothesis
     // record itself, which keeps its identity through renames and removals of others.
     this.last = null;
@@ -36,10 +28,10 @@ export class LeaderNotice {
     this.last = { generation: state.generation, leader };
     if (state.enterEvidence || !last || last.generation !== state.generation) {
       // A later change to the same text must still be heard.
-      this.region.textContent = '';
+      this.announcer.clear();
       return;
     }
     if (leader === null || last.leader === null || leader === last.leader) return;
-    this.region.textContent = leaderNotice(leader.name);
+    this.announcer.say(leaderNotice(leader.name));
   }
 }

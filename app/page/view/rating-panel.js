@@ -38,6 +38,7 @@ import {
   INDICATOR_TEXTS,
   RATING_PANEL_TEXTS,
   RATING_LEVELS,
+  ratingPanelCell,
 } from '../model/texts.js';
 
 // The panel's text fields, by the row's field each edits; each field's id is its key kind.
@@ -70,6 +71,7 @@ function buildPanel(doc, matrix, e, h) {
   const panel = el(doc, 'div', 'rating-panel', undefined, {
     role: 'dialog',
     'aria-label': RATING_PANEL_TEXTS.label,
+    'aria-describedby': 'panel-cell',
     'data-evidence': String(e),
     'data-hypothesis': String(h),
   });
@@ -83,6 +85,10 @@ function buildPanel(doc, matrix, e, h) {
   head.append(
     el(doc, 'p', 'panel-hypothesis', matrix.hypotheses[h].name),
     el(doc, 'p', 'panel-evidence', row.name),
+    // What a reader hears on opening: the cell it rates and the answer it has.
+    el(doc, 'p', 'reader-label', ratingPanelCell(matrix.hypotheses[h].name, row, h), {
+      id: 'panel-cell',
+    }),
   );
   // The five answers in scale order, then not applicable.
   const answers = RATING_LEVELS.map((level) =>

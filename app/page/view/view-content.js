@@ -11,6 +11,7 @@ import { currentMatrix, columnIndex } from '../model/state.js';
 import { effectiveSort, evidenceOrder, hypothesisOrder, isIndicator } from '../model/order.js';
 import { drawnRuns } from '../model/row-window.js';
 import { el } from './dom.js';
+import { fillRatingCell } from './rating-cell.js';
 import { KEY, TABLE_DETAIL_KINDS, cellKey, columnOfKey, dataKey, rowOfKey } from '../model/keys.js';
 import { keptRow, rememberRow } from './view-reuse.js';
 import {
@@ -40,11 +41,21 @@ import {
   gradeSelectName,
   hypothesisHeaderName,
   indicatorHeaderName,
+  ratingCellName,
   ratingLevel,
   removeEvidenceName,
   removeHypothesisName,
   spokenScore,
 } from '../model/texts.js';
+
+// A label for `node`, heard and never seen, tied to it by `for`. Orca (43, with WebKitGTK)
+// names a text field or a list only by a label tied to it; without one it guesses a
+// name from the text nearby (a neighbouring rating, a column header) and passes over
+// the accessible name.
+function readerLabel(doc, node, text) {
+  node.id = node.getAttribute('data-key');
+  return el(doc, 'label', 'reader-label', text, { for: node.id });
+}
 
 export class Build {
   constructor(
@@ -121,6 +132,11 @@ export class Build {
     if (title !== undefined) node.title = title;
     if (disabled) node.disabled = true;
     return node;
+  }
+
+  // The label of a field built by textField or select, to stand before it.
+  labelOf(node) {
+    return readerLabel(this.doc, node, node.getAttribute('aria-label'));
   }
 
   textField(key, value, label) {
@@ -248,8 +264,10 @@ function tableHead(b, state, matrix, columns, details) {
     // Set through the style object, which takes a valid length or nothing at all.
     if (typeof width === 'string' && width !== '') cell.style.width = `${width}px`;
     const head = el(doc, 'div', 'hyp-head');
+    const nameField = b.textField(dataKey(KEY.hypothesisName, h), name, T.hypothesisNameLabel);
     head.append(
-      b.textField(dataKey(KEY.hypothesisName, h), name, T.hypothesisNameLabel),
+      b.labelOf(nameField),
+      nameField,
       b.button(dataKey(KEY.removeHypothesis, h), T.remove, {
         className: 'remove',
         label: removeHypothesisName(name),
@@ -296,7 +314,7 @@ function gradeCell(b, prototype, key, grade, label) {
   select.setAttribute('aria-label', label);
   select.value = grade;
   const cell = el(b.doc, 'td', 'grade');
-  cell.append(select);
+  cell.append(readerLabel(b.doc, select, label), select);
   return cell;
 }
 
@@ -343,6 +361,10 @@ export function tableBody(b, state, matrix, rows, columns) {
     const flip = showFlips && state.decisiveFlips.has(e);
     const values = Array.isArray(row.values) ? row.values : [];
     const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
+    // The spoken name of the selected cell's control, from the hypothesis, the row and the
+    // rating.
+    const itemName = (h) =>
+      ratingCellName(matrix.hypotheses[h].name, row.number, row.name, values[h]);
     const cells = drawnPositions.map((p) => {
       const h = columns[p];
       const level = ratingLevel(values[h]);
@@ -350,7 +372,7 @@ export function tableBody(b, state, matrix, rows, columns) {
       const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
         outlined(h) ? ' lead-rests-on' : ''
       }`;
-      return { className, symbol: level.symbol, label: level.label, selected: on };
+      return { className, symbol: level.symbol, label: level.label, item: on ? itemName(h) : null };
     });
     // Everything the row shows apart from its rating cells; a row on screen that shows
     // the same is kept, with only its changed cells updated.
@@ -396,7 +418,7 @@ export function tableBody(b, state, matrix, rows, columns) {
     );
     const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
     name.title = evidenceTooltip(row);
-    header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), name);
+    header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), b.labelOf(name), name);
     tr.append(header);
 
     const cellNodes = [];
@@ -414,7 +436,7 @@ export function tableBody(b, state, matrix, rows, columns) {
       b.keyed(cell, cellKey(es, columnTexts[i]));
       if (selected !== null && selected.evidence === e && selected.hypothesis === h) {
         cell.classList.add('selected');
-        cell.tabIndex = 0;
+        fillRatingCell(cell, ratingLevel(values[h]).symbol, itemName(h));
       }
       if (outlined(h)) cell.classList.add('lead-rests-on');
       tr.append(cell);
@@ -440,7 +462,7 @@ export function tableBody(b, state, matrix, rows, columns) {
         row[field],
         detailFieldName(field, row.number),
       );
-      cell.append(input);
+      cell.append(b.labelOf(input), input);
       tr.append(cell);
       return input;
     });
@@ -464,7 +486,7 @@ export function tableBody(b, state, matrix, rows, columns) {
       signature,
       cells,
       cellNodes,
-      fields: [name, ...detailFields, cred.firstChild, rel.firstChild],
+      fields: [name, ...detailFields, cred.lastChild, rel.lastChild],
     });
     b.rows.push(tr);
   }

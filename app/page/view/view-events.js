@@ -10,6 +10,7 @@
 import { MIN_COLUMN_WIDTH, STORED_COLUMN_WIDTH } from '../model/column-widths.js';
 import { currentMatrix } from '../model/state.js';
 import { isTextField } from './dom.js';
+import { focusTarget } from './rating-cell.js';
 import {
   KEY,
   PANEL_DETAIL_KINDS,
@@ -117,8 +118,10 @@ function keyedTarget(event, ui) {
   return node && ui.contains(node) ? node : null;
 }
 
+// A rating cell's indices, also from the selected cell's control.
 function cellIndices(node) {
-  return [Number(node.getAttribute('data-evidence')), Number(node.getAttribute('data-hypothesis'))];
+  const cell = node.closest('td');
+  return [Number(cell.getAttribute('data-evidence')), Number(cell.getAttribute('data-hypothesis'))];
 }
 
 const CLICKS = {
@@ -256,7 +259,11 @@ function onFocusIn(ui, event) {
   if (!node || !binding || keyKind(node.getAttribute('data-key')) !== KEY.cell) return;
   const [e, h] = cellIndices(node);
   const selection = binding.state.selection;
-  if (selection && selection.evidence === e && selection.hypothesis === h) return;
+  if (selection && selection.evidence === e && selection.hypothesis === h) {
+    // The selected cell hands the focus to its control, which the keys and readers use.
+    if (event.target === node) focusTarget(node).focus({ preventScroll: true });
+    return;
+  }
   binding.handlers.selectCell?.(e, h);
 }
 

@@ -94,7 +94,9 @@ export function toolbar(b, state, matrix) {
       b,
       'matrix',
       T.groupMatrix,
+      b.labelOf(matrixSelect),
       matrixSelect,
+      b.labelOf(matrixName),
       matrixName,
       b.button('duplicate-matrix', T.duplicate, { disabled: none }),
     ),
@@ -127,7 +129,7 @@ export function toolbar(b, state, matrix) {
       pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
       pressed(b.button('watch-btn', INDICATOR_TEXTS.panel, { disabled: scoresOff }), watchShown),
     ),
-    group(b, 'colours', T.groupColours, scheme),
+    group(b, 'colours', T.groupColours, b.labelOf(scheme), scheme),
     narrowBreak,
   );
   return bar;

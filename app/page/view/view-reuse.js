@@ -7,6 +7,7 @@
 // updated in place. The result is the tree a full rebuild would give.
 
 import { keySelector, rowOfKey } from '../model/keys.js';
+import { fillRatingCell } from './rating-cell.js';
 
 // What each evidence row shows, so that the next render can keep it when nothing changed.
 const shownRows = new WeakMap();
@@ -42,12 +43,12 @@ export function keptRow(build, e, signature, fields, cells) {
   build.oldRows.delete(e);
   const shown = shownRows.get(old.tr);
   for (let i = 0; i < cells.length; i += 1) {
-    if (shown.cells[i].className === cells[i].className) continue;
+    const was = shown.cells[i];
+    if (was.className === cells[i].className && was.item === cells[i].item) continue;
     const cell = shown.cellNodes[i];
     cell.className = cells[i].className;
-    cell.textContent = cells[i].symbol;
+    fillRatingCell(cell, cells[i].symbol, cells[i].item);
     cell.setAttribute('aria-label', cells[i].label);
-    cell.tabIndex = cells[i].selected ? 0 : -1;
   }
   shown.cells = cells;
   for (const key of build.wanted) {

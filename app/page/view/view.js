@@ -24,6 +24,7 @@ import { currentMatrix } from '../model/state.js';
 import { evidenceRowCount, hypothesisOrder } from '../model/order.js';
 import { el, isTextField } from './dom.js';
 import { cellKey } from '../model/keys.js';
+import { focusTarget } from './rating-cell.js';
 import { Build, content } from './view-content.js';
 import { bind, bindingOf, commitFocused, listen, typedText } from './view-events.js';
 import { arrangeParts, patchTable, rowsOf, shownTable } from './view-reuse.js';
@@ -147,10 +148,10 @@ export function renderView(
     }
   }
   if (focusSelection && selectionKey && build.found.has(selectionKey)) {
-    build.found.get(selectionKey).focus();
+    focusTarget(build.found.get(selectionKey)).focus();
     return;
   }
-  const target = focusKey === null ? null : build.found.get(focusKey);
+  const target = focusKey === null ? null : focusTarget(build.found.get(focusKey));
   if (!target) return;
   if (typed !== null && isTextField(target) && target.value !== typed) target.value = typed;
   target.focus({ preventScroll: true });

@@ -10,11 +10,13 @@ One JSON object on standard output:
   "controls": [role, name] of every combo box and push button in the table
   "rowIndices", "rowCount": each row's position and the table's row count as a matrix
              drawn in part gives them (aria-rowindex, aria-rowcount); null when not given
-  "focused": [role, name, row headers, column headers] of the focused object, or null
+  "focused": [role, name, row headers, column headers] of the focused object, or of the
+             table cell it stands in, or null
+  "control": [role, name] of the focused object itself, or null
   "live":    the text of every polite live region in the document
 With the argument "focus" only "focused" and "live" are read. With "grab ROW COLUMN" the
-cell at those table indices first takes the focus, as a screen reader gives it, and then
-only "focused" and "live" are read. Exits 1 when the application or its matrix is not on
+cell at those table indices first is given the focus, as a screen reader gives it, and
+then only "focused" and "live" are read. Exits 1 when the application or its matrix is not on
 the bus yet.
 """
 
@@ -61,8 +63,12 @@ def read_table(table):
         for cell in row:
             if cell is None:
                 continue
-            cells.append([cell.getRoleName(), cell.name, text_of(cell)])
-            if cell.name and cell.childCount == 0:
+            # The selected rating cell's control is a block: its text ends in a line break.
+            text = text_of(cell).strip()
+            if text.strip("\ufffc") == "":
+                text = deep_text(cell).strip()
+            cells.append([cell.getRoleName(), cell.name, text])
+            if cell.name and cell.getRoleName() == "table cell":
                 try:
                     r, c = Atspi.TableCell.get_position(cell)[1:]
                 except Exception:
@@ -75,15 +81,21 @@ def read_table(table):
     return rows, headers, controls, indices
 
 
-def focused_object(document):
+def focused_objects(document):
+    """The focused object's cell (or the object itself outside a cell) as [role, name, row
+    headers, column headers], and the focused object itself as [role, name]."""
     node = find(document, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
     if node is None:
-        return None
-    found = [node.getRoleName(), node.name]
-    names = header_names(node)
+        return None, None
+    cell = node
+    while cell is not None and cell.getRoleName() != "table cell":
+        cell = cell.parent
+    cell = cell or node
+    found = [cell.getRoleName(), cell.name]
+    names = header_names(cell)
     if names is not None:
         found += [names["rows"], names["columns"]]
-    return found
+    return found, [node.getRoleName(), node.name]
 
 
 def deep_text(node):
@@ -122,10 +134,14 @@ def main():
     args = sys.argv[1:]
     if args[:1] == ["grab"]:
         cell = table.queryTable().getAccessibleAt(int(args[1]), int(args[2]))
-        if cell is None or not cell.queryComponent().grabFocus():
-            print("the cell did not take the focus", file=sys.stderr)
+        if cell is None:
+            print("no cell there", file=sys.stderr)
             return 1
-    out = {"focused": focused_object(document), "live": live_texts(document)}
+        # The page hands the focus on to the cell's control at once, so the cell need not
+        # hold it when the call returns; the reading below tells where it went.
+        cell.queryComponent().grabFocus()
+    focused, control = focused_objects(document)
+    out = {"focused": focused, "control": control, "live": live_texts(document)}
     if not args:
         out["rows"], out["headers"], out["controls"], out["rowIndices"] = read_table(table)
         out["rowCount"] = attribute(table, "rowcount")

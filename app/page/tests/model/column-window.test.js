@@ -141,7 +141,7 @@ test('scrolling sideways moves the drawn columns, keeping the selected cell and 
   const focused = root.ownerDocument.activeElement;
   assert.equal(focused.dataset.key, 'hyp-name:2');
   assert.equal(focused.value, 'Half typed');
-  assert.equal(root.querySelector('[data-key="cell:1:0"]').tabIndex, 0);
+  assert.equal(root.querySelector('[data-key="cell:1:0"] .cell-item').tabIndex, 0);
 });
 
 test('rows drawn on scrolling down take the columns the table on screen has', () => {

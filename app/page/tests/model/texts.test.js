@@ -2,15 +2,19 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
+  analysisSummary,
   baseName,
   decisiveLineText,
   flagSymbol,
   formatDb,
   formatPlainNumber,
+  ratingCellName,
   ratingClass,
   ratingLabel,
+  ratingPanelCell,
   ratingSymbol,
   robustnessLines,
+  scoresSummary,
   smallestMarginText,
 } from '../../model/texts.js';
 import { evidenceRecord, matrixRecord } from '../fixtures.js';
@@ -209,4 +213,51 @@ test('robustness lines: the headline with the fewest ratings, each challenger, i
       c.name,
     );
   }
+});
+
+test('what a screen reader is told: a cell, the panel, the scores and an analysis', () => {
+  const matrix = matrixRecord(
+    'Border build-up',
+    ['H1 Attack', ' ', 'H3 Exercise'],
+    [
+      evidenceRecord('1', {
+        name: 'Troops moved to border',
+        values: ['veryExpected', null, 'expected'],
+      }),
+      evidenceRecord('4', { name: '' }),
+    ],
+  );
+  const [e1, e4] = matrix.evidence;
+  assert.equal(
+    ratingCellName('H1 Attack', e1.number, e1.name, 'veryExpected'),
+    'H1 Attack, E1 Troops moved to border, Very expected (5)',
+  );
+  // A blank hypothesis or row name still says where the cell is.
+  assert.equal(
+    ratingCellName(' ', e4.number, e4.name, null),
+    'Unnamed hypothesis, E4, Not applicable (N)',
+  );
+  assert.equal(
+    ratingPanelCell('H3 Exercise', e1, 2),
+    'H3 Exercise, E1 Troops moved to border. Now Expected (4).',
+  );
+  assert.equal(
+    scoresSummary(matrix, { order: [2, 0, 1], relative: [-23.01, -5.43, 0] }),
+    'Weight of evidence: H3 Exercise 0.0 dB, H1 Attack \u221223.0 dB, Unnamed hypothesis \u22125.4 dB.',
+  );
+  assert.equal(
+    analysisSummary('decisive', matrix, {
+      rows: [{ row: 1, leader: 2, margin: 0.54, flips: true }],
+      smallestMargin: null,
+    }),
+    'Which evidence is decisive? Without E4, H3 Exercise leads by 0.5 dB. (changes the leader)',
+  );
+  assert.equal(
+    analysisSummary('decisive', matrix, { rows: [], smallestMargin: null }),
+    'Which evidence is decisive? No single row changes the leading hypothesis.',
+  );
+  assert.equal(
+    analysisSummary('robustness', matrix, { leader: 0, challengers: [] }),
+    'How solid is the lead? There is no other hypothesis to compare.',
+  );
 });

@@ -229,16 +229,21 @@ test('score cells are named with their values as shown, the minus written as a m
 test('names follow a rating, a rename and a renumbering, on kept rows as on rebuilt ones', () => {
   const { window, root, state, render } = drawn(example());
   const cell = byKey(root, 'cell:0:1');
+  // The selected cell's control has the focus, named as the cell is spoken.
+  const focused = () => window.document.activeElement;
   state.selection = { evidence: 0, hypothesis: 1 };
   render({ focusSelection: true });
-  assert.equal(window.document.activeElement, cell);
+  assert.equal(focused().closest('td'), cell);
+  assert.equal(label(focused()), 'H2 Bluff, E1 Troops moved to border, Very expected (5)');
 
-  // The row is kept and its cell renamed in place; focus does not move.
+  // The row is kept and its cell renamed in place; the focus stays in it, on a new
+  // control, which a reader speaks anew.
   editDocument(state, 'setCell', 0, 1, 'unexpected');
   render({ focusSelection: true });
   assert.equal(byKey(root, 'cell:0:1'), cell);
-  assert.equal(window.document.activeElement, cell);
+  assert.equal(focused().closest('td'), cell);
   assert.deepEqual([cell.textContent, label(cell)], ['-', 'Unexpected (2)']);
+  assert.equal(label(focused()), 'H2 Bluff, E1 Troops moved to border, Unexpected (2)');
 
   editDocument(state, 'setHypothesisName', 1, 'H2 Feint');
   editDocument(state, 'setEvidenceName', 3, 'Fuel seen');
@@ -335,7 +340,9 @@ function press(doc, key) {
 test('the matrix keys move the focus from cell to cell, and a digit renames the focused cell', async () => {
   const { doc, controller } = await exampleController();
   controller.focusKey('cell:0:0');
-  const focused = () => [doc.activeElement.getAttribute('data-key'), label(doc.activeElement)];
+  // The focused cell (its control has the focus) and the cell's name.
+  const cellOf = () => doc.activeElement.closest('td');
+  const focused = () => [cellOf().getAttribute('data-key'), label(cellOf())];
   assert.deepEqual(focused(), ['cell:0:0', 'Very expected (5)']);
   const steps = [
     // [key, focused key, its name]
@@ -349,29 +356,29 @@ test('the matrix keys move the focus from cell to cell, and a digit renames the 
     ['ArrowUp', 'cell:0:1', 'Very expected (5)'],
   ];
   for (const [key, at, name] of steps) {
-    const before = doc.activeElement;
+    const before = cellOf();
     assert.equal(press(doc, key), true, key);
     assert.deepEqual(focused(), [at, name], key);
-    // Only one cell of the matrix is a tab stop: the focused one.
+    // Only one cell of the matrix is a tab stop: the focused one's control.
     assert.deepEqual(
-      [...doc.querySelectorAll('td.cell')]
-        .filter((td) => td.tabIndex === 0)
-        .map((td) => td.dataset.key),
+      [...doc.querySelectorAll('td.cell, td.cell .cell-item')]
+        .filter((node) => node.tabIndex === 0)
+        .map((node) => node.closest('td').dataset.key),
       [at],
     );
-    if (!key.startsWith('Arrow'))
-      assert.equal(doc.activeElement, before, `${key} keeps the focused cell`);
+    if (!key.startsWith('Arrow')) assert.equal(cellOf(), before, `${key} keeps the focused cell`);
   }
   controller.dispose();
 });
 
 test('a cell focused other than by the keys becomes the selection the keys act on', async () => {
   const { doc, controller, state } = await exampleController();
-  const key = () => doc.activeElement.getAttribute('data-key');
+  const key = () => doc.activeElement.closest('[data-key]').getAttribute('data-key');
   // A screen reader moves the focus onto another cell: the keys act where it is.
-  controller.focusKey('cell:2:1');
+  doc.querySelector('[data-key="cell:2:1"]').focus();
   assert.deepEqual(state.selection, { evidence: 2, hypothesis: 1 });
-  assert.equal(doc.querySelector('[data-key="cell:2:1"]').tabIndex, 0);
+  assert.equal(doc.querySelector('[data-key="cell:2:1"] .cell-item').tabIndex, 0);
+  assert.equal(key(), 'cell:2:1');
   press(doc, '2');
   assert.equal(state.project.matrices[0].evidence[2].values[1], 'unexpected');
   assert.equal(state.project.matrices[0].evidence[0].values[0], 'veryExpected');
@@ -392,7 +399,7 @@ test('a cell focused other than by the keys becomes the selection the keys act o
   controller.dispose();
 });
 
-test('the live region says a change of leader once the scores settle, and nothing else', async () => {
+test('the live region says the scores when they show and a change of leader once they settle', async () => {
   const { doc, controller, state, leader } = await exampleController();
   const region = doc.querySelector('.live-region');
   assert.deepEqual(
@@ -405,11 +412,13 @@ test('the live region says a change of leader once the scores settle, and nothin
     controller.setCell(0, 0, now === 'expected' ? 'unexpected' : 'expected');
     await controller.settle();
   };
+  const SCORES_SHOWN =
+    'Weight of evidence: H1 Attack 0.0 dB, H2 Bluff \u22123.0 dB, H3 Exercise \u22123.0 dB.';
   const steps = [
     // [what, action, leader of the next scores, the region's text after]
     ['a rating in Enter Evidence mode', rate, 0, ''],
-    ['leaving the mode', () => controller.leaveEnterEvidence(), 0, ''],
-    ['a rating that keeps the leader', rate, 0, ''],
+    ['leaving the mode', () => controller.leaveEnterEvidence(), 0, SCORES_SHOWN],
+    ['a rating that keeps the leader', rate, 0, SCORES_SHOWN],
     ['a rating that changes the leader', rate, 2, 'H3 Exercise now leads.'],
     ['a rating that keeps it again', rate, 2, 'H3 Exercise now leads.'],
     // The leader is the same hypothesis through a rename and a removal of another.
@@ -451,5 +460,58 @@ test('the live region says a change of leader once the scores settle, and nothin
   // The region stays out of the rebuilt view.
   assert.equal(region.parentNode, doc.getElementById('app'));
   assert.equal(doc.querySelectorAll('.live-region').length, 1);
+  controller.dispose();
+});
+
+test('what is said without a move of focus reaches the focused cell anew, described by it', async () => {
+  const { doc, controller, state, leader } = await exampleController();
+  controller.leaveEnterEvidence();
+  await controller.settle();
+  controller.focusKey('cell:0:0');
+  const before = doc.activeElement;
+  leader.current = 2;
+  controller.setCell(0, 0, 'expected');
+  await controller.settle();
+  await until(() => !state.scoresStale, 'the scores');
+  // A reader that hears only a new focus hears the control again, then the notice.
+  const item = doc.activeElement;
+  assert.notEqual(item, before);
+  assert.equal(item.getAttribute('data-key'), 'cell:0:0');
+  assert.equal(item.getAttribute('aria-describedby'), 'announcement');
+  assert.equal(doc.getElementById('announcement').textContent, 'H3 Exercise now leads.');
+  // Leaving it drops the description: coming back does not say the notice again.
+  controller.focusKey('cred:0');
+  assert.equal(item.hasAttribute('aria-describedby'), false);
+  controller.dispose();
+});
+
+test('every list and text field of the page has a label tied to it, with its name', async () => {
+  const { doc, controller } = await exampleController();
+  const fields = [...doc.querySelectorAll('#app select, #app input[type="text"]')];
+  assert.ok(fields.length > 10);
+  const labels = [...doc.querySelectorAll('label')];
+  for (const field of fields) {
+    const tied = labels.find((node) => field.id !== '' && node.htmlFor === field.id);
+    // The label says what the accessible name says.
+    assert.equal(tied?.textContent, field.getAttribute('aria-label'), field.dataset.key);
+  }
+  assert.equal(doc.querySelector('label[for="cred:1"]').textContent, 'Credibility of E2');
+  controller.dispose();
+});
+
+test('the question before the scores gives the focus back to the cell, and the scores are said', async () => {
+  const { doc, controller, state } = await exampleController();
+  if (!state.enterEvidence) controller.toggleEnterEvidence();
+  controller.focusKey('cell:1:2');
+  controller.toggleEnterEvidence();
+  const confirm = doc.querySelector('[data-key="leave-evidence-confirm"]');
+  assert.equal(doc.activeElement, doc.querySelector('[data-key="leave-evidence-cancel"]'));
+  confirm.click();
+  assert.equal(state.enterEvidence, false);
+  assert.equal(doc.activeElement.getAttribute('data-key'), 'cell:1:2');
+  assert.equal(
+    doc.getElementById('announcement').textContent,
+    'Weight of evidence: H2 Bluff 0.0 dB, H1 Attack \u22123.0 dB, H3 Exercise \u22123.0 dB.',
+  );
   controller.dispose();
 });

@@ -156,6 +156,10 @@ test('the panel shows the cell question, the cell, six answers and the row notes
   assert.equal(panel.querySelector('.cell-question').textContent, panel.getAttribute('aria-label'));
   assert.equal(panel.querySelector('.panel-hypothesis').textContent, 'Accident');
   assert.equal(panel.querySelector('.panel-evidence').textContent, 'Row 1');
+  // A reader hears which cell the panel rates and the answer it holds.
+  const said = p.win.document.getElementById(panel.getAttribute('aria-describedby'));
+  assert.equal(said.textContent, 'Accident, E1 Row 1. Now Not applicable (N).');
+  assert.ok(panel.querySelector('.panel-head').contains(said));
   const levels = [...panel.querySelectorAll('[data-key^="panel-level:"]')];
   assert.deepEqual(
     levels.map((b) => [b.querySelector('.swatch').className, b.textContent]),

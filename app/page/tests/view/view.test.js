@@ -268,11 +268,12 @@ test('the matrix shows rows, cells, grades, flags and the score foot from the st
     ],
   );
   assert.equal(byKey(root, 'cell:1:0').className, 'cell v-noBearing selected');
+  // The matrix is one tab stop: the selected cell's control, named as it is spoken.
   assert.deepEqual(
-    [...root.querySelectorAll('td.cell')]
-      .filter((td) => td.tabIndex === 0)
-      .map((td) => td.dataset.key),
-    ['cell:1:0'],
+    [...root.querySelectorAll('td.cell, td.cell .cell-item')]
+      .filter((node) => node.tabIndex === 0)
+      .map((node) => [node.closest('td').dataset.key, node.getAttribute('aria-label')]),
+    [['cell:1:0', 'Attack, E2 Row 2, No bearing (3)']],
   );
   assert.equal(byKey(root, 'cred:1').value, 'high');
   assert.deepEqual(
@@ -621,8 +622,8 @@ test('a typed hypothesis name survives a click on a rating cell, which takes the
     calls.map((c) => c[0]),
     ['setHypothesisName', 'openCell'],
   );
-  assert.equal(doc.activeElement, byKey(root, 'cell:2:0'));
-  assert.equal(byKey(root, 'cell:2:0').tabIndex, 0);
+  assert.equal(doc.activeElement.closest('td'), byKey(root, 'cell:2:0'));
+  assert.equal(byKey(root, 'cell:2:0').querySelector('.cell-item').tabIndex, 0);
 });
 
 test('a name being typed is committed before a remove button acts on the indices', () => {

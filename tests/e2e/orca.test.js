@@ -1,0 +1,96 @@
+// The matrix with Orca, the desktop's screen reader, as a blind analyst uses it: keys
+// pressed on the X display by xdotool, and what Orca says read from its debug log. The
+// walk goes through the welcome, the worked example, the scores, the grid, a rating by
+// digit, the rating panel, a grade list, a change of leader and the decisive evidence.
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+
+import { BOOTED, OUTPUT, mainWindow, pressInWindow, withApp } from './app.js';
+import { freshHome, shot } from './fresh-app.js';
+import { Orca, withoutKeys } from './orca.js';
+
+const E1_H1 = 'H1 Attack, E1 Troops moved to border, Very expected (5)';
+const E2 = 'E2 All leave cancelled, one regiment';
+const E4 = 'E4 No forward fuel stockpiles seen';
+
+test('Orca speaks every step of rating the worked example by keyboard', async () => {
+  const env = { ...process.env, ...(await freshHome()) };
+  // The session turns the bridge off for the other tests; a user's desktop has it on.
+  delete env.NO_AT_BRIDGE;
+  const orca = await Orca.start(env);
+  const transcript = [];
+  try {
+    await withApp(
+      [],
+      async (session) => {
+        await session.executeAsync(BOOTED);
+        const main = await mainWindow();
+        const step = async (keys, lines) => {
+          for (const key of keys) await pressInWindow(main, key);
+          const said = await orca.said(lines);
+          transcript.push(`${keys.join(' ')}: ${JSON.stringify(withoutKeys(said))}`);
+          // Orca's own commands must not have taken a key meant for the page.
+          assert.ok(!said.some((line) => /^No more /.test(line)), JSON.stringify(said));
+          return said;
+        };
+
+        await orca.said(['New file push button.']);
+        await step(['Tab', 'Tab'], ['Open the worked example push button.']);
+        // The document opens with the focus on its first cell.
+        await step(['Return'], [E1_H1]);
+        // Showing the scores asks first; the scores are said, the focus is back on the cell.
+        await step(['ctrl+e'], ['Keep rating push button.']);
+        await step(['shift+Tab'], ['Show scores push button.']);
+        await step(
+          ['Return'],
+          [
+            E1_H1,
+            'Weight of evidence: H2 Bluff 0.0 dB, H3 Exercise \u22125.4 dB, H1 Attack \u221223.0 dB.',
+          ],
+        );
+
+        // Into the grid from the row's name field, then through it.
+        await step(['shift+Tab'], [/Evidence name/]);
+        await step(['Tab'], [E1_H1]);
+        await step(['Right'], ['H2 Bluff, E1 Troops moved to border, Very expected (5)']);
+        await step(['Down'], [`H2 Bluff, ${E2}, Expected (4)`]);
+        await step(['5'], [`H2 Bluff, ${E2}, Very expected (5)`]);
+
+        // The rating panel says which cell it rates and its answer; Escape goes back.
+        await step(
+          ['Return'],
+          [
+            `If this hypothesis were true, how expected would this item be? dialog H2 Bluff, ${E2}. Now Very expected (5).`,
+            'Very expected (5) push button.',
+          ],
+        );
+        await step(['Escape'], [`H2 Bluff, ${E2}, Very expected (5)`]);
+
+        // A grade list by its own name.
+        const grade = await step(['Tab'], ['Credibility of E2 combo box.']);
+        assert.ok(!grade.some((line) => /^[-+0]+ combo box/.test(line)), JSON.stringify(grade));
+        await step(['shift+Tab'], [`H2 Bluff, ${E2}, Very expected (5)`]);
+
+        // A rating that gives the lead to another hypothesis.
+        await step(['Down', 'Down', 'Left'], [`H1 Attack, ${E4}, Very unexpected (1)`]);
+        await step(['5'], [`H1 Attack, ${E4}, Very expected (5)`, 'H1 Attack now leads.']);
+
+        // Which evidence is decisive? (Ctrl+R): what the panel shows, said at once.
+        await step(
+          ['ctrl+r'],
+          [
+            /^Which evidence is decisive\? .*Without E4, H2 Bluff leads by 0\.5 dB\. \(changes the leader\)/,
+          ],
+        );
+        await shot(session, 'orca-walk');
+      },
+      { env },
+    );
+  } finally {
+    await orca.stop();
+    await writeFile(path.join(OUTPUT, 'orca-transcript.txt'), `${transcript.join('\n')}\n`);
+  }
+});
