@@ -16,14 +16,14 @@ const run = promisify(execFile);
 const WEIGHT_AT_TOP = `const top = document.getElementById('help-weight').getBoundingClientRect().top;
   return { hash: location.hash, atTop: Math.abs(top) < 2 };`;
 
-test('the help page lists its thirteen sections, and the fourth link scrolls to the weight section', async () => {
+test('the help page lists its fourteen sections, and the fourth link scrolls to the weight section', async () => {
   await withAppIn(await freshHome(), async (session) => {
     await openHelpPage(session);
     assert.equal(await session.execute('return document.title'), 'Veradin Help');
     const links = await session.execute(
       `return [...document.querySelectorAll('nav a')].map((a) => a.getAttribute('href'))`,
     );
-    assert.equal(links.length, 13);
+    assert.equal(links.length, 14);
     assert.equal(links[3], '#help-weight');
     assert.deepEqual(await session.execute(WEIGHT_AT_TOP), { hash: '', atTop: false });
     await shot(session, 'help');

@@ -1,18 +1,21 @@
 // The analyses the Scores group asks for on request, "Which evidence is decisive?", "How
-// solid is the lead?" and "What would change the picture?": each asked for at most once at a time, its result taken only
-// for the matrix and inputs it was computed from, and its panel turned off when asked
-// again while it shows.
+// solid is the lead?", "What would change the picture?" and "Which sources does the lead rest
+// on?": each asked for at most once at a time, its result taken only for the matrix and
+// inputs it was computed from, and its panel turned off when asked again while it shows.
 
 import {
   applyDecisive,
   applyRobustness,
+  applySources,
   applyWatch,
   clearDecisive,
   clearRobustness,
+  clearSources,
   clearWatch,
   currentMatrix,
   decisiveTicket,
   robustnessTicket,
+  sourcesTicket,
   watchTicket,
 } from '../model/state.js';
 import { analysisSummary } from '../model/texts.js';
@@ -51,6 +54,13 @@ const ANALYSES = {
     },
     apply: applyWatch,
   },
+  sources: {
+    held: (state) => state.sources,
+    clear: clearSources,
+    ticket: sourcesTicket,
+    ask: (backend, matrix) => backend.decisiveSources(matrix),
+    apply: applySources,
+  },
 };
 
 // The leader's weight of evidence minus the runner-up's; 0 with fewer than two hypotheses.
@@ -68,7 +78,7 @@ export class Analyses {
     this.inFlight = new Set();
   }
 
-  /** Asks for the analysis `name` ("decisive", "robustness", "watch"), or turns its panel off. */
+  /** Asks for the analysis `name` (a key of ANALYSES), or turns its panel off. */
   async request(name) {
     const { c } = this;
     const analysis = ANALYSES[name];

@@ -108,6 +108,7 @@ export function commandBackend(bridge = nativeBackend) {
     decisiveRows: (matrix, thresholdDb) => call('carrying_rows', { matrix, thresholdDb }),
     leadRobustness: (matrix) => call('lead_robustness', { matrix }),
     watchIndicators: (matrix) => call('watch_indicators', { matrix }),
+    decisiveSources: (matrix) => call('decisive_sources', { matrix }),
     setMenuState: (menuState) => call('set_menu_state', menuState),
     setUndoState: (undoState) => call('set_undo_state', undoState),
     setUnsaved: (unsaved) => call('set_unsaved', { unsaved }),

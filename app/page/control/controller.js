@@ -504,6 +504,11 @@ export class PageController {
     return this.analyses.request('robustness');
   }
 
+  /** "Which sources does the lead rest on?": asks for them, or turns the panel off. */
+  requestSources() {
+    return this.analyses.request('sources');
+  }
+
   // ---- Enter Evidence mode ------------------------------------------------------
 
   toggleEnterEvidence() {

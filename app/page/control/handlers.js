@@ -6,6 +6,7 @@ import { KEY, dataKey } from '../model/keys.js';
 import {
   currentMatrix,
   normaliseSelection,
+  selectSourceRows,
   setScheme,
   setSort,
   switchMatrix,
@@ -67,6 +68,10 @@ export function buildHandlers(c) {
       const row = currentMatrix(state)?.evidence[e];
       if (row?.indicator === true) handlers.markSeen(e);
       else if (row) handlers.setIndicator(e, true);
+    },
+    requestSources: () => c.requestSources(),
+    selectSource: (i) => {
+      c.update(() => selectSourceRows(state, i), { focusSelection: true });
     },
     toggleEnterEvidence: () => c.toggleEnterEvidence(),
     duplicateMatrix: () => {

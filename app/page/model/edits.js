@@ -31,6 +31,7 @@ import {
   applyProject,
   applySaved,
   clearAnalyses,
+  clearSources,
   currentMatrix,
   markStale,
   normaliseSelection,
@@ -237,6 +238,8 @@ export function runEdit(state, history, name, ...args) {
   const effect = edit.effect ?? 'text';
   state.docVersion += 1;
   EFFECTS[effect](state);
+  // Which sources the lead rests on reads the links too: any change ends that answer.
+  clearSources(state);
   history.record({
     changes,
     scores: effect !== 'text' && effect !== 'matrix',
@@ -359,6 +362,7 @@ function settle(state, history, apply, side) {
     markStale(state);
   }
   if (step.scores || matrices[index] !== shown) clearAnalyses(state);
+  clearSources(state);
   select(state, where);
   normaliseSelection(state);
   followHistory(state, history);

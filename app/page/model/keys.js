@@ -19,6 +19,7 @@ export const KEY = Object.freeze({
   openLink: 'panel-link-open',
   indicator: 'panel-indicator',
   markSeen: 'watch-seen',
+  sourceLine: 'source-line',
 });
 
 // The kinds of the detail fields: the table's three columns and the rating panel's five

@@ -38,6 +38,9 @@ export class PageState {
     this.leadRestsOn = new Set();
     // The `watch_indicators` result with the lead it was computed against (`leadDb`).
     this.watch = null;
+    this.sources = null;
+    // The rows of the source line last clicked in the sources panel.
+    this.sourceRows = new Set();
     this.scheme = 'safe';
     this.theme = 'system';
     this.showLegacyWeighted = false;
@@ -85,11 +88,17 @@ export function clearWatch(state) {
   state.watch = null;
 }
 
+export function clearSources(state) {
+  state.sources = null;
+  state.sourceRows = new Set();
+}
+
 /** The analyses describe the matrix as it was; any change to it, or another matrix, ends them. */
 export function clearAnalyses(state) {
   clearDecisive(state);
   clearRobustness(state);
   clearWatch(state);
+  clearSources(state);
 }
 
 /**
@@ -225,6 +234,18 @@ export const robustnessTicket = inputsTicket;
 /** Taken when a request for the indicators to watch starts. */
 export const watchTicket = inputsTicket;
 
+/**
+ * Taken when a sources request starts. The answer depends on the links as well as the
+ * ratings, so any change to the document drops it.
+ */
+export function sourcesTicket(state) {
+  return Object.freeze({
+    generation: state.generation,
+    revision: state.revision,
+    docVersion: state.docVersion,
+  });
+}
+
 /** Taken when a save starts. */
 export function saveTicket(state) {
   return Object.freeze({ generation: state.generation, docVersion: state.docVersion });
@@ -277,6 +298,34 @@ export function applyRobustness(state, ticket, result) {
 export function applyWatch(state, ticket, result) {
   if (!sameMatrixAndInputs(state, ticket)) return false;
   state.watch = result;
+  return true;
+}
+
+/** Accepts a `decisive_sources` result only for the document it was computed from. */
+export function applySources(state, ticket, result) {
+  if (!sameMatrixAndInputs(state, ticket) || ticket.docVersion !== state.docVersion) return false;
+  state.sources = result;
+  state.sourceRows = new Set();
+  return true;
+}
+
+/**
+ * Selects the rows of the sources panel's line `i`: they are marked in the matrix and the
+ * selection moves to the first of them. Returns whether the line named any row.
+ */
+export function selectSourceRows(state, i) {
+  const matrix = currentMatrix(state);
+  const entry = Array.isArray(state.sources?.sources) ? state.sources.sources[i] : undefined;
+  if (!matrix || !Array.isArray(entry?.evidence)) return false;
+  const rows = entry.evidence.filter((e) => isIndex(e, matrix.evidence.length));
+  if (rows.length === 0) return false;
+  state.sourceRows = new Set(rows);
+  const h = state.selection?.hypothesis;
+  state.selection = {
+    evidence: rows[0],
+    hypothesis: isIndex(h, matrix.hypotheses.length) ? h : (state.viewCols[0] ?? 0),
+  };
+  normaliseSelection(state);
   return true;
 }
 

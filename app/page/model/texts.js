@@ -85,6 +85,8 @@ export const VIEW_TEXTS = Object.freeze({
   rankHypotheses: 'Rank hypotheses by weight',
   decisive: 'Which evidence is decisive?',
   robustness: 'How solid is the lead?',
+  sources: 'Which sources does the lead rest on?',
+  noSharedSources: 'No two rows share a source link.',
   schemeLabel: 'Colour scheme',
   modeStrip: 'Enter Evidence mode: scores are hidden and rows are in entry order while you rate.',
   importBanner:
@@ -403,15 +405,77 @@ export function scoresSummary(matrix, scores) {
 
 /**
  * What a reader hears when an analysis panel opens: its title and what it says first.
- * `kind` is "decisive" or "robustness".
+ * `kind` is "decisive", "robustness" or "sources".
  */
 export function analysisSummary(kind, matrix, result) {
   if (kind === 'robustness') {
     return `${VIEW_TEXTS.robustness} ${robustnessLines(matrix, result).headline}`;
   }
+  if (kind === 'sources') {
+    return `${VIEW_TEXTS.sources} ${sourcesLines(matrix, result).headline}`;
+  }
   const lines = decisiveLines(matrix, result).map((line) => line.text);
   const said = lines.length > 0 ? lines.join(' ') : noDecisiveLine(matrix, result);
   return `${VIEW_TEXTS.decisive} ${said}`;
+}
+
+/** "1 row", "3 rows". */
+export function rowCountText(n) {
+  return n === 1 ? '1 row' : `${n} rows`;
+}
+
+/** The sources panel's first line: the shared rows, and who leads with each source once. */
+export function sourcesHeadline(rows, sources, leader, marginDb) {
+  if (sources === 0) return VIEW_TEXTS.noSharedSources;
+  const shared = sources === 1 ? '1 shared source' : `${sources} shared sources`;
+  return `${rowCountText(rows)} come from ${shared}; counted once each, ${leader} leads by ${formatDb(marginDb)}.`;
+}
+
+/**
+ * One line of the sources panel. A row without a link is its own source and is named as
+ * "Which evidence is decisive?" names it.
+ */
+export function sourceLineText(source, rows, firstNumber, leader, marginDb, changesLeader) {
+  const without = source === '' ? evidenceLabel(firstNumber) : `${source} (${rowCountText(rows)})`;
+  const line = `Without ${without}, ${leader} leads by ${formatDb(marginDb)}.`;
+  return changesLeader ? `${line} (changes the leader)` : line;
+}
+
+/**
+ * The sources panel's texts for a `decisive_sources` result: the headline, then one line per
+ * source in the result's order, `{text, tooltip, rows}` with the rows it selects and their
+ * names as its tooltip.
+ */
+export function sourcesLines(matrix, result) {
+  const sources = Array.isArray(result?.sources) ? result.sources : [];
+  const once = result?.countedOnce;
+  return {
+    headline: sourcesHeadline(
+      countOrNull(result?.sharedRows) ?? 0,
+      countOrNull(result?.sharedSources) ?? 0,
+      nameAt(matrix.hypotheses, once?.leader),
+      once?.marginDb,
+    ),
+    lines: sources.map((entry) => {
+      const rows = (Array.isArray(entry?.evidence) ? entry.evidence : []).filter((e) =>
+        isIndex(e, matrix.evidence.length),
+      );
+      return {
+        text: sourceLineText(
+          typeof entry?.source === 'string' ? entry.source : '',
+          rows.length,
+          rows.length > 0 ? matrix.evidence[rows[0]].number : '',
+          nameAt(matrix.hypotheses, entry?.leader),
+          entry?.marginDb,
+          entry?.changesLeader === true,
+        ),
+        tooltip: rows
+          .map((e) => evidenceHeaderName(matrix.evidence[e].number, matrix.evidence[e].name))
+          .join('\n'),
+        rows,
+      };
+    }),
+  };
 }
 
 /** The toolbar's file name and its tooltip. */
@@ -602,6 +666,7 @@ export const HELP_SECTIONS = Object.freeze(
     { id: 'decisive', heading: 'Which evidence is decisive?' },
     { id: 'robustness', heading: 'How solid is the lead?' },
     { id: 'indicators', heading: 'What would change the picture?' },
+    { id: 'shared-sources', heading: 'Which sources does the lead rest on?' },
     { id: 'flags', heading: 'Flags' },
     { id: 'enter-evidence', heading: 'Enter Evidence mode' },
     { id: 'not', heading: 'What this program is not' },

@@ -22,6 +22,7 @@ import {
   legend,
   notice,
   robustnessPanel,
+  sourcesPanel,
   toolbar,
   watchPanel,
 } from './view-parts.js';
@@ -359,6 +360,8 @@ export function tableBody(b, state, matrix, rows, columns) {
     const rowIndex = b.range === null ? null : String(3 + run.position);
     const row = matrix.evidence[e];
     const flip = showFlips && state.decisiveFlips.has(e);
+    // The rows of the source last chosen in the sources panel.
+    const picked = showFlips && state.sourceRows.has(e);
     const values = Array.isArray(row.values) ? row.values : [];
     const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
     // The spoken name of the selected cell's control, from the hypothesis, the row and the
@@ -381,6 +384,7 @@ export function tableBody(b, state, matrix, rows, columns) {
       columnsText,
       flip,
       watched,
+      picked,
       row.number,
       row.name,
       row.notes,
@@ -405,9 +409,11 @@ export function tableBody(b, state, matrix, rows, columns) {
       b.rows.push(kept);
       continue;
     }
-    const tr = el(doc, 'tr', watched ? 'indicator' : flip ? 'flip' : undefined);
+    const marks = [watched ? 'indicator' : flip && 'flip', picked && 'source-picked'];
+    const tr = el(doc, 'tr', marks.filter(Boolean).join(' '));
     const es = String(e);
     tr.setAttribute('data-evidence', es);
+    if (picked) tr.setAttribute('aria-selected', 'true');
     if (rowIndex !== null) tr.setAttribute('aria-rowindex', rowIndex);
 
     const header = el(doc, 'th');
@@ -632,6 +638,7 @@ export function content(b, state) {
     if (state.decisive) fragment.append(decisivePanel(doc, matrix, state.decisive));
     if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
     if (state.watch) fragment.append(watchPanel(b, matrix, state.watch));
+    if (state.sources) fragment.append(sourcesPanel(b, matrix, state.sources));
   }
   return fragment;
 }

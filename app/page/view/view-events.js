@@ -134,6 +134,7 @@ const CLICKS = {
   'decisive-btn': (hd) => hd.requestDecisive?.(),
   'robustness-btn': (hd) => hd.requestRobustness?.(),
   'watch-btn': (hd) => hd.requestWatch?.(),
+  'sources-btn': (hd) => hd.requestSources?.(),
   'mark-reviewed': (hd) => hd.markReviewed?.(),
 };
 
@@ -142,6 +143,7 @@ const INDEXED_CLICKS = {
   [KEY.removeEvidence]: (hd, i) => hd.removeEvidence?.(i),
   [KEY.flag]: (hd, i) => hd.cycleFlag?.(i),
   [KEY.markSeen]: (hd, i) => hd.markSeen?.(i),
+  [KEY.sourceLine]: (hd, i) => hd.selectSource?.(i),
 };
 
 // The grade selects by key kind, with the field each sets.

@@ -1,6 +1,6 @@
 // The page parts around the matrix table, built for the content (view-content.js): the
-// error bar, the toolbar, the notices, the legend, the decisive-evidence, robustness and
-// indicator panels, and the empty state of a project without matrices.
+// error bar, the toolbar, the notices, the legend, the decisive-evidence, robustness,
+// indicator and sources panels, and the empty state of a project without matrices.
 
 import { effectiveSort, SORT_KEYS } from '../model/order.js';
 import { KEY, dataKey } from '../model/keys.js';
@@ -14,6 +14,7 @@ import {
   markSeenName,
   noDecisiveLine,
   robustnessLines,
+  sourcesLines,
   watchLines,
 } from '../model/texts.js';
 import { el } from './dom.js';
@@ -79,6 +80,7 @@ export function toolbar(b, state, matrix) {
   const decisiveShown = Boolean(state.decisive) && !state.enterEvidence;
   const robustnessShown = Boolean(state.robustness) && !state.enterEvidence;
   const watchShown = Boolean(state.watch) && !state.enterEvidence;
+  const sourcesShown = Boolean(state.sources) && !state.enterEvidence;
 
   const scheme = b.select(
     'scheme-select',
@@ -128,6 +130,7 @@ export function toolbar(b, state, matrix) {
       pressed(b.button('decisive-btn', T.decisive, { disabled: scoresOff }), decisiveShown),
       pressed(b.button('robustness-btn', T.robustness, { disabled: scoresOff }), robustnessShown),
       pressed(b.button('watch-btn', INDICATOR_TEXTS.panel, { disabled: scoresOff }), watchShown),
+      pressed(b.button('sources-btn', T.sources, { disabled: scoresOff }), sourcesShown),
     ),
     group(b, 'colours', T.groupColours, b.labelOf(scheme), scheme),
     narrowBreak,
@@ -204,6 +207,29 @@ export function robustnessPanel(doc, matrix, robustness) {
     }
     list.append(item);
   }
+  panel.append(list);
+  return panel;
+}
+
+// "Which sources does the lead rest on?": the headline, then one line per source; a line is
+// a button that selects the source's rows.
+export function sourcesPanel(b, matrix, sources) {
+  const { doc } = b;
+  const panel = el(doc, 'aside', 'sources-panel');
+  panel.setAttribute('aria-label', T.sources);
+  const { headline, lines } = sourcesLines(matrix, sources);
+  panel.append(el(doc, 'h2', undefined, T.sources), el(doc, 'p', 'sources-line', headline));
+  if (lines.length === 0) return panel;
+  const list = el(doc, 'ul');
+  lines.forEach((line, i) => {
+    const button = b.button(dataKey(KEY.sourceLine, i), line.text, {
+      className: 'sources-line',
+      title: line.tooltip,
+    });
+    const item = el(doc, 'li');
+    item.append(button);
+    list.append(item);
+  });
   panel.append(list);
   return panel;
 }

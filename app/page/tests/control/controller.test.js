@@ -56,6 +56,7 @@ const DEFAULTS = {
   score_matrix: SCORES,
   carrying_rows: { thresholdDb: 3, all: [], rows: [], smallestMargin: null },
   lead_robustness: { leader: 1, challengers: [] },
+  decisive_sources: { leader: 1, sharedRows: 0, sharedSources: 0, countedOnce: {}, sources: [] },
 };
 
 // The shared fakes with this file's native answers.
@@ -388,6 +389,83 @@ test('scoring', async (t) => {
       await failing;
       assert.equal(errorText(doc), message);
       assert.equal(state.robustness, null);
+    },
+  );
+
+  await t.test(
+    'the sources panel: asked for the matrix shown, a line selects its rows, any change closes it',
+    async () => {
+      const answers = [];
+      const { doc, bridge, controller, state } = await start({
+        answers: {
+          decisive_sources: () => {
+            const answer = deferred();
+            answers.push(answer);
+            return answer.promise;
+          },
+        },
+      });
+      const SOURCES = {
+        leader: 1,
+        sharedRows: 2,
+        sharedSources: 1,
+        countedOnce: { leader: 1, marginDb: 1.5 },
+        sources: [
+          {
+            source: 'https://wire.example/a',
+            evidence: [0, 1],
+            leader: 0,
+            marginDb: 3.02,
+            changesLeader: true,
+            underThreeDb: false,
+          },
+        ],
+      };
+      await menu(bridge, controller, 'open-example');
+      controller.leaveEnterEvidence();
+      const asked = controller.handlers.requestSources();
+      answers[0].resolve(SOURCES);
+      await asked;
+      assert.deepEqual(bridge.named('decisive_sources'), [{ matrix: state.project.matrices[0] }]);
+      assert.equal(
+        doc.querySelector('[data-key="sources-btn"]').getAttribute('aria-pressed'),
+        'true',
+      );
+      const lines = () =>
+        [...doc.querySelectorAll('aside.sources-panel .sources-line')].map((n) => n.textContent);
+      assert.deepEqual(lines(), [
+        '2 rows come from 1 shared source; counted once each, Accident leads by 1.5 dB.',
+        'Without https://wire.example/a (2 rows), Spy leads by 3.0 dB. (changes the leader)',
+      ]);
+
+      // A click on the line selects its rows: marked in the matrix, the selection on the first.
+      state.selection = { evidence: 1, hypothesis: 1 };
+      doc.querySelector('[data-key="source-line:0"]').click();
+      assert.deepEqual([...state.sourceRows], [0, 1]);
+      assert.deepEqual(state.selection, { evidence: 0, hypothesis: 1 });
+      assert.deepEqual(
+        [...doc.querySelectorAll('tr.source-picked')].map((tr) => tr.dataset.evidence),
+        ['0', '1'],
+      );
+
+      // Any change ends the answer, a name as much as a rating: panel and marks go.
+      controller.handlers.setEvidenceName(0, 'Renamed');
+      assert.equal(state.sources, null);
+      assert.equal(doc.querySelector('aside.sources-panel'), null);
+      assert.equal(doc.querySelectorAll('tr.source-picked').length, 0);
+
+      // An answer for the links as they were is dropped; undone, the change ends it too.
+      const late = controller.handlers.requestSources();
+      controller.handlers.setEvidenceDetail(1, 'link', 'https://wire.example/a');
+      answers[1].resolve(SOURCES);
+      await late;
+      assert.equal(state.sources, null);
+      const again = controller.handlers.requestSources();
+      answers[2].resolve(SOURCES);
+      await again;
+      assert.ok(doc.querySelector('aside.sources-panel'));
+      controller.undo();
+      assert.equal(doc.querySelector('aside.sources-panel'), null);
     },
   );
 

@@ -7,9 +7,11 @@ import {
   applyProject,
   applyRobustness,
   applyScores,
+  applySources,
   decisiveTicket,
   robustnessTicket,
   scoreTicket,
+  sourcesTicket,
   setScheme,
   setSort,
   switchMatrix,
@@ -82,6 +84,7 @@ function loaded(
   assert.ok(applyScores(state, scoreTicket(state), SCORES));
   assert.ok(applyDecisive(state, decisiveTicket(state), DECISIVE));
   assert.ok(applyRobustness(state, robustnessTicket(state), ROBUSTNESS));
+  assert.ok(applySources(state, sourcesTicket(state), { sources: [] }));
   return state;
 }
 
@@ -99,11 +102,19 @@ const NOTHING = {
   dirty: false,
   scores: 'held',
   decisive: 'held',
+  sources: 'held',
 };
-const TEXT = { ...NOTHING, docVersion: 1, dirty: true };
+// The sources panel reads the links and names too: every change ends it.
+const TEXT = { ...NOTHING, docVersion: 1, dirty: true, sources: 'cleared' };
 const SCORE_INPUT = { ...TEXT, revision: 1, scores: 'stale', decisive: 'cleared' };
 const COLUMNS = { ...TEXT, revision: 1, scores: 'reset', decisive: 'cleared' };
-const SWITCH = { ...NOTHING, generation: 1, scores: 'reset', decisive: 'cleared' };
+const SWITCH = {
+  ...NOTHING,
+  generation: 1,
+  scores: 'reset',
+  decisive: 'cleared',
+  sources: 'cleared',
+};
 const DUPLICATE = { ...SWITCH, docVersion: 1, dirty: true };
 
 function effect(before, state) {
@@ -140,6 +151,7 @@ function effect(before, state) {
     dirty: state.dirty,
     scores,
     decisive,
+    sources: state.sources === null ? 'cleared' : 'held',
   };
 }
 

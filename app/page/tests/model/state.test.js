@@ -100,6 +100,8 @@ test('a fresh PageState holds nothing and starts every counter', () => {
       robustness: null,
       leadRestsOn: new Set(),
       watch: null,
+      sources: null,
+      sourceRows: new Set(),
       scheme: 'safe',
       theme: 'system',
       showLegacyWeighted: false,

@@ -16,6 +16,7 @@ import {
   robustnessLines,
   scoresSummary,
   smallestMarginText,
+  sourcesLines,
 } from '../../model/texts.js';
 import { evidenceRecord, matrixRecord } from '../fixtures.js';
 
@@ -260,4 +261,104 @@ test('what a screen reader is told: a cell, the panel, the scores and an analysi
     analysisSummary('robustness', matrix, { leader: 0, challengers: [] }),
     'How solid is the lead? There is no other hypothesis to compare.',
   );
+  assert.equal(
+    analysisSummary('sources', matrix, { sharedSources: 0, sources: [] }),
+    'Which sources does the lead rest on? No two rows share a source link.',
+  );
+});
+
+test('sources lines: counted rows and sources, a link with its rows, a row without a link by its label', () => {
+  const matrix = matrixRecord(
+    'Border build-up',
+    ['H1 Attack', 'H2 Bluff'],
+    [
+      evidenceRecord('1', { name: 'Troops moved to border' }),
+      evidenceRecord('2', { name: 'Leave cancelled' }),
+      evidenceRecord('12', { name: 'Reservists called up' }),
+    ],
+  );
+  const source = (fields) => ({
+    source: '',
+    evidence: [],
+    leader: 1,
+    marginDb: 2.053,
+    changesLeader: false,
+    underThreeDb: true,
+    ...fields,
+  });
+  const cases = [
+    {
+      name: 'one shared source, one row of its own',
+      result: {
+        leader: 1,
+        sharedRows: 2,
+        sharedSources: 1,
+        countedOnce: { leader: 1, marginDb: 4.058 },
+        sources: [
+          source({
+            source: 'https://wire.example/r',
+            evidence: [0, 1],
+            leader: 0,
+            marginDb: 1.75,
+            changesLeader: true,
+          }),
+          source({ evidence: [2] }),
+        ],
+      },
+      headline: '2 rows come from 1 shared source; counted once each, H2 Bluff leads by 4.1 dB.',
+      lines: [
+        {
+          text: 'Without https://wire.example/r (2 rows), H1 Attack leads by 1.8 dB. (changes the leader)',
+          tooltip: 'E1 Troops moved to border\nE2 Leave cancelled',
+          rows: [0, 1],
+        },
+        {
+          text: 'Without E12, H2 Bluff leads by 2.1 dB.',
+          tooltip: 'E12 Reservists called up',
+          rows: [2],
+        },
+      ],
+    },
+    {
+      name: 'several sources; a link on one row alone; rows the matrix no longer has',
+      result: {
+        sharedRows: 5,
+        sharedSources: 2,
+        countedOnce: { leader: 0, marginDb: 0 },
+        sources: [source({ source: 'notes, box 4', evidence: [2, 7] })],
+      },
+      headline: '5 rows come from 2 shared sources; counted once each, H1 Attack leads by 0.0 dB.',
+      lines: [
+        {
+          text: 'Without notes, box 4 (1 row), H2 Bluff leads by 2.1 dB.',
+          tooltip: 'E12 Reservists called up',
+          rows: [2],
+        },
+      ],
+    },
+    {
+      name: 'no two rows share a source',
+      result: {
+        sharedRows: 0,
+        sharedSources: 0,
+        countedOnce: { leader: 1, marginDb: 3 },
+        sources: [],
+      },
+      headline: 'No two rows share a source link.',
+      lines: [],
+    },
+    {
+      name: 'nothing usable',
+      result: null,
+      headline: 'No two rows share a source link.',
+      lines: [],
+    },
+  ];
+  for (const c of cases) {
+    assert.deepEqual(
+      sourcesLines(matrix, c.result),
+      { headline: c.headline, lines: c.lines },
+      c.name,
+    );
+  }
 });

@@ -16,12 +16,13 @@ const IDS = [
   'decisive',
   'robustness',
   'indicators',
+  'shared-sources',
   'flags',
   'enter-evidence',
   'not',
   'sources',
 ];
-const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 3, 2, 2, 1, 5];
+const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 3, 3, 2, 2, 1, 5];
 
 function built() {
   const dom = new JSDOM('<!doctype html><body><main id="help"><p>earlier page</p></main></body>');
@@ -30,7 +31,7 @@ function built() {
   return container;
 }
 
-test('the help has its title, a Sections list of thirteen links in order, and a section for each', () => {
+test('the help has its title, a Sections list of fourteen links in order, and a section for each', () => {
   const container = built();
   const [title, nav, ...sections] = container.children;
   assert.equal(title.localName, 'h1');
@@ -45,7 +46,8 @@ test('the help has its title, a Sections list of thirteen links in order, and a 
   );
   assert.equal(links[3].textContent, 'The weight of evidence row');
   assert.equal(links[7].textContent, 'How solid is the lead?');
-  assert.equal(links[12].textContent, 'Sources');
+  assert.equal(links[9].textContent, 'Which sources does the lead rest on?');
+  assert.equal(links[13].textContent, 'Sources');
 
   assert.deepEqual(
     sections.map((section) => [section.localName, section.id, section.dataset.help]),
@@ -200,7 +202,7 @@ test('the help script fills #help, and a document without one is left alone with
     }
     const doc = dom.window.document;
     assert.equal(doc.documentElement.dataset.theme, 'dark', `${name}: the stored theme applies`);
-    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, 13);
+    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, 14);
     else assert.equal(doc.body.innerHTML, '<main id="other"></main>');
   }
 });

@@ -8,9 +8,11 @@ import {
   applyDecisive,
   applyRobustness,
   applyScores,
+  applySources,
   decisiveTicket,
   robustnessTicket,
   scoreTicket,
+  sourcesTicket,
 } from '../../model/state.js';
 import { commitFocusedField, renderView } from '../../view/view.js';
 import {
@@ -106,6 +108,8 @@ function controller(root, state) {
     'toggleRankHypotheses',
     'requestDecisive',
     'requestRobustness',
+    'requestSources',
+    'selectSource',
     'markReviewed',
     'removeEvidence',
     'cycleFlag',
@@ -386,6 +390,7 @@ test('the robustness button follows the decisive one; its panel follows the deci
       ['decisive-btn', 'Which evidence is decisive?', false],
       ['robustness-btn', 'How solid is the lead?', false],
       ['watch-btn', 'What would change the picture?', false],
+      ['sources-btn', 'Which sources does the lead rest on?', false],
     ],
   );
   assert.equal(byKey(root, 'robustness-btn').getAttribute('aria-pressed'), 'false');
@@ -431,6 +436,85 @@ test('the robustness button follows the decisive one; its panel follows the deci
   render();
   assert.ok(root.querySelector('aside.robustness-panel'));
   assert.deepEqual(outlined(root), ['cell:1:1', 'cell:2:2']);
+});
+
+test('the sources panel follows the others; its lines are buttons, and the chosen rows are marked', () => {
+  const { root, state, render, calls } = opened({ scores: SCORES });
+  assert.equal(byKey(root, 'sources-btn').getAttribute('aria-pressed'), 'false');
+  byKey(root, 'sources-btn').click();
+  assert.deepEqual(calls.at(-1), ['requestSources']);
+
+  applyRobustness(state, robustnessTicket(state), ROBUSTNESS);
+  applySources(state, sourcesTicket(state), {
+    leader: 1,
+    sharedRows: 2,
+    sharedSources: 1,
+    countedOnce: { leader: 1, marginDb: 3.5 },
+    sources: [
+      {
+        source: 'https://a.example',
+        evidence: [0, 2],
+        leader: 2,
+        marginDb: 0.4,
+        changesLeader: true,
+      },
+      { source: '', evidence: [1], leader: 1, marginDb: 2.2, changesLeader: false },
+    ],
+  });
+  const rowOne = root.querySelector('tr[data-evidence="0"]');
+  render();
+  assert.equal(byKey(root, 'sources-btn').getAttribute('aria-pressed'), 'true');
+  const panel = root.querySelector('aside.sources-panel');
+  assert.equal(panel.previousElementSibling, root.querySelector('aside.robustness-panel'));
+  assert.equal(panel.getAttribute('aria-label'), 'Which sources does the lead rest on?');
+  assert.equal(panel.querySelector('h2').textContent, 'Which sources does the lead rest on?');
+  assert.deepEqual(
+    [...panel.querySelectorAll('.sources-line')].map((n) => [
+      n.localName,
+      n.dataset.key ?? null,
+      n.textContent,
+    ]),
+    [
+      ['p', null, '2 rows come from 1 shared source; counted once each, Bluff leads by 3.5 dB.'],
+      [
+        'button',
+        'source-line:0',
+        'Without https://a.example (2 rows), Exercise leads by 0.4 dB. (changes the leader)',
+      ],
+      ['button', 'source-line:1', 'Without E2, Bluff leads by 2.2 dB.'],
+    ],
+  );
+  assert.equal(byKey(root, 'source-line:0').title, 'E1 Row 1\nE7 Row 7');
+
+  // A click on a line asks for its rows; the rows chosen are marked (a row on screen is
+  // drawn again for it) and the selection moves to the first, in the column it was in.
+  byKey(root, 'source-line:1').click();
+  assert.deepEqual(calls.at(-1), ['selectSource', 1]);
+  state.selection = { evidence: 1, hypothesis: 1 };
+  ops.selectSourceRows(state, 0);
+  render();
+  assert.equal(root.querySelector('tr[data-evidence="0"]') === rowOne, false, 'drawn anew');
+  const marked = (node) =>
+    [...node.querySelectorAll('tr.source-picked')].map((tr) => [
+      tr.dataset.evidence,
+      tr.getAttribute('aria-selected'),
+    ]);
+  assert.deepEqual(marked(root), [
+    ['0', 'true'],
+    ['2', 'true'],
+  ]);
+  assert.deepEqual(state.selection, { evidence: 0, hypothesis: 1 });
+  assert.equal(root.querySelector('td.cell.selected').dataset.key, 'cell:0:1');
+
+  // Hidden, marks and all, in Enter Evidence mode.
+  state.enterEvidence = true;
+  render();
+  assert.equal(root.querySelector('aside.sources-panel'), null);
+  assert.deepEqual(marked(root), []);
+  assert.equal(byKey(root, 'sources-btn').disabled, true);
+  state.enterEvidence = false;
+  render();
+  assert.deepEqual(marked(root).length, 2);
 });
 
 test('the outline comes and goes on rows kept from the last render, as on rows built afresh', () => {
