@@ -404,12 +404,15 @@ export function scoresSummary(matrix, scores) {
 }
 
 /**
- * What a reader hears when an analysis panel opens: its title and what it says first.
- * `kind` is "decisive", "robustness" or "sources".
+ * What a reader hears when an analysis panel opens: its title and what it says (of the
+ * robustness panel, the headline and each challenger's line, without the rating changes
+ * listed under it). `kind` is "decisive", "robustness" or "sources".
  */
 export function analysisSummary(kind, matrix, result) {
   if (kind === 'robustness') {
-    return `${VIEW_TEXTS.robustness} ${robustnessLines(matrix, result).headline}`;
+    const { headline, challengers } = robustnessLines(matrix, result);
+    const said = [headline, ...challengers.map((c) => `${c.text}.`)].join(' ');
+    return `${VIEW_TEXTS.robustness} ${said}`;
   }
   if (kind === 'sources') {
     return `${VIEW_TEXTS.sources} ${sourcesLines(matrix, result).headline}`;

@@ -261,6 +261,21 @@ test('what a screen reader is told: a cell, the panel, the scores and an analysi
     analysisSummary('robustness', matrix, { leader: 0, challengers: [] }),
     'How solid is the lead? There is no other hypothesis to compare.',
   );
+  // The challengers' lines are said too, not the rating changes under them.
+  assert.equal(
+    analysisSummary('robustness', matrix, {
+      leader: 0,
+      challengers: [
+        {
+          hypothesis: 2,
+          behindDb: 5.43,
+          ratingsToOvertake: 1,
+          changes: [{ evidence: 0, hypothesis: 0, from: 'veryExpected', to: 'unexpected' }],
+        },
+      ],
+    }),
+    'How solid is the lead? H1 Attack leads; 1 rating would have to be different for another hypothesis to lead. H3 Exercise: 1 rating, 5.4 dB behind.',
+  );
   assert.equal(
     analysisSummary('sources', matrix, { sharedSources: 0, sources: [] }),
     'Which sources does the lead rest on? No two rows share a source link.',
