@@ -243,7 +243,7 @@ test(
             timeout: 5000,
           });
           assert.equal(
-            await session.execute(`return document.querySelector('tbody th input').value;`),
+            await session.execute(`return document.querySelector('tbody th textarea').value;`),
             `${wanted === 1 ? 'Coast' : 'Border'} evidence 1`,
           );
         }

@@ -36,3 +36,13 @@ export function isTextField(node) {
   if (node.tagName !== 'INPUT') return false;
   return !NON_TEXT_INPUTS.has((node.getAttribute('type') ?? 'text').toLowerCase());
 }
+
+/**
+ * Whether a field's text is the stored text: a text area gives line breaks as LF, so a
+ * stored CR LF or CR is the same text, and focusing such a name changes nothing.
+ */
+export function sameText(stored, value) {
+  return (
+    stored === value || (typeof stored === 'string' && stored.replace(/\r\n?/g, '\n') === value)
+  );
+}

@@ -135,7 +135,7 @@ export class Build {
     return node;
   }
 
-  // The label of a field built by textField or select, to stand before it.
+  // The label of a field built by textField, nameField or select, to stand before it.
   labelOf(node) {
     return readerLabel(this.doc, node, node.getAttribute('aria-label'));
   }
@@ -149,6 +149,25 @@ export class Build {
     node.dir = 'auto';
     node.setAttribute('aria-label', label);
     return node;
+  }
+
+  /**
+   * A name shown whole: a text area as tall as its text, line breaks included, and with
+   * `wrap` wrapped at the field's width onto as many lines as it needs. Its height comes
+   * from a hidden copy of the text in the box around it (`data-text`, kept up to date as
+   * the user types), so that no drawing measures it. Answers the box; the field is its
+   * child.
+   */
+  nameField(key, value, label, { wrap = false } = {}) {
+    const box = el(this.doc, 'span', wrap ? 'name-field wraps' : 'name-field');
+    box.setAttribute('data-text', value);
+    const node = this.keyed(el(this.doc, 'textarea'), key);
+    node.rows = 1;
+    node.textContent = value;
+    node.dir = 'auto';
+    node.setAttribute('aria-label', label);
+    box.append(node);
+    return box;
   }
 
   select(key, options, selected) {
@@ -265,10 +284,14 @@ function tableHead(b, state, matrix, columns, details) {
     // Set through the style object, which takes a valid length or nothing at all.
     if (typeof width === 'string' && width !== '') cell.style.width = `${width}px`;
     const head = el(doc, 'div', 'hyp-head');
-    const nameField = b.textField(dataKey(KEY.hypothesisName, h), name, T.hypothesisNameLabel);
+    // The whole name, wrapped at the column's width; the tooltip holds it too.
+    const nameBox = b.nameField(dataKey(KEY.hypothesisName, h), name, T.hypothesisNameLabel, {
+      wrap: true,
+    });
+    nameBox.firstChild.title = name;
     head.append(
-      b.labelOf(nameField),
-      nameField,
+      b.labelOf(nameBox.firstChild),
+      nameBox,
       b.button(dataKey(KEY.removeHypothesis, h), T.remove, {
         className: 'remove',
         label: removeHypothesisName(name),
@@ -422,9 +445,15 @@ export function tableBody(b, state, matrix, rows, columns) {
       'aria-label',
       (watched ? indicatorHeaderName : evidenceHeaderName)(row.number, row.name),
     );
-    const name = b.textField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
+    // One line per line of the name: a line break in it shows as one.
+    const nameBox = b.nameField(dataKey(KEY.evidenceName, e), row.name, T.evidenceNameLabel);
+    const name = nameBox.firstChild;
     name.title = evidenceTooltip(row);
-    header.append(el(doc, 'span', 'ev-number', evidenceLabel(row.number)), b.labelOf(name), name);
+    header.append(
+      el(doc, 'span', 'ev-number', evidenceLabel(row.number)),
+      b.labelOf(name),
+      nameBox,
+    );
     tr.append(header);
 
     const cellNodes = [];

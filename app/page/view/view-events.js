@@ -9,7 +9,7 @@
 
 import { MIN_COLUMN_WIDTH, STORED_COLUMN_WIDTH } from '../model/column-widths.js';
 import { currentMatrix } from '../model/state.js';
-import { isTextField } from './dom.js';
+import { isTextField, sameText } from './dom.js';
 import { focusTarget } from './rating-cell.js';
 import {
   KEY,
@@ -68,7 +68,7 @@ function commitValue(state, handlers, key, value) {
   const [listName, field, store] = TEXT_FIELDS[kind];
   const list = matrix[listName];
   const i = indexOfKey(key, kind);
-  if (i !== null && i < list.length && list[i][field] !== value) store(handlers, i, value);
+  if (i !== null && i < list.length && !sameText(list[i][field], value)) store(handlers, i, value);
 }
 
 /**
@@ -92,7 +92,11 @@ export function typedText(doc, state) {
   if (!Object.hasOwn(TEXT_FIELDS, kind)) return null;
   const [list, field] = TEXT_FIELDS[kind];
   const index = indexOfKey(key, kind);
-  if (index === null || index >= matrix[list].length || matrix[list][index][field] === value) {
+  if (
+    index === null ||
+    index >= matrix[list].length ||
+    sameText(matrix[list][index][field], value)
+  ) {
     return null;
   }
   return { key, list, index, field, value };
@@ -296,8 +300,35 @@ function startResize(ui, event, handle) {
   doc.addEventListener('mouseup', stop, true);
 }
 
+/** Keeps a name field's box as tall as the text in it (view-content.js `nameField`). */
+export function fitNameBox(node) {
+  const box = node.parentNode;
+  if (box?.classList?.contains('name-field') && box.getAttribute('data-text') !== node.value) {
+    box.setAttribute('data-text', node.value);
+  }
+}
+
+function onInput(event) {
+  if (event.target?.tagName === 'TEXTAREA') fitNameBox(event.target);
+}
+
+// Enter in a name ends its typing, as in a one-line field: the text is committed and the
+// field keeps the focus. A name takes no line break from the keyboard; one it holds (from a
+// document, or pasted) stays.
+function onKeyDown(ui, event) {
+  const node = event.target;
+  if (event.key !== 'Enter' || event.isComposing || node?.tagName !== 'TEXTAREA') return;
+  if (!node.parentNode?.classList?.contains('name-field') || !ui.contains(node)) return;
+  event.preventDefault();
+  const binding = bindings.get(ui);
+  if (binding)
+    commitValue(binding.state, binding.handlers, node.getAttribute('data-key'), node.value);
+}
+
 /** Attaches the container's listeners, once, when it is created. */
 export function listen(ui) {
+  ui.addEventListener('input', onInput);
+  ui.addEventListener('keydown', (event) => onKeyDown(ui, event));
   // Scroll events do not bubble; the matrix area's reach the container while capturing.
   ui.addEventListener(
     'scroll',

@@ -7,6 +7,7 @@
 // updated in place. The result is the tree a full rebuild would give.
 
 import { keySelector, rowOfKey } from '../model/keys.js';
+import { sameText } from './dom.js';
 import { fillRatingCell } from './rating-cell.js';
 
 // What each evidence row shows, so that the next render can keep it when nothing changed.
@@ -36,7 +37,7 @@ export function keptRow(build, e, signature, fields, cells) {
   // A field can hold a value the state refused; a fresh row would show the state's.
   if (
     old.fields.length !== fields.length ||
-    old.fields.some((node, i) => node.value !== fields[i])
+    old.fields.some((node, i) => !sameText(fields[i], node.value))
   ) {
     return null;
   }
@@ -190,7 +191,7 @@ export function arrange(parent, nodes) {
 }
 
 function fieldValues(node) {
-  return [...node.querySelectorAll('input, select')].map((field) => field.value);
+  return [...node.querySelectorAll('input, select, textarea')].map((field) => field.value);
 }
 
 // The element on screen when it shows exactly what the fresh one does, else the fresh one.

@@ -26,7 +26,7 @@ import { el, isTextField } from './dom.js';
 import { cellKey } from '../model/keys.js';
 import { focusTarget } from './rating-cell.js';
 import { Build, content } from './view-content.js';
-import { bind, bindingOf, commitFocused, listen, typedText } from './view-events.js';
+import { bind, bindingOf, commitFocused, fitNameBox, listen, typedText } from './view-events.js';
 import { arrangeParts, patchTable, rowsOf, shownTable } from './view-reuse.js';
 import {
   drawnColumns,
@@ -153,7 +153,10 @@ export function renderView(
   }
   const target = focusKey === null ? null : focusTarget(build.found.get(focusKey));
   if (!target) return;
-  if (typed !== null && isTextField(target) && target.value !== typed) target.value = typed;
+  if (typed !== null && isTextField(target) && target.value !== typed) {
+    target.value = typed;
+    fitNameBox(target);
+  }
   target.focus({ preventScroll: true });
   if (range && isTextField(target)) {
     try {

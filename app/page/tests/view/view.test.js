@@ -1021,3 +1021,51 @@ test('a focused field outside the view, such as the rating panel notes, keeps it
   assert.equal(state.project.matrices[0].evidence[0].notes, before);
   assert.equal(root.lastChild, notes);
 });
+
+// ---- Names shown whole -----------------------------------------------------------------
+
+test('a hypothesis head holds its whole name in a wrapping field, with the name as its tooltip', () => {
+  const { root, state, render } = opened();
+  const long = 'Exercise that turns into an attack\nif the talks fail';
+  state.project.matrices[0].hypotheses[2].name = long;
+  render();
+  const field = byKey(root, 'hyp-name:2');
+  assert.equal(field.tagName, 'TEXTAREA');
+  assert.equal(field.value, long, 'the line break is kept');
+  assert.equal(field.title, long);
+  const box = field.parentNode;
+  assert.ok(box.classList.contains('name-field') && box.classList.contains('wraps'));
+  // The box's hidden copy of the text is what makes the field as tall as its lines.
+  assert.equal(box.getAttribute('data-text'), long);
+});
+
+test('an evidence name keeps its line break in its row label, and focusing it changes nothing', () => {
+  const { doc, root, state, render, calls } = opened();
+  state.project.matrices[0].evidence[0].name = 'Troops moved\r\nto the border';
+  render();
+  const field = byKey(root, 'ev-name:0');
+  assert.equal(field.value, 'Troops moved\nto the border');
+  assert.equal(field.parentNode.getAttribute('data-text'), 'Troops moved\r\nto the border');
+  assert.equal(field.parentNode.classList.contains('wraps'), false, 'one line per line');
+  field.focus();
+  render();
+  byKey(root, 'add-evidence').focus();
+  field.dispatchEvent(new doc.defaultView.Event('change', { bubbles: true }));
+  assert.deepEqual(calls, [], 'the same text with its line break as LF');
+});
+
+test('Enter in a name commits it without a line break, and typing keeps the field as tall as its text', () => {
+  const { doc, root, calls } = opened();
+  const field = byKey(root, 'hyp-name:0');
+  type(doc, field, 'Spy ring', 8);
+  field.dispatchEvent(new doc.defaultView.Event('input', { bubbles: true }));
+  assert.equal(field.parentNode.getAttribute('data-text'), 'Spy ring');
+  const enter = new doc.defaultView.KeyboardEvent('keydown', {
+    key: 'Enter',
+    bubbles: true,
+    cancelable: true,
+  });
+  field.dispatchEvent(enter);
+  assert.equal(enter.defaultPrevented, true, 'no line break typed');
+  assert.deepEqual(calls, [['setHypothesisName', 0, 'Spy ring']]);
+});
