@@ -170,7 +170,7 @@ async function loadProject(session, names, rowNames) {
 
 // The current matrix as the window shows it: names, row labels, symbols and score texts.
 const WINDOW_TABLE = `const table = document.querySelector('table.matrix');
-  const shown = (cell) => cell.querySelector('input')?.value ?? cell.textContent;
+  const shown = (cell) => cell.querySelector('input, textarea')?.value ?? cell.textContent;
   const texts = (css) => [...table.querySelectorAll(css)].map((cell) => cell.textContent);
   return {
     hypotheses: [...table.querySelectorAll('thead tr.head-row th[data-hypothesis]')].map(shown),
