@@ -10,11 +10,14 @@
 #include "document/model.hpp"
 #include "document/result.hpp"
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veradin {
 
@@ -75,6 +78,26 @@ enum class ExportKind { csv, html, xlsx };
 template <> struct ArgDecoder<ExportKind> {
     static constexpr bool required = true;
     static Result<ExportKind, ArgReason> decode(const JsonValue& value);
+};
+
+// A list of values of one type; the first that does not decode names its position.
+template <typename T> struct ArgDecoder<std::vector<T>> {
+    static constexpr bool required = true;
+    static Result<std::vector<T>, ArgReason> decode(const JsonValue& value) {
+        if (!value.isArray()) {
+            return ArgReason{invalidTypeReason(value, "a sequence")};
+        }
+        std::vector<T> items;
+        for (const JsonValue& item : value.asArray()) {
+            auto decoded = ArgDecoder<T>::decode(item);
+            if (!decoded) {
+                return ArgReason{
+                    fmt::format("item {}: {}", items.size(), std::move(decoded).takeError().text)};
+            }
+            items.push_back(std::move(decoded).value());
+        }
+        return items;
+    }
 };
 
 // An argument that may be left out or given as null.

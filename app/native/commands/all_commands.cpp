@@ -11,6 +11,7 @@
 #include "commands/recent.hpp"
 #include "commands/scoring.hpp"
 #include "commands/team.hpp"
+#include "commands/team_files.hpp"
 #include "commands/window.hpp"
 
 namespace veradin {
@@ -28,6 +29,7 @@ void addAllCommands(CommandTable& table) {
     addRecentCommands(table);
     addDraftCommands(table);
     addTeamCommands(table);
+    addTeamFileCommands(table);
 }
 
 } // namespace veradin

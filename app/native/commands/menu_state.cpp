@@ -68,6 +68,10 @@ Result<JsonNull, Failure> applyMenuState(CommandContext& context, const MenuStat
         enabled(h.exportCsv, state.hasMatrix),
         enabled(h.exportHtml, state.hasMatrix),
         enabled(h.exportXlsx, state.hasMatrix),
+        enabled(h.teamCompare, state.hasMatrix),
+        state.teamView ? enabled(h.teamAdd, *state.teamView) : Update{},
+        state.teamView ? enabled(h.teamRemove, *state.teamView) : Update{},
+        state.teamView ? enabled(h.teamLeave, *state.teamView) : Update{},
     };
     updates.insert(updates.end(), std::begin(others), std::end(others));
     for (const auto& update : updates) {
@@ -103,20 +107,21 @@ Result<JsonNull, Failure> setUndoState(CommandContext& context, bool canUndo, bo
 
 Result<JsonNull, Failure> setMenuState(CommandContext& context, const std::string& scheme,
                                        bool legacyWeighted, bool enterEvidence, bool hasMatrix,
-                                       const std::string& theme, std::optional<bool> showDetails) {
-    return applyMenuState(
-        context, MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix, theme, showDetails});
+                                       const std::string& theme, std::optional<bool> showDetails,
+                                       std::optional<bool> teamView) {
+    return applyMenuState(context, MenuState{scheme, legacyWeighted, enterEvidence, hasMatrix,
+                                             theme, showDetails, teamView});
 }
 
 } // namespace
 
 void addMenuStateCommand(CommandTable& table) {
-    table.add(
-        defineCommand("set_menu_state", CommandThread::main,
-                      args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
-                           arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
-                           arg<std::string>("theme"), arg<std::optional<bool>>("showDetails")),
-                      setMenuState));
+    table.add(defineCommand("set_menu_state", CommandThread::main,
+                            args(arg<std::string>("scheme"), arg<bool>("legacyWeighted"),
+                                 arg<bool>("enterEvidence"), arg<bool>("hasMatrix"),
+                                 arg<std::string>("theme"), arg<std::optional<bool>>("showDetails"),
+                                 arg<std::optional<bool>>("teamView")),
+                            setMenuState));
     table.add(defineCommand("set_undo_state", CommandThread::main,
                             args(arg<bool>("canUndo"), arg<bool>("canRedo")), setUndoState));
 }

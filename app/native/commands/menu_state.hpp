@@ -1,8 +1,8 @@
 #pragma once
 
 // set_menu_state: the page reports its scheme, legacy switch, Enter Evidence mode, whether a
-// matrix exists, its theme and whether the evidence details are shown; the window appearance, check
-// marks and enabled items follow.
+// matrix exists, its theme, whether the evidence details are shown and whether the team view
+// is open; the window appearance, check marks and enabled items follow.
 // set_undo_state: the page reports whether Undo and Redo have anything to act on.
 
 #include "bridge/command_result.hpp"
@@ -22,6 +22,9 @@ struct MenuState {
     // The evidence details columns; left out by a page that does not report them, and then
     // the mark stays as it stands.
     std::optional<bool> showDetails;
+    // Whether the team view is open; left out, the Team items other than Compare stay as
+    // they stand.
+    std::optional<bool> teamView;
 };
 
 // Applies the appearance first (even without a menu), then the marks and enabled states in a

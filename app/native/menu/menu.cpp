@@ -126,6 +126,14 @@ Status<std::monostate> buildMenu(CommandContext& context) {
     menu.separator(matrix);
     handles.decisiveRows =
         menu.action(matrix, "Which evidence is decisive?", "carrying-rows", "CmdOrCtrl+R");
+    // The team's copies are compared with the matrix shown, so they belong with it.
+    menu.separator(matrix);
+    const MenuHandle team = menu.submenu(matrix, "Team");
+    handles.teamCompare =
+        menu.action(team, "Compare with Other Analysts' Copies\u2026", "team-compare");
+    handles.teamAdd = menu.action(team, "Add a Copy\u2026", "team-add", {}, false);
+    handles.teamRemove = menu.action(team, "Remove a Copy", "team-remove", {}, false);
+    handles.teamLeave = menu.action(team, "Leave Team View", "team-leave", {}, false);
 
     const MenuHandle help = menu.submenu(kMenuBar, "Help");
     menu.action(help, "Veradin Help", "help", "F1");

@@ -22,6 +22,10 @@ struct MenuHandles {
     MenuHandle addEvidence{};
     MenuHandle duplicateMatrix{};
     MenuHandle decisiveRows{};
+    MenuHandle teamCompare{};
+    MenuHandle teamAdd{};
+    MenuHandle teamRemove{};
+    MenuHandle teamLeave{};
     MenuHandle print{};
     MenuHandle exportCsv{};
     MenuHandle exportHtml{};

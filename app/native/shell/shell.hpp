@@ -109,6 +109,7 @@ struct FileDialogFilter {
 
 struct OpenPanel {
     FileDialogFilter filter;
+    bool multiple = false; // several files may be chosen at once
 };
 
 struct SavePanel {
@@ -120,6 +121,8 @@ struct SavePanel {
 // The chosen path as the system gave it (its bytes need not be UTF-8), nothing when
 // cancelled, or the failure text of a shell that cannot show panels.
 using PanelAnswer = Status<std::optional<std::string>>;
+// The chosen paths of a panel that takes several files, none when cancelled.
+using PathsAnswer = Status<std::vector<std::string>>;
 
 enum class MessageKind { info, warning, error };
 
@@ -177,6 +180,9 @@ class Shell {
 
     // --- panels and dialogs, on the main thread; each answers exactly once ------------------
     virtual void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) = 0;
+    // The open panel with several files to choose (`panel.multiple` is set).
+    virtual void showOpenFilesPanel(const OpenPanel& panel,
+                                    std::function<void(PathsAnswer)> answer) = 0;
     virtual void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) = 0;
     virtual void showMessageDialog(const MessageDialog& dialog,
                                    std::function<void(DialogAnswer)> answer) = 0;

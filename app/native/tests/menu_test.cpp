@@ -98,7 +98,12 @@ TEST(BuildMenu, LaysTheBarOutInOrderWithLabelsIdsAndAccelerators) {
                                         "Add evidence|add-evidence|CmdOrCtrl+Shift+E",
                                         "Duplicate matrix|duplicate-matrix|", "-",
                                         "Enter Evidence mode|enter-evidence|CmdOrCtrl+E|check", "-",
-                                        "Which evidence is decisive?|carrying-rows|CmdOrCtrl+R"}));
+                                        "Which evidence is decisive?|carrying-rows|CmdOrCtrl+R",
+                                        "-", "Team||"}));
+    EXPECT_EQ(menu.outline(menu.item(top[4]).children.back()),
+              (std::vector<std::string>{"Compare with Other Analysts' Copies\u2026|team-compare|",
+                                        "Add a Copy\u2026|team-add|", "Remove a Copy|team-remove|",
+                                        "Leave Team View|team-leave|"}));
     EXPECT_EQ(menu.outline(top[5]),
               (std::vector<std::string>{"Veradin Help|help|F1", "Welcome to Veradin|welcome|",
                                         "Open the worked example|open-example|", "-",
@@ -247,6 +252,31 @@ TEST(SetMenuState, MarksAndEnabledItemsFollowThePage) {
         EXPECT_EQ(menu.host->state().find<NativeTheme>()->get(), c.appearance);
         EXPECT_TRUE(menu.shell.events().empty()); // setting a mark is not a choice
     }
+}
+
+TEST(SetMenuState, TheTeamItemsFollowTheTeamViewWhenReported) {
+    MenuFixture menu;
+    const auto& h = menu.handles();
+    auto states = [&] {
+        std::vector<bool> out;
+        for (MenuHandle handle : {h.teamCompare, h.teamAdd, h.teamRemove, h.teamLeave}) {
+            out.push_back(menu.item(handle).item.enabled);
+        }
+        return out;
+    };
+    // Only Compare can act before there is a team view.
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false}));
+    const std::string base = R"({"scheme":"safe","legacyWeighted":false,"enterEvidence":false,)"
+                             R"("theme":"system")";
+    EXPECT_EQ(menu.result("set_menu_state", base + R"(,"hasMatrix":true,"teamView":true})"),
+              "null");
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true}));
+    // A page that does not report the team view leaves those items as they stand.
+    EXPECT_EQ(menu.result("set_menu_state", base + R"(,"hasMatrix":false})"), "null");
+    EXPECT_EQ(states(), (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(menu.result("set_menu_state", base + R"(,"hasMatrix":true,"teamView":false})"),
+              "null");
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false}));
 }
 
 TEST(SetMenuState, TheDetailsMarkFollowsThePageOnlyWhenReported) {

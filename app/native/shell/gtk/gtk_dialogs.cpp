@@ -71,6 +71,39 @@ void showPanel(GtkFileChooserNative* made, const FileDialogFilter& filter,
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(made));
 }
 
+struct FilesPanelRequest {
+    GObjectPtr<GtkFileChooserNative> panel;
+    std::function<void(PathsAnswer)> answer;
+};
+
+void filesPanelResponse(GtkNativeDialog*, gint response, gpointer data) {
+    std::unique_ptr<FilesPanelRequest> request(static_cast<FilesPanelRequest*>(data));
+    std::vector<std::string> paths;
+    if (response != GTK_RESPONSE_ACCEPT) {
+        request->answer(std::move(paths));
+        return;
+    }
+    GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(request->panel.get()));
+    std::optional<std::string> remote;
+    for (GSList* item = files; item != nullptr; item = item->next) {
+        auto* file = static_cast<GFile*>(item->data);
+        GCharPtr path(g_file_get_path(file));
+        if (path) {
+            paths.emplace_back(path.get());
+        } else if (!remote) {
+            GCharPtr uri(g_file_get_uri(file));
+            remote = uri ? uri.get() : "the chosen file";
+        }
+    }
+    g_slist_free_full(files, g_object_unref);
+    if (remote) {
+        request->answer(
+            Failure{fmt::format("{}: only files on this computer can be chosen", *remote)});
+        return;
+    }
+    request->answer(std::move(paths));
+}
+
 struct DialogRequest {
     std::function<void(DialogAnswer)> answer;
 };
@@ -106,6 +139,19 @@ void GtkShell::showOpenPanel(const OpenPanel& panel, std::function<void(PanelAns
     GtkFileChooserNative* made = gtk_file_chooser_native_new(
         nullptr, mainWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     showPanel(made, panel.filter, std::move(answer));
+}
+
+void GtkShell::showOpenFilesPanel(const OpenPanel& panel, std::function<void(PathsAnswer)> answer) {
+    GtkFileChooserNative* made = gtk_file_chooser_native_new(
+        nullptr, mainWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(made);
+    gtk_file_chooser_set_select_multiple(chooser, TRUE);
+    gtk_file_chooser_add_filter(chooser, makeFilter(panel.filter));
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(made), TRUE);
+    auto* request = new FilesPanelRequest{adoptRef(made), std::move(answer)};
+    g_signal_connect(made, "response", G_CALLBACK(filesPanelResponse), request);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(made));
 }
 
 void GtkShell::showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) {

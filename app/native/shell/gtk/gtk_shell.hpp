@@ -59,6 +59,8 @@ class GtkShell : public Shell {
     Status<std::monostate> setMenuItemEnabled(MenuHandle item, bool enabled) override;
     Status<std::monostate> replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
     void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) override;
+    void showOpenFilesPanel(const OpenPanel& panel,
+                            std::function<void(PathsAnswer)> answer) override;
     void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showMessageDialog(const MessageDialog& dialog,
                            std::function<void(DialogAnswer)> answer) override;

@@ -139,6 +139,11 @@ void HeadlessShell::scriptPanel(std::optional<std::string> chosen) {
     panelScript_.push_back(std::move(chosen));
 }
 
+void HeadlessShell::scriptFilesPanel(std::vector<std::string> chosen) {
+    std::lock_guard lock(mutex_);
+    filesPanelScript_.push_back(std::move(chosen));
+}
+
 void HeadlessShell::scriptDialog(bool confirm) {
     std::lock_guard lock(mutex_);
     dialogScript_.push_back(confirm);
@@ -178,6 +183,21 @@ void HeadlessShell::showPanel(Shown panel, const std::function<void(PanelAnswer)
 
 void HeadlessShell::showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) {
     showPanel(panel, answer);
+}
+
+void HeadlessShell::showOpenFilesPanel(const OpenPanel& panel,
+                                       std::function<void(PathsAnswer)> answer) {
+    if (!options_.noWindows.empty()) {
+        answer(Failure{options_.noWindows});
+        return;
+    }
+    std::vector<std::string> chosen;
+    {
+        std::lock_guard lock(mutex_);
+        shown_.emplace_back(panel);
+        chosen = nextAnswer(filesPanelScript_, std::vector<std::string>{});
+    }
+    answer(std::move(chosen));
 }
 
 void HeadlessShell::showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) {

@@ -43,6 +43,8 @@ class HeadlessShell : public Shell {
     Status<std::monostate> setMenuItemEnabled(MenuHandle item, bool enabled) override;
     Status<std::monostate> replaceRecentMenu(const std::vector<MenuEntry>& entries) override;
     void showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) override;
+    void showOpenFilesPanel(const OpenPanel& panel,
+                            std::function<void(PathsAnswer)> answer) override;
     void showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) override;
     void showMessageDialog(const MessageDialog& dialog,
                            std::function<void(DialogAnswer)> answer) override;
@@ -109,6 +111,8 @@ class HeadlessShell : public Shell {
     // --- panels and dialogs ---------------------------------------------------------------
     // The next panel answers `chosen` (nothing is Cancel); the next dialog answers `confirm`.
     void scriptPanel(std::optional<std::string> chosen);
+    // The next panel of several files answers `chosen` (empty is Cancel).
+    void scriptFilesPanel(std::vector<std::string> chosen);
     void scriptDialog(bool confirm);
     using Shown = std::variant<OpenPanel, SavePanel, MessageDialog>;
     // Every panel and dialog shown, in order.
@@ -146,6 +150,7 @@ class HeadlessShell : public Shell {
     std::vector<Event> events_;
     std::vector<std::string> diagnostics_;
     std::deque<std::optional<std::string>> panelScript_;
+    std::deque<std::vector<std::string>> filesPanelScript_;
     std::deque<bool> dialogScript_;
     std::vector<Shown> shown_;
 };
