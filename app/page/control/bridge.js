@@ -129,6 +129,9 @@ export function commandBackend(bridge = nativeBackend) {
       call('save_draft', project === undefined ? { path, matrix } : { path, matrix, project }),
     stageDraft: (text, first) => call('stage_draft', { text, first }),
     discardDraft: (id) => call('discard_draft', id === undefined ? {} : { id }),
+    pickCopyPaths: () => call('pick_copy_paths'),
+    fileStamps: (paths) => call('file_stamps', { paths }),
+    compareCopies: (argument) => call('compare_copies', argument),
     onMenu: (callback) => bridge.onMenu(callback),
   };
 }

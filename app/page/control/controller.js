@@ -25,6 +25,7 @@ import {
   writeStored,
 } from './preferences.js';
 import { ScoreScheduler } from './score-scheduler.js';
+import { TeamView } from './team-view.js';
 import { redoEdit, runEdit, undoEdit } from '../model/edits.js';
 import { History } from '../model/history.js';
 import { cellKey, keySelector } from '../model/keys.js';
@@ -77,6 +78,14 @@ export class PageController {
       },
       failed: (failure) => this.fail(failure),
       delayMs: options.debounceMs ?? 50,
+    });
+    this.team = new TeamView({
+      state: this.state,
+      backend: this.backend,
+      changed: () => this.update(),
+      failed: (failure) => this.fail(failure),
+      delayMs: options.debounceMs ?? 50,
+      pollMs: options.teamPollMs,
     });
     this.files = new FileWork(this);
     this.drafts = this.files.drafts;
@@ -218,6 +227,7 @@ export class PageController {
     if (this.disposed) return;
     const committed = keepTyping ? false : this.commitTyped();
     if (change() === false && !committed) return;
+    this.team.follow();
     this.render({ focusSelection });
     this.report();
   }
@@ -254,6 +264,7 @@ export class PageController {
       hasMatrix: currentMatrix(state) !== null,
       theme: state.theme,
       showDetails: state.showDetails,
+      teamView: state.team !== null,
     };
   }
 
@@ -551,6 +562,7 @@ export class PageController {
     this.detachKeyboard();
     this.ratingPanel.dispose();
     this.scores.dispose();
+    this.team.dispose();
     this.drafts.dispose();
     this.disposed = true;
   }

@@ -117,6 +117,14 @@ export function buildHandlers(c) {
       });
       writeStored(c.storage, STORAGE_KEYS.rankHypotheses, String(state.rankHypotheses));
     },
+    toggleTeamMatter: () => {
+      c.update(() => {
+        if (!state.team) return false;
+        state.team.matterShown = !state.team.matterShown;
+        return true;
+      });
+    },
+    removeCopy: (i) => c.team.remove(i),
     dismissError: () => {
       c.update(() => {
         state.error = null;

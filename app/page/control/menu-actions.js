@@ -3,6 +3,7 @@
 // on the controller's work queue.
 
 import { currentMatrix } from '../model/state.js';
+import { addCopies, compareWithCopies, leaveTeamView, removeCopy } from './team-actions.js';
 import { openAboutDialog } from '../view/dialogs.js';
 
 // Menu ids that act at once rather than on the work queue: like the keys they stand for,
@@ -37,6 +38,10 @@ const MENU_ACTIONS = {
   'export-csv': (c) => c.files.exportMatrix('csv'),
   'export-html': (c) => c.files.exportMatrix('html'),
   'export-xlsx': (c) => c.files.exportSpreadsheet(),
+  'team-compare': (c) => (currentMatrix(c.state) ? compareWithCopies(c) : undefined),
+  'team-add': (c) => addCopies(c),
+  'team-remove': (c) => removeCopy(c),
+  'team-leave': (c) => leaveTeamView(c),
 };
 
 // Menu ids that carry a value after their prefix: a path, a scheme, a theme.

@@ -14,6 +14,9 @@
 //   team.add(paths)        more copies
 //   team.remove(index)     one copy fewer; the last one leaves the view
 //   team.leave()
+//   team.follow()          after any change of the state: leaves the view when another
+//                          document came in, rematches the copies for another matrix of
+//                          yours, compares anew when your ratings or rows changed
 //   team.request()         compares anew once edits pause (your matrix or a copy changed)
 //   team.settle()          waits until no comparison is pending or under way
 
@@ -21,12 +24,13 @@ import { currentMatrix } from '../model/state.js';
 import { compareArgument, copyLabel, emptyTeam, matchingMatrix } from '../model/team.js';
 
 export class TeamView {
-  constructor({ state, backend, changed, failed, pollMs = 1000, delayMs = 50 }) {
+  constructor({ state, backend, changed, failed, pollMs, delayMs = 50 }) {
     this.state = state;
     this.backend = backend;
     this.changed = changed;
     this.failed = failed;
-    this.pollMs = pollMs;
+    // Another analyst's save shows within two seconds.
+    this.pollMs = pollMs ?? 1000;
     this.delayMs = delayMs;
     this.timer = null;
     this.poller = null;
@@ -43,8 +47,14 @@ export class TeamView {
   async open(paths) {
     const copies = await this.readCopies(paths);
     if (copies.length === 0) return false;
-    this.state.team = emptyTeam();
-    this.state.team.copies = copies;
+    const { state } = this;
+    state.team = {
+      ...emptyTeam(),
+      copies,
+      project: state.project,
+      matrixIndex: state.activeMatrix,
+      revision: state.revision,
+    };
     this.startPolling();
     this.touch();
     return true;
@@ -73,9 +83,32 @@ export class TeamView {
 
   leave() {
     if (!this.active) return;
+    this.end();
+    this.changed();
+  }
+
+  end() {
     this.state.team = null;
     this.stopPolling();
-    this.changed();
+  }
+
+  /** Keeps the view with the document on screen; changes nothing else, draws nothing. */
+  follow() {
+    const { state } = this;
+    const team = state.team;
+    if (!team) return;
+    if (team.project !== state.project) {
+      this.end();
+      return;
+    }
+    if (team.matrixIndex !== state.activeMatrix) {
+      team.matrixIndex = state.activeMatrix;
+      team.revision = state.revision;
+      this.rematch({ notify: false });
+    } else if (team.revision !== state.revision) {
+      team.revision = state.revision;
+      this.request();
+    }
   }
 
   // Reads each path; the first failures are reported together, the rest still read.
@@ -112,15 +145,15 @@ export class TeamView {
   }
 
   // The copies changed: a new version, and a comparison once edits pause.
-  touch() {
+  touch({ notify = true } = {}) {
     const team = this.state.team;
     team.version += 1;
     this.request();
-    this.changed();
+    if (notify) this.changed();
   }
 
-  /** Another matrix of yours is shown: each copy's matching matrix, then a comparison. */
-  rematch() {
+  // Another matrix of yours is shown: each copy's matching matrix, then a comparison.
+  rematch({ notify = true } = {}) {
     const team = this.state.team;
     if (!team) return;
     const mine = currentMatrix(this.state);
@@ -128,7 +161,7 @@ export class TeamView {
       copy.matrix = matchingMatrix(copy.project, mine, this.state.activeMatrix);
     }
     team.result = null;
-    this.touch();
+    this.touch({ notify });
   }
 
   /** Compares once edits pause for `delayMs`; a newer request restarts the pause. */

@@ -20,6 +20,9 @@ export const KEY = Object.freeze({
   indicator: 'panel-indicator',
   markSeen: 'watch-seen',
   sourceLine: 'source-line',
+  removeCopy: 'team-remove',
+  teamMatter: 'team-matter',
+  useRating: 'team-use',
 });
 
 // The kinds of the detail fields: the table's three columns and the rating panel's five

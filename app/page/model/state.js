@@ -51,6 +51,8 @@ export class PageState {
     this.selection = null;
     this.error = null;
     this.recent = [];
+    // The team view (model/team.js), or null outside it.
+    this.team = null;
   }
 }
 

@@ -103,9 +103,11 @@ export function teamCellTexts(cell, analysts, ownRating) {
     spoken.push(`${analysts[a]} ${spokenRating(cell.ratings[a])}`);
   }
   const verdict = cell.disputed ? 'disputed' : 'agreed';
+  const said = `; ${verdict}: ${spoken.join(', ')}`;
   return {
     marks: others.join(' '),
-    name: `${ratingLevel(ownRating).label}; ${verdict}: ${spoken.join(', ')}`,
+    name: `${ratingLevel(ownRating).label}${said}`,
+    others: said,
     title: others.length ? `${verdict}: ${spoken.join(', ')}` : '',
   };
 }

@@ -30,6 +30,7 @@
 import { RATINGS } from '../model/document.js';
 import { ratingOfKey } from '../model/rating-keys.js';
 import { currentMatrix } from '../model/state.js';
+import { TEAM_TEXTS, teamPanelEntries } from '../model/team.js';
 import { el, isTextField } from './dom.js';
 import { KEY, PANEL_DETAIL_KINDS, dataKey, keyKind, keyRest, keySelector } from '../model/keys.js';
 import { isOpenableLink } from '../model/links.js';
@@ -66,7 +67,7 @@ function answerButton(doc, key, ratingClass, label) {
   return button;
 }
 
-function buildPanel(doc, matrix, e, h) {
+function buildPanel(doc, matrix, e, h, team) {
   const row = matrix.evidence[e];
   const panel = el(doc, 'div', 'rating-panel', undefined, {
     role: 'dialog',
@@ -111,6 +112,7 @@ function buildPanel(doc, matrix, e, h) {
     detailsSection(doc, row, e),
     indicatorButton(doc, row, e),
   );
+  if (team.length > 0) panel.append(teamSection(doc, team));
   return panel;
 }
 
@@ -128,6 +130,33 @@ function indicatorButton(doc, row, e) {
       title: seen ? INDICATOR_TEXTS.watchTooltip : INDICATOR_TEXTS.markSeenTooltip,
     },
   );
+}
+
+// In team view: every other analyst's rating of the cell and their notes for the row, each
+// with "Use this rating" where it differs from yours.
+function teamSection(doc, entries) {
+  const section = el(doc, 'section', 'panel-team', undefined, {
+    'aria-label': TEAM_TEXTS.othersHeading,
+  });
+  section.append(el(doc, 'h3', undefined, TEAM_TEXTS.othersHeading));
+  const list = el(doc, 'ul');
+  for (const entry of entries) {
+    const item = el(doc, 'li', 'panel-team-entry');
+    item.append(el(doc, 'p', 'panel-team-rating', `${entry.label}: ${entry.ratingText}`));
+    item.append(el(doc, 'p', 'panel-team-notes', entry.notes || TEAM_TEXTS.noNotes));
+    if (entry.usable) {
+      item.append(
+        el(doc, 'button', 'panel-team-use', TEAM_TEXTS.useRating, {
+          type: 'button',
+          'data-key': dataKey(KEY.useRating, entry.rating ?? 'na'),
+          'aria-label': `${TEAM_TEXTS.useRating}: ${entry.label}, ${entry.ratingText}`,
+        }),
+      );
+    }
+    list.append(item);
+  }
+  section.append(list);
+  return section;
 }
 
 // The link the Open button would hand to the host, or null when the host would refuse it.
@@ -289,8 +318,9 @@ export function createRatingPanel(root, deps) {
     if (!button || !panel?.contains(button)) return;
     const key = button.dataset.key;
     if (key === 'panel-close') close({ focus: true });
-    else if (keyKind(key) === KEY.answer) answer(answerOfKey(key));
-    else if (keyKind(key) === KEY.indicator) {
+    else if (keyKind(key) === KEY.answer || keyKind(key) === KEY.useRating) {
+      answer(answerOfKey(key));
+    } else if (keyKind(key) === KEY.indicator) {
       const { e } = cellOf(panel);
       // The texts typed here are stored first, then the row changes group.
       close({ focus: true });
@@ -373,7 +403,9 @@ export function createRatingPanel(root, deps) {
     if (!matrix.evidence[e] || !matrix.hypotheses[h]) return false;
     close({ focus: false });
 
-    panel = buildPanel(doc, matrix, e, h);
+    const own = matrix.evidence[e].values[h];
+    const team = state.team ? teamPanelEntries(state.team, e, h, own) : [];
+    panel = buildPanel(doc, matrix, e, h, team);
     committed = {};
     for (const [field, id] of Object.entries(TEXT_FIELDS))
       committed[field] = panel.querySelector(`#${id}`).value;

@@ -15,6 +15,13 @@ import { fillRatingCell } from './rating-cell.js';
 import { KEY, TABLE_DETAIL_KINDS, cellKey, columnOfKey, dataKey, rowOfKey } from '../model/keys.js';
 import { keptRow, rememberRow } from './view-reuse.js';
 import {
+  showTeamMarks,
+  teamCell,
+  teamCells,
+  teamMatterPanel,
+  teamStripPart,
+} from './team-parts.js';
+import {
   decisivePanel,
   emptyState,
   errorBar,
@@ -349,6 +356,7 @@ export function tableBody(b, state, matrix, rows, columns) {
   const unreviewed = matrix.ratingsQuestion === 'legacyConsistency' ? ' unreviewed' : '';
   const selected = state.selection;
   const gradePrototype = gradeSelectPrototype(doc);
+  const teamView = teamCells(state);
   // One finished cell per rating, cloned with its class, role, tab stop and symbol, so
   // that each of the many cells needs only its indices.
   const columnTexts = columns.map(String);
@@ -389,16 +397,25 @@ export function tableBody(b, state, matrix, rows, columns) {
     const outlined = (h) => showFlips && state.leadRestsOn.has(`${e}:${h}`);
     // The spoken name of the selected cell's control, from the hypothesis, the row and the
     // rating.
-    const itemName = (h) =>
-      ratingCellName(matrix.hypotheses[h].name, row.number, row.name, values[h]);
+    // In team view the others' ratings follow.
+    const itemName = (h, team) =>
+      ratingCellName(matrix.hypotheses[h].name, row.number, row.name, values[h]) +
+      (team?.others ?? '');
     const cells = drawnPositions.map((p) => {
       const h = columns[p];
       const level = ratingLevel(values[h]);
       const on = selected !== null && selected.evidence === e && selected.hypothesis === h;
+      const team = teamCell(teamView, e, h, values[h]);
       const className = `cell ${level.className}${unreviewed}${on ? ' selected' : ''}${
         outlined(h) ? ' lead-rests-on' : ''
-      }`;
-      return { className, symbol: level.symbol, label: level.label, item: on ? itemName(h) : null };
+      }${team?.disputed ? ' disputed' : ''}`;
+      return {
+        className,
+        symbol: level.symbol,
+        label: team?.name ?? level.label,
+        item: on ? itemName(h, team) : null,
+        team,
+      };
     });
     // Everything the row shows apart from its rating cells; a row on screen that shows
     // the same is kept, with only its changed cells updated.
@@ -457,11 +474,14 @@ export function tableBody(b, state, matrix, rows, columns) {
     tr.append(header);
 
     const cellNodes = [];
+    let drawnCell = 0;
     for (const run of runs) {
       if (run.skip !== undefined) {
         tr.append(columnSpacer(doc, run.width));
         continue;
       }
+      const team = cells[drawnCell].team;
+      drawnCell += 1;
       const i = run.position;
       const h = columns[i];
       const cell = cellPrototypes.get(ratingLevel(values[h])).cloneNode(true);
@@ -471,9 +491,10 @@ export function tableBody(b, state, matrix, rows, columns) {
       b.keyed(cell, cellKey(es, columnTexts[i]));
       if (selected !== null && selected.evidence === e && selected.hypothesis === h) {
         cell.classList.add('selected');
-        fillRatingCell(cell, ratingLevel(values[h]).symbol, itemName(h));
+        fillRatingCell(cell, ratingLevel(values[h]).symbol, itemName(h, team));
       }
       if (outlined(h)) cell.classList.add('lead-rests-on');
+      if (team) showTeamMarks(cell, team);
       tr.append(cell);
       cellNodes.push(cell);
     }
@@ -661,6 +682,7 @@ export function content(b, state) {
     return fragment;
   }
   if (matrix.ratingsQuestion === 'legacyConsistency') fragment.append(importBanner(b));
+  if (state.team) fragment.append(teamStripPart(b, state, matrix));
   fragment.append(matrixTable(b, state, matrix), legend(doc));
   if (!state.enterEvidence) {
     fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
@@ -668,6 +690,9 @@ export function content(b, state) {
     if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
     if (state.watch) fragment.append(watchPanel(b, matrix, state.watch));
     if (state.sources) fragment.append(sourcesPanel(b, matrix, state.sources));
+    if (state.team?.matterShown && state.team.result) {
+      fragment.append(teamMatterPanel(b, state, matrix));
+    }
   }
   return fragment;
 }

@@ -140,6 +140,7 @@ const CLICKS = {
   'watch-btn': (hd) => hd.requestWatch?.(),
   'sources-btn': (hd) => hd.requestSources?.(),
   'mark-reviewed': (hd) => hd.markReviewed?.(),
+  'team-matter-btn': (hd) => hd.toggleTeamMatter?.(),
 };
 
 const INDEXED_CLICKS = {
@@ -148,6 +149,7 @@ const INDEXED_CLICKS = {
   [KEY.flag]: (hd, i) => hd.cycleFlag?.(i),
   [KEY.markSeen]: (hd, i) => hd.markSeen?.(i),
   [KEY.sourceLine]: (hd, i) => hd.selectSource?.(i),
+  [KEY.removeCopy]: (hd, i) => hd.removeCopy?.(i),
 };
 
 // The grade selects by key kind, with the field each sets.
@@ -177,6 +179,10 @@ function onClick(ui, event) {
     return;
   }
   if (node.tagName !== 'BUTTON') return;
+  if (keyKind(key) === KEY.teamMatter) {
+    handlers.selectCell?.(...cellIndices(node));
+    return;
+  }
   const action = clickAction(key);
   if (!action) return;
   // A name still being typed belongs to the row or column it was typed for: commit it

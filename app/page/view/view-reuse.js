@@ -9,6 +9,7 @@
 import { keySelector, rowOfKey } from '../model/keys.js';
 import { sameText } from './dom.js';
 import { fillRatingCell } from './rating-cell.js';
+import { showTeamMarks } from './team-parts.js';
 
 // What each evidence row shows, so that the next render can keep it when nothing changed.
 const shownRows = new WeakMap();
@@ -45,11 +46,21 @@ export function keptRow(build, e, signature, fields, cells) {
   const shown = shownRows.get(old.tr);
   for (let i = 0; i < cells.length; i += 1) {
     const was = shown.cells[i];
-    if (was.className === cells[i].className && was.item === cells[i].item) continue;
+    const now = cells[i];
+    if (
+      was.className === now.className &&
+      was.item === now.item &&
+      was.label === now.label &&
+      was.team?.marks === now.team?.marks
+    ) {
+      continue;
+    }
     const cell = shown.cellNodes[i];
-    cell.className = cells[i].className;
-    fillRatingCell(cell, cells[i].symbol, cells[i].item);
-    cell.setAttribute('aria-label', cells[i].label);
+    cell.className = now.className;
+    fillRatingCell(cell, now.symbol, now.item);
+    cell.setAttribute('aria-label', now.label);
+    cell.removeAttribute('title');
+    if (now.team) showTeamMarks(cell, now.team);
   }
   shown.cells = cells;
   for (const key of build.wanted) {

@@ -799,6 +799,7 @@ test('menu state', async (t) => {
         hasMatrix: true,
         theme: 'system',
         showDetails: false,
+        teamView: false,
       });
       const count = sent().length;
       controller.update();

@@ -153,6 +153,7 @@ test('a cell in team view shows the others and is named with its rating and thei
   assert.deepEqual(teamCellTexts(result.cells[0], result.analysts, 'expected'), {
     marks: '-- +',
     name: 'Expected (4); disputed: north-desk very unexpected, south-desk expected',
+    others: '; disputed: north-desk very unexpected, south-desk expected',
     title: 'disputed: north-desk very unexpected, south-desk expected',
   });
   assert.equal(

@@ -49,6 +49,7 @@ test('the main page loads the theme boot script before any style sheet, then the
     ['link', 'styles/main.css', 'stylesheet'],
     ['link', 'styles/rating-panel.css', 'stylesheet'],
     ['link', 'styles/dialogs.css', 'stylesheet'],
+    ['link', 'styles/team.css', 'stylesheet'],
     ['script', 'main.js', 'module'],
   ]);
   assert.equal(
