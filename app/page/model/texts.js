@@ -670,6 +670,7 @@ export const HELP_SECTIONS = Object.freeze(
     { id: 'robustness', heading: 'How solid is the lead?' },
     { id: 'indicators', heading: 'What would change the picture?' },
     { id: 'shared-sources', heading: 'Which sources does the lead rest on?' },
+    { id: 'team', heading: 'Working as a team' },
     { id: 'flags', heading: 'Flags' },
     { id: 'enter-evidence', heading: 'Enter Evidence mode' },
     { id: 'not', heading: 'What this program is not' },

@@ -17,12 +17,13 @@ const IDS = [
   'robustness',
   'indicators',
   'shared-sources',
+  'team',
   'flags',
   'enter-evidence',
   'not',
   'sources',
 ];
-const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 3, 3, 2, 2, 1, 5];
+const PARAGRAPHS = [7, 2, 3, 6, 1, 2, 2, 3, 3, 3, 5, 2, 2, 1, 5];
 
 function built() {
   const dom = new JSDOM('<!doctype html><body><main id="help"><p>earlier page</p></main></body>');
@@ -31,7 +32,7 @@ function built() {
   return container;
 }
 
-test('the help has its title, a Sections list of fourteen links in order, and a section for each', () => {
+test('the help has its title, a Sections list of links in order, and a section for each', () => {
   const container = built();
   const [title, nav, ...sections] = container.children;
   assert.equal(title.localName, 'h1');
@@ -47,7 +48,7 @@ test('the help has its title, a Sections list of fourteen links in order, and a 
   assert.equal(links[3].textContent, 'The weight of evidence row');
   assert.equal(links[7].textContent, 'How solid is the lead?');
   assert.equal(links[9].textContent, 'Which sources does the lead rest on?');
-  assert.equal(links[13].textContent, 'Sources');
+  assert.equal(links.at(-1).textContent, 'Sources');
 
   assert.deepEqual(
     sections.map((section) => [section.localName, section.id, section.dataset.help]),
@@ -202,7 +203,7 @@ test('the help script fills #help, and a document without one is left alone with
     }
     const doc = dom.window.document;
     assert.equal(doc.documentElement.dataset.theme, 'dark', `${name}: the stored theme applies`);
-    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, 14);
+    if (name === 'with') assert.equal(doc.querySelectorAll('#help > section').length, IDS.length);
     else assert.equal(doc.body.innerHTML, '<main id="other"></main>');
   }
 });
