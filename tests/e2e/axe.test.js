@@ -138,3 +138,48 @@ test('the help page has no serious accessibility violation', async (t) => {
     await auditBothThemes(t, session, 'help');
   });
 });
+
+test('the team view with its panel and the rating panel has no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await openWorkedExample(session);
+    // Two analysts' copies of the worked example, each rating E4 under H1 otherwise.
+    const dir = await session.executeAsync(`const done = arguments[0];
+      import('./main.js').then(({ controller }) => done(structuredClone(controller.state.project)));`);
+    const paths = [];
+    for (const [name, rating] of [
+      ['north-desk', 'veryExpected'],
+      ['south-desk', 'expected'],
+    ]) {
+      const project = structuredClone(dir);
+      project.matrices[0].evidence[3].values[0] = rating;
+      const file = `${process.env.XDG_RUNTIME_DIR}/${name}.achz`;
+      const saved = await session.invoke('save_project', { path: file, project, emitMarker: true });
+      assert.equal(saved.error, undefined, saved.error);
+      paths.push(file);
+    }
+    await session.executeAsync(
+      `const [paths, done] = arguments;
+       import('./main.js').then(async ({ controller }) => {
+         controller.leaveEnterEvidence();
+         await controller.team.open(paths);
+         await controller.team.settle();
+         await controller.settle();
+         controller.handlers.toggleTeamMatter();
+       }).then(() => done(), (e) => done(String(e)));`,
+      [paths],
+    );
+    await waitFor(() => session.execute(`return !!document.querySelector('aside.team-matter')`), {
+      what: 'the team view and its panel',
+    });
+    await auditBothThemes(t, session, 'team view');
+    await session.execute(`document.documentElement.removeAttribute('data-theme')`);
+    await click(session, '[data-key="cell:3:0"]');
+    await waitFor(
+      () => session.execute(`return !!document.querySelector('.rating-panel .panel-team')`),
+      {
+        what: "the rating panel with the others' ratings",
+      },
+    );
+    await auditBothThemes(t, session, 'team view rating panel');
+  });
+});

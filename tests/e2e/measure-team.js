@@ -113,7 +113,6 @@ const OPEN = `const [paths, done] = arguments;
   }).catch((e) => done({ failed: String(e) }));`;
 
 const INSTRUMENT = `
-  window.__samples = [];
   const classes = { 1: 'v-veryUnexpected', 2: 'v-unexpected', 3: 'v-noBearing', 4: 'v-expected', 5: 'v-veryExpected' };
   window.addEventListener('keydown', (event) => {
     const want = classes[event.key];
@@ -137,6 +136,27 @@ const INSTRUMENT = `
     });
     observer.observe(document.getElementById('app'), { childList: true, subtree: true, attributes: true });
   }, true);`;
+
+async function keys(session, what) {
+  await session.execute('window.__samples = [];');
+  await session.executeAsync(`const done = arguments[0];
+    import('./main.js').then((m) => { m.controller.handlers.selectCell(1000, 20); done(); });`);
+  for (let i = 0; i < SAMPLES; i += 1) {
+    await press(session, String((i % 5) + 1));
+    await waitFor(() => session.execute(`return window.__samples.length > ${i};`), {
+      what: `sample ${i + 1}`,
+    });
+    // The scores and the comparison of the new rating come back and are drawn before the
+    // next key, as between an analyst's keys.
+    await session.executeAsync(`const done = arguments[0];
+      import('./main.js').then(async ({ controller }) => { await controller.team.settle(); await controller.settle(); done(); });`);
+    await sleep(100);
+  }
+  const samples = await session.execute('return window.__samples;');
+  console.log(`${what}, ${samples.length} keys`);
+  console.log(`  handler  ${summary(samples.map((s) => s.handler))}`);
+  console.log(`  painted  ${summary(samples.map((s) => s.painted))}`);
+}
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -163,25 +183,12 @@ await withApp([], async (session) => {
   console.log(`  painted  ${summary(opens)}`);
 
   const large = await team(session, dir, 2000, 40);
+  await session.execute(INSTRUMENT);
+  // The same keys on the same matrix without the team view, for comparison.
+  await keys(session, 'digit key without the team view, 2,000 x 40');
   const opened = await session.executeAsync(OPEN, [large]);
   if (opened.failed) throw new Error(opened.failed);
   console.log(`open the team view, ${COPIES} copies of 2,000 x 40, 1 run`);
   console.log(`  painted  ${opened.painted.toFixed(1)} ms`);
-  await session.execute(INSTRUMENT);
-  await session.executeAsync(`const done = arguments[0];
-    import('./main.js').then((m) => { m.controller.handlers.selectCell(1000, 20); done(); });`);
-  for (let i = 0; i < SAMPLES; i += 1) {
-    await press(session, String((i % 5) + 1));
-    await waitFor(() => session.execute(`return window.__samples.length > ${i};`), {
-      what: `sample ${i + 1}`,
-    });
-    // The comparison of the new rating comes back and is drawn before the next key.
-    await session.executeAsync(`const done = arguments[0];
-      import('./main.js').then(async ({ controller }) => { await controller.team.settle(); await controller.settle(); done(); });`);
-    await sleep(100);
-  }
-  const samples = await session.execute('return window.__samples;');
-  console.log(`digit key in team view, ${COPIES} copies of 2,000 x 40, ${samples.length} keys`);
-  console.log(`  handler  ${summary(samples.map((s) => s.handler))}`);
-  console.log(`  painted  ${summary(samples.map((s) => s.painted))}`);
+  await keys(session, `digit key in team view, ${COPIES} copies of 2,000 x 40`);
 });

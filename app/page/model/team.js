@@ -67,15 +67,22 @@ export function compareArgument(team, matrix) {
   };
 }
 
+// The index of each comparison, made once: every drawing in team view looks cells up in it.
+const cellIndices = new WeakMap();
+
 /**
  * The comparison's cells by "e:h" of your matrix: `{ ratings, disputed }`, ratings per
  * analyst (a rating, null for not applicable, "missing").
  */
 export function teamCellIndex(result) {
-  const cells = new Map();
-  for (const cell of Array.isArray(result?.cells) ? result.cells : []) {
+  if (result === null || typeof result !== 'object') return new Map();
+  let cells = cellIndices.get(result);
+  if (cells) return cells;
+  cells = new Map();
+  for (const cell of Array.isArray(result.cells) ? result.cells : []) {
     cells.set(`${cell.evidence}:${cell.hypothesis}`, cell);
   }
+  cellIndices.set(result, cells);
   return cells;
 }
 
