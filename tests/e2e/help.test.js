@@ -9,6 +9,7 @@ import { promisify } from 'node:util';
 
 import { OUTPUT, pressInWindow, requireCommands } from './app.js';
 import { click, freshHome, openHelpPage, shot, welcomeShown, withAppIn } from './fresh-app.js';
+import { HELP_SECTIONS } from '../../app/page/model/texts.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -16,14 +17,17 @@ const run = promisify(execFile);
 const WEIGHT_AT_TOP = `const top = document.getElementById('help-weight').getBoundingClientRect().top;
   return { hash: location.hash, atTop: Math.abs(top) < 2 };`;
 
-test('the help page lists its fourteen sections, and the fourth link scrolls to the weight section', async () => {
+test('the help page lists every section, and the fourth link scrolls to the weight section', async () => {
   await withAppIn(await freshHome(), async (session) => {
     await openHelpPage(session);
     assert.equal(await session.execute('return document.title'), 'Veradin Help');
     const links = await session.execute(
       `return [...document.querySelectorAll('nav a')].map((a) => a.getAttribute('href'))`,
     );
-    assert.equal(links.length, 14);
+    assert.deepEqual(
+      links,
+      HELP_SECTIONS.map(({ id }) => `#help-${id}`),
+    );
     assert.equal(links[3], '#help-weight');
     assert.deepEqual(await session.execute(WEIGHT_AT_TOP), { hash: '', atTop: false });
     await shot(session, 'help');
