@@ -5,10 +5,14 @@
 //   listen(event, cb)      registers a listener for a native event; resolves to a function
 //                          that removes it.
 //   onMenu(cb)             listen('menu', ...) handing the callback the payload's `id`.
-//   commandBackend(bridge) the native commands as the controller's named operations.
+//   commandBackend(bridge) the native commands as the controller's named operations, each
+//                          within its bound (reply-bounds.js): a reply that does not come
+//                          rejects with NoReply instead of holding its caller for ever.
 //
 // The host answers through the script message handler `veradin` and delivers events by
 // calling window.__veradinEvent(name, payload).
+
+import { replyBound, withinBound } from './reply-bounds.js';
 
 const listeners = new Map();
 
@@ -93,8 +97,16 @@ export const nativeBackend = Object.freeze({ invoke, onMenu });
  * The controller's operations over the native commands: one operation per command, named
  * as the controller uses it. `bridge` has `invoke(command, args)` and `onMenu(callback)`.
  */
-export function commandBackend(bridge = nativeBackend) {
-  const call = (command, args = {}) => bridge.invoke(command, args);
+export function commandBackend(bridge = nativeBackend, { clock = globalThis } = {}) {
+  const call = (command, args = {}) => {
+    let reply;
+    try {
+      reply = Promise.resolve(bridge.invoke(command, args));
+    } catch (failure) {
+      reply = Promise.reject(failure);
+    }
+    return withinBound(reply, command, replyBound(command, args), clock);
+  };
   return {
     newProject: () => call('new_project'),
     exampleProject: () => call('example_project'),
@@ -124,6 +136,7 @@ export function commandBackend(bridge = nativeBackend) {
     // Null, or a note that texts were cut to what a spreadsheet cell holds.
     writeSpreadsheet: (path, workbook) => call('write_spreadsheet', { path, workbook }),
     readDraft: () => call('read_draft'),
+    takeReloadedWork: () => call('take_reloaded_work'),
     // Without a project, save_draft saves the text staged before in parts.
     saveDraft: ({ path, matrix, project }) =>
       call('save_draft', project === undefined ? { path, matrix } : { path, matrix, project }),

@@ -31,8 +31,10 @@ import { History } from '../model/history.js';
 import { cellKey, keySelector } from '../model/keys.js';
 import {
   PageState,
+  clearErrorOf,
   currentMatrix,
   normaliseSelection,
+  showError,
   toggleEnterEvidence,
   toggleLegacyWeighted,
   toggleShowDetails,
@@ -73,10 +75,15 @@ export class PageController {
       state: this.state,
       score: (matrix) => this.backend.scoreMatrix(matrix),
       scored: () => {
-        this.update(undefined, { keepTyping: true });
+        this.update(
+          () => {
+            clearErrorOf(this.state, 'score');
+          },
+          { keepTyping: true },
+        );
         this.leaderNotice.scored(this.state);
       },
-      failed: (failure) => this.fail(failure),
+      failed: (failure) => this.fail(failure, 'score'),
       delayMs: options.debounceMs ?? 50,
     });
     this.team = new TeamView({
@@ -406,15 +413,26 @@ export class PageController {
 
   // ---- Failures and the work queue ----------------------------------------------
 
-  /** Shows a failure in the error bar; a newer failure replaces the shown one. */
-  fail(failure) {
+  /**
+   * Shows a failure in the error bar; a newer failure replaces the shown one. `origin` names
+   * the action that failed, so that the message goes when that action next succeeds
+   * (`succeeded`).
+   */
+  fail(failure, origin = null) {
     this.update(
       () => {
-        this.state.error = failureText(failure);
+        showError(this.state, failureText(failure), origin);
         closeWelcomeDialog(this.root);
       },
       { keepTyping: true },
     );
+  }
+
+  /** The action `origin` succeeded: the error bar's message about it goes. */
+  succeeded(origin) {
+    if (this.state.errorOrigin === origin) {
+      this.update(() => clearErrorOf(this.state, origin), { keepTyping: true });
+    }
   }
 
   /** Runs `job` after every job queued before it; its failure is reported. */

@@ -6,31 +6,39 @@
 // and while changes go on, at most once per `intervalMs`: never on every key, yet never
 // more than about two seconds behind. When the changes stop being unsaved (saved, replaced,
 // back to the saved state) the draft is removed. Writes and removals go out one at a time,
-// in order; a failing write is reported once, until a write succeeds again.
+// in order; a failing write is reported once, until a write succeeds again, and is tried
+// again every `retryMs` while a draft is owed (the disk may have room again, the folder
+// may be free), so that the draft is not left waiting for the next edit.
 
 const QUIET_MS = 300;
 const INTERVAL_MS = 1000;
+const RETRY_MS = 3000;
 
 export class DraftKeeper {
   /**
    * `backend`: `saveDraft({ project, path, matrix }, { current })` and `discardDraft(id)` (no
    * id: this session's draft). `saveDraft` may resolve to false when it gave up because
    * `current()` turned false (the document changed meanwhile). `snapshot()` gives `{ project, path, matrix }` as they are now.
-   * `report(failure)` shows a failure.
+   * `report(failure)` shows a failure; `recovered()` says that a write succeeded after one
+   * had failed.
    */
   constructor({
     backend,
     snapshot,
     report,
+    recovered = () => {},
     quietMs = QUIET_MS,
     intervalMs = INTERVAL_MS,
+    retryMs = RETRY_MS,
     clock = globalThis,
   }) {
     this.backend = backend;
     this.snapshot = snapshot;
     this.report = report;
+    this.recovered = recovered;
     this.quietMs = quietMs;
     this.intervalMs = intervalMs;
+    this.retryMs = retryMs;
     this.clock = clock;
     this.timer = null;
     this.tail = Promise.resolve();
@@ -40,6 +48,7 @@ export class DraftKeeper {
     this.attempted = null; // the version last written, or tried: a failure waits for a change
     this.onDisk = false;
     this.failing = false;
+    this.retry = null; // the timer of the next try after a failure
     this.leftover = null; // a restored draft of an earlier session, removed once superseded
   }
 
@@ -63,15 +72,34 @@ export class DraftKeeper {
   }
 
   /**
-   * The user let the changes go (Quit, "Discard"): removes this session's draft and a
-   * restored one now, after a write under way has finished.
+   * The project on screen is this session's own draft, which the host kept while the page
+   * was loaded again: it is on disk, and goes when the work is saved or let go.
    */
-  async discardNow() {
+  adoptOwn() {
+    this.onDisk = true;
+  }
+
+  /**
+   * The user let the changes go (Quit, "Discard"): removes this session's draft and a
+   * restored one now, after a write under way has finished. With `waitMs`, waits no longer
+   * than that for the writes and removals (a reply may be slow to come or lost).
+   */
+  async discardNow({ waitMs = null } = {}) {
     this.wanted = null;
     this.cancelTimer();
-    while (this.writing) await this.tail;
-    this.clear();
-    await this.tail;
+    const done = (async () => {
+      while (this.writing) await this.tail;
+      this.clear();
+      await this.tail;
+    })();
+    if (waitMs === null) return done;
+    let timer = null;
+    const late = new Promise((resolve) => {
+      timer = this.clock.setTimeout(resolve, waitMs);
+    });
+    await Promise.race([done, late]);
+    this.clock.clearTimeout(timer);
+    return undefined;
   }
 
   /** Resolves once every write and removal asked for so far has been done. */
@@ -81,6 +109,7 @@ export class DraftKeeper {
 
   dispose() {
     this.cancelTimer();
+    this.cancelRetry();
   }
 
   // ---- inside ------------------------------------------------------------------
@@ -119,10 +148,12 @@ export class DraftKeeper {
           return;
         }
         this.onDisk = true;
+        if (this.failing) this.recovered();
         this.failing = false;
       } catch (failure) {
         if (!this.failing) this.report(failure);
         this.failing = true;
+        this.retryLater();
         return;
       } finally {
         this.writing = false;
@@ -139,7 +170,25 @@ export class DraftKeeper {
     });
   }
 
+  // While a draft is owed, the failed version is tried again after a while.
+  retryLater() {
+    this.cancelRetry();
+    this.retry = this.clock.setTimeout(() => {
+      this.retry = null;
+      if (this.wanted === null || this.wanted !== this.attempted) return; // changed or saved
+      this.attempted = null;
+      if (this.timer === null && !this.writing) this.write();
+    }, this.retryMs);
+    this.retry?.unref?.(); // never what keeps a process (the page tests') alive
+  }
+
+  cancelRetry() {
+    if (this.retry) this.clock.clearTimeout(this.retry);
+    this.retry = null;
+  }
+
   clear() {
+    this.cancelRetry();
     this.wanted = null;
     this.attempted = null;
     this.cancelTimer();

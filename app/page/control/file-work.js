@@ -7,20 +7,27 @@
 
 import { DraftKeeper } from './draft-keeper.js';
 import { handOverDraft } from './draft-handover.js';
+import { NoReply, seconds } from './reply-bounds.js';
+import { isPassingOpenFailure } from '../model/failures.js';
 import { adoptUnsaved, putProject, recordSave } from '../model/edits.js';
 import { buildExportRecord, exportCsv, exportHtml, suggestedExportName } from '../model/export.js';
 import { fillProjectIdentities } from '../model/identity.js';
 import { buildSpreadsheet } from '../model/spreadsheet.js';
 import {
   beginLoad,
+  clearErrorOf,
   currentMatrix,
   loadAccepted,
   normaliseSelection,
   saveTicket,
+  showError,
   switchMatrix,
 } from '../model/state.js';
 import { baseName, BUSY_TEXTS, MESSAGES, UNTITLED_FILE_NAME } from '../model/texts.js';
 import { closeWelcomeDialog, openDraftDialog } from '../view/dialogs.js';
+
+// How long Quit waits for a draft write under way before it ends the application.
+const QUIT_DRAFT_WAIT_MS = 2000;
 
 /** The text a failure shows: the native side fails with its message as a string. */
 export function failureText(failure) {
@@ -51,6 +58,8 @@ export class FileWork {
   /** `controller`: the PageController whose state, history, backend and step this uses. */
   constructor(controller) {
     this.c = controller;
+    // The failure text of the last open that failed.
+    this.lastLoadFailure = null;
     this.drafts = new DraftKeeper({
       backend: {
         saveDraft: (draft, options) => handOverDraft(controller.backend, draft, options),
@@ -61,7 +70,8 @@ export class FileWork {
         path: controller.state.path,
         matrix: controller.state.activeMatrix,
       }),
-      report: (failure) => controller.fail(failure),
+      report: (failure) => controller.fail(failure, 'draft'),
+      recovered: () => controller.succeeded('draft'),
     });
   }
 
@@ -103,16 +113,19 @@ export class FileWork {
         c.fail(failure);
       }
     }
-    // The draft a crash left behind comes first; a document handed over opens after it.
-    const restored = menuReady ? await this.offerDraft() : false;
+    // The page loaded again after its web process ended takes its own work back, without a
+    // question; otherwise the draft a crash left behind comes first. A document handed over
+    // opens after either.
+    let restored = menuReady ? await this.takeReloadedWork() : false;
+    if (!restored && menuReady) restored = await this.offerDraft();
     if (pending !== null) await this.openPath(pending, 'os');
     if (!this.state.project) {
       // A file that failed to open at start-up keeps its message above the new project.
-      const kept = this.state.error;
+      const { error: kept, errorOrigin: keptOrigin } = this.state;
       await this.loadUntitled(() => this.backend.newProject());
       if (kept !== null) {
         c.update(() => {
-          this.state.error = kept;
+          showError(this.state, kept, keptOrigin);
         });
       }
     }
@@ -125,6 +138,29 @@ export class FileWork {
     ) {
       c.showWelcome();
     }
+  }
+
+  /**
+   * After the window's web process ended, the host loaded the page again and kept the draft
+   * it last handed over: the work comes back as it was, with a line saying what happened.
+   * Resolves to true when this page is such a reload.
+   */
+  async takeReloadedWork() {
+    let work;
+    try {
+      work = await this.backend.takeReloadedWork();
+    } catch (failure) {
+      this.c.fail(failure);
+      return false;
+    }
+    if (!work) return false;
+    if (work.draft) {
+      this.restoreDraft(work.draft, { own: true });
+      this.c.fail(MESSAGES.pageReloaded, 'reload');
+    } else {
+      this.c.fail(MESSAGES.pageReloadedNothingKept, 'reload');
+    }
+    return true;
   }
 
   /**
@@ -159,13 +195,18 @@ export class FileWork {
     return true;
   }
 
-  /** The draft's project as it was: its path (so Save writes there), its matrix, unsaved. */
-  restoreDraft(draft) {
+  /**
+   * The draft's project as it was: its path (so Save writes there), its matrix, unsaved.
+   * `own`: the draft is this process's own (the page was loaded again), which the keeper
+   * goes on writing, not one to remove once superseded.
+   */
+  restoreDraft(draft, { own = false } = {}) {
     const { state, c } = this;
     this.putProject(draft.path ?? null, draft.project);
     switchMatrix(state, draft.matrix);
     adoptUnsaved(state, c.history);
-    this.drafts.adoptLeftover(draft.id);
+    if (own) this.drafts.adoptOwn();
+    else this.drafts.adoptLeftover(draft.id);
     c.scores.request();
     c.update();
   }
@@ -218,7 +259,9 @@ export class FileWork {
     if (!(await this.confirmDiscard())) return;
     const loaded = await this.loadPath(path);
     if (loaded !== null || origin !== 'recent') return;
-    // A recent file that no longer opens leaves the list.
+    // A recent file that no longer opens leaves the list; one that could not be read now
+    // (too many open files, an i/o error) stays for another try.
+    if (isPassingOpenFailure(this.lastLoadFailure)) return;
     let recent = null;
     let error = null;
     try {
@@ -244,7 +287,8 @@ export class FileWork {
         this.backend.loadProject(path),
       );
     } catch (failure) {
-      this.c.fail(failure);
+      this.lastLoadFailure = failureText(failure);
+      this.c.fail(failure, 'open');
       return null;
     }
     if (!this.applyLoad(ticket, loaded.path, loaded.project)) return false;
@@ -324,11 +368,19 @@ export class FileWork {
         this.backend.saveProject(path, state.project),
       );
     } catch (failure) {
-      c.fail(failure);
+      // The job ends here either way: the queue moves on, the document stays unsaved, and
+      // its draft stays.
+      c.fail(
+        failure instanceof NoReply ? MESSAGES.saveNoReply(path, seconds(failure.ms)) : failure,
+        'save',
+      );
       return;
     }
     // The file is written either way; an edit made meanwhile keeps the document changed.
-    c.update(() => recordSave(state, c.history, ticket, mark, path));
+    c.update(() => {
+      recordSave(state, c.history, ticket, mark, path);
+      clearErrorOf(state, 'save');
+    });
     await this.rememberRecent(path);
   }
 
@@ -395,8 +447,10 @@ export class FileWork {
 
   async quit() {
     if (!(await this.confirmDiscard())) return;
-    // The changes are let go, and so is their draft (also one this session restored).
-    await this.drafts.discardNow();
+    // The changes are let go, and so is their draft (also one this session restored). A
+    // draft write whose answer is slow to come does not hold the end: exit_app removes the
+    // draft on the native side as well.
+    await this.drafts.discardNow({ waitMs: QUIT_DRAFT_WAIT_MS });
     await this.backend.exitApp();
   }
 }

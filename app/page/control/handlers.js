@@ -4,6 +4,7 @@
 
 import { KEY, dataKey } from '../model/keys.js';
 import {
+  clearError,
   currentMatrix,
   normaliseSelection,
   selectSourceRows,
@@ -127,7 +128,7 @@ export function buildHandlers(c) {
     removeCopy: (i) => c.team.remove(i),
     dismissError: () => {
       c.update(() => {
-        state.error = null;
+        clearError(state);
       });
     },
   });

@@ -50,6 +50,9 @@ export class PageState {
     this.sort = 'order';
     this.selection = null;
     this.error = null;
+    // What the shown error reported ("save", "draft", "score", ...); null when not known.
+    // The error goes once that action succeeds.
+    this.errorOrigin = null;
     this.recent = [];
     // The team view (model/team.js), or null outside it.
     this.team = null;
@@ -197,6 +200,29 @@ export function normaliseSelection(state) {
   };
 }
 
+// ---- The error bar -------------------------------------------------------------
+
+/** Shows `text` in the error bar, replacing what it showed; `origin` names its action. */
+export function showError(state, text, origin = null) {
+  state.error = text;
+  state.errorOrigin = origin;
+}
+
+export function clearError(state) {
+  state.error = null;
+  state.errorOrigin = null;
+}
+
+/**
+ * The action `origin` succeeded: the error it reported goes. Answers whether it went; an
+ * error of another action stays.
+ */
+export function clearErrorOf(state, origin) {
+  if (state.error === null || state.errorOrigin !== origin) return false;
+  clearError(state);
+  return true;
+}
+
 // ---- Putting a project in ------------------------------------------------------
 
 /**
@@ -213,7 +239,7 @@ export function applyProject(state, path, project) {
   resetScores(state);
   clearAnalyses(state);
   state.selection = null;
-  state.error = null;
+  clearError(state);
   normaliseSelection(state);
 }
 

@@ -539,6 +539,12 @@ export const MESSAGES = Object.freeze({
   exportNoMatrix: 'This project has no matrix to export.',
   exportStale:
     'The scores could not be computed, so the export was cancelled. Fix the error and try again.',
+  saveNoReply: (path, seconds) =>
+    `Could not save ${path}: no answer within ${seconds} seconds; the changes are still unsaved and kept in the draft.`,
+  pageReloaded:
+    'The window stopped unexpectedly and was loaded again; your unsaved changes are back, still unsaved.',
+  pageReloadedNothingKept:
+    'The window stopped unexpectedly and was loaded again; no unsaved changes had been kept.',
 });
 
 /** The status line while a file is read or written for longer than a moment. */

@@ -1,8 +1,8 @@
-// The application with one reply that never comes: the first call of the command named first
-// on the command line is held, unanswered, until the application ends; every later call of
-// it is answered as usual. Built for the end-to-end tests only and never installed.
+// The application with one reply that never comes: the first call of COMMAND is held,
+// unanswered, until the application ends; every later call of it is answered as usual.
+// Built for the end-to-end tests only and never installed.
 //
-//     e2e_lost_reply COMMAND [the application's arguments]
+//     e2e_lost_reply --lose-reply=COMMAND [the application's arguments]
 
 #include "shell/shell.hpp"
 #include "startup/application.hpp"
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -48,13 +49,21 @@ void loseFirstReply(CommandTable& table, const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: e2e_lost_reply COMMAND [arguments]\n");
+    constexpr std::string_view kOption = "--lose-reply=";
+    std::string command;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (i > 0 && word.starts_with(kOption)) {
+            command = word.substr(kOption.size());
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (command.empty()) {
+        std::fprintf(stderr, "usage: e2e_lost_reply --lose-reply=COMMAND [arguments]\n");
         return 2;
     }
-    const std::string command = argv[1];
-    std::vector<char*> rest{argv[0]};
-    rest.insert(rest.end(), argv + 2, argv + argc);
     return runApplication(static_cast<int>(rest.size()), rest.data(),
                           [&command](CommandTable& table) { loseFirstReply(table, command); });
 }

@@ -39,6 +39,7 @@ function project() {
 const DEFAULTS = {
   take_pending_open: null,
   read_draft: null,
+  take_reloaded_work: null,
   save_draft: null,
   discard_draft: null,
   new_project: project,

@@ -43,6 +43,7 @@ const SCORES = {
 const DEFAULTS = {
   take_pending_open: null,
   read_draft: null,
+  take_reloaded_work: null,
   save_draft: null,
   discard_draft: null,
   new_project: () => project('Matrix 1'),
@@ -88,7 +89,7 @@ test('boot', async (t) => {
           (name) =>
             !['set_menu_state', 'set_undo_state', 'set_unsaved', 'score_matrix'].includes(name),
         ),
-        ['take_pending_open', 'read_draft', 'new_project', 'recent_files'],
+        ['take_pending_open', 'take_reloaded_work', 'read_draft', 'new_project', 'recent_files'],
       );
       assert.equal(state.project.matrices[0].name, 'Matrix 1');
       assert.equal(state.path, null);
@@ -641,20 +642,39 @@ test('files', async (t) => {
     },
   );
 
-  await t.test('a recent file that fails to open is dropped from the recent list', async () => {
-    const message = '/docs/gone.ach: i/o error: No such file or directory';
-    const { doc, bridge, controller, state } = await start({
-      answers: {
-        recent_files: ['/docs/gone.ach', '/docs/kept.ach'],
-        load_project: () => Promise.reject(message),
-        forget_recent: ['/docs/kept.ach'],
-      },
-    });
-    await menu(bridge, controller, 'open-recent:/docs/gone.ach');
-    assert.deepEqual(bridge.named('forget_recent'), [{ path: '/docs/gone.ach' }]);
-    assert.deepEqual(state.recent, ['/docs/kept.ach']);
-    assert.equal(errorText(doc), message);
-  });
+  await t.test(
+    'a recent file that is gone leaves the list; one that failed for a passing reason stays',
+    async () => {
+      const cases = [
+        ['i/o error: No such file or directory (os error 2)', true],
+        ['i/o error: Not a directory (os error 20)', true],
+        ['xml error: the document ends inside <EVIDENCE>', true],
+        ['i/o error: Too many open files (os error 24)', false],
+        ['i/o error: Input/output error (os error 5)', false],
+        ['i/o error: Permission denied (os error 13)', false],
+      ];
+      for (const [message, dropped] of cases) {
+        const { doc, bridge, controller, state } = await start({
+          answers: {
+            recent_files: ['/docs/gone.ach', '/docs/kept.ach'],
+            load_project: () => Promise.reject(message),
+            forget_recent: ['/docs/kept.ach'],
+          },
+        });
+        await menu(bridge, controller, 'open-recent:/docs/gone.ach');
+        assert.deepEqual(
+          bridge.named('forget_recent'),
+          dropped ? [{ path: '/docs/gone.ach' }] : [],
+          message,
+        );
+        assert.deepEqual(
+          state.recent,
+          dropped ? ['/docs/kept.ach'] : ['/docs/gone.ach', '/docs/kept.ach'],
+        );
+        assert.equal(errorText(doc), message);
+      }
+    },
+  );
 
   await t.test('the welcome dialog closes when its action loads a project', async () => {
     const { doc, controller, state } = await start();

@@ -25,6 +25,7 @@ const SCORES = {
 const DEFAULTS = {
   take_pending_open: null,
   read_draft: null,
+  take_reloaded_work: null,
   save_draft: null,
   discard_draft: null,
   new_project: () => untitled('Matrix 1'),

@@ -42,6 +42,7 @@ function setup({ fail = () => false } = {}) {
   const clock = fakeClock();
   const calls = [];
   const reports = [];
+  const recoveries = [];
   let version = 0;
   const backend = {
     saveDraft: async (draft) => {
@@ -56,13 +57,22 @@ function setup({ fail = () => false } = {}) {
     backend,
     snapshot: () => ({ version }),
     report: (failure) => reports.push(failure),
+    recovered: () => recoveries.push(clock.performance.now()),
     clock,
   });
   const change = () => {
     version += 1;
     keeper.update(true, version);
   };
-  return { clock, calls, reports, keeper, change, saved: () => keeper.update(false, version) };
+  return {
+    clock,
+    calls,
+    reports,
+    recoveries,
+    keeper,
+    change,
+    saved: () => keeper.update(false, version),
+  };
 }
 
 /** Makes the keeper's writes wait until `now()` is called on the result. */
@@ -140,23 +150,52 @@ test('the draft goes when the changes stop being unsaved, also when that happens
   );
 });
 
-test('a failing write is reported once, and again only after a write has succeeded', async () => {
+test('a failing write is reported once and tried again every few seconds while a draft is owed', async () => {
   let failing = true;
-  const { clock, calls, reports, change } = setup({ fail: () => failing });
+  const { clock, calls, reports, recoveries, change, saved } = setup({ fail: () => failing });
   change();
   await clock.advance(300);
-  await clock.advance(5000); // no retry without a change
+  await clock.advance(2900);
   assert.equal(calls.length, 1);
-  change();
-  await clock.advance(1000);
+  await clock.advance(100); // three seconds after the failure: the same version again
+  assert.deepEqual(calls.at(-1), { at: 3300, save: 1 });
+  await clock.advance(3000);
+  assert.equal(calls.length, 3);
   assert.deepEqual(reports, ['disk full']);
+  assert.deepEqual(recoveries, []);
+
+  // Room again: the next try writes it, says so once, and nothing more is tried.
   failing = false;
-  change();
-  await clock.advance(1000);
+  await clock.advance(3000);
+  assert.deepEqual(calls.at(-1), { at: 9300, save: 1 });
+  assert.deepEqual(recoveries, [9300]);
+  await clock.advance(20000);
+  assert.equal(calls.length, 4);
+
+  // Failing again is reported again; once saved, no draft is owed and no try follows.
   failing = true;
   change();
   await clock.advance(1000);
   assert.deepEqual(reports, ['disk full', 'disk full']);
+  saved();
+  const before = calls.filter((call) => 'save' in call).length;
+  await clock.advance(20000);
+  assert.equal(calls.filter((call) => 'save' in call).length, before);
+});
+
+test('Quit waits for a draft write under way only so long', async () => {
+  const { clock, calls, keeper, change } = setup();
+  holdWrites(keeper, calls); // the write's answer never comes
+  change();
+  await clock.advance(300);
+  let ended = false;
+  keeper.discardNow({ waitMs: 2000 }).then(() => {
+    ended = true;
+  });
+  await clock.advance(1999);
+  assert.equal(ended, false);
+  await clock.advance(1);
+  assert.equal(ended, true);
 });
 
 test('a restored draft stays until this session has its own draft, or the work is saved', async () => {

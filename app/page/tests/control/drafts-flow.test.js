@@ -41,6 +41,7 @@ const DRAFT = {
 const DEFAULTS = {
   take_pending_open: null,
   read_draft: null,
+  take_reloaded_work: null,
   save_draft: null,
   discard_draft: null,
   new_project: () => project('New'),

@@ -31,6 +31,7 @@ function nativeAnswers(unsaved) {
   return {
     take_pending_open: null,
     read_draft: null,
+    take_reloaded_work: null,
     new_project: project,
     recent_files: [],
     set_unsaved: ({ unsaved: flag }) => {

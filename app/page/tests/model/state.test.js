@@ -111,6 +111,7 @@ test('a fresh PageState holds nothing and starts every counter', () => {
       sort: 'order',
       selection: null,
       error: null,
+      errorOrigin: null,
       recent: [],
       team: null,
     },
