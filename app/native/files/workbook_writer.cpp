@@ -280,7 +280,9 @@ void writeSheet(SheetWriter& out, lxw_worksheet* sheet, const Workbook& workbook
         const auto row = static_cast<lxw_row_t>(r + 1);
         out.text(row, 0, entry.label, formats.label);
         for (std::size_t h = 0; h < n; ++h) {
-            const std::string_view symbol = h < entry.cells.size() ? entry.cells[h] : "";
+            // Both arms a view: a std::string arm would make the view a dangling temporary's.
+            const std::string_view symbol =
+                h < entry.cells.size() ? std::string_view(entry.cells[h]) : std::string_view();
             out.text(row, static_cast<lxw_col_t>(h + 1), symbol,
                      formats.ratings[ratingFormatIndex(symbol)]);
         }

@@ -219,8 +219,9 @@ TEST_F(ProjectCommands, SavingOverAReadOnlyFileAsksFirstNamingIt) {
     EXPECT_EQ(app.failure("save_project", saveArgs(target)),
               "Could not save " + target + ": the file is read-only");
     EXPECT_EQ(readFileText(target), "before");
-    ASSERT_EQ(app.shell.shown().size(), 1u);
-    const auto& question = std::get<MessageDialog>(app.shell.shown()[0]);
+    const auto shown = app.shell.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto& question = std::get<MessageDialog>(shown[0]);
     EXPECT_EQ(question.text, target + ": the file is read-only. Save over it anyway?");
     EXPECT_EQ(question.confirmLabel, "Save Anyway");
 
