@@ -72,6 +72,8 @@ test('Orca speaks every step of rating the worked example by keyboard', async ()
         // A grade list by its own name.
         const grade = await step(['Tab'], ['Credibility of E2 combo box.']);
         assert.ok(!grade.some((line) => /^[-+0]+ combo box/.test(line)), JSON.stringify(grade));
+        // Its column's caption, when Orca says it, as written, not spelled out in capitals.
+        assert.ok(!grade.some((line) => line.includes('EVIDENCE')), JSON.stringify(grade));
         await step(['shift+Tab'], [`H2 Bluff, ${E2}, Very expected (5)`]);
 
         // A rating that gives the lead to another hypothesis.
