@@ -4,31 +4,10 @@ namespace veradin {
 
 namespace {
 
-template <typename T, typename WriteOne>
-void writeArray(JsonWriter& out, const std::vector<T>& items, WriteOne writeOne) {
-    out.beginArray();
-    for (const auto& item : items) {
-        writeOne(item);
-    }
-    out.endArray();
-}
-
 template <typename T> std::string jsonTextOf(const T& result) {
     JsonWriter out;
     writeJson(out, result);
     return out.take();
-}
-
-void writeIndex(JsonWriter& out, std::size_t index) {
-    out.integer(static_cast<std::int64_t>(index));
-}
-
-void writeIndex(JsonWriter& out, const std::optional<std::size_t>& index) {
-    if (index) {
-        writeIndex(out, *index);
-    } else {
-        out.null();
-    }
 }
 
 void writeJson(JsonWriter& out, const RatingChange& change) {
