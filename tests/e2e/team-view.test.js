@@ -192,6 +192,15 @@ test('the team view compares two copies in the window and never writes them', as
       );
       await screenshot(path.join(OUTPUT, 'team-view-dark.png'));
       await menu(session, 'appearance:light');
+      // The marks are drawn in each cell's own text colour, whatever the scheme.
+      for (const scheme of ['blue-yellow', 'red-green', 'safe']) {
+        await menu(session, `colour-scheme:${scheme}`);
+        await waitFor(
+          () => session.execute(`return document.body.dataset.scheme === arguments[0]`, [scheme]),
+          { what: `the ${scheme} scheme` },
+        );
+        if (scheme !== 'safe') await screenshot(path.join(OUTPUT, `team-view-${scheme}.png`));
+      }
 
       // With the scores shown, the disagreement that matters is listed.
       await click(session, '[data-key="enter-evidence"]');
