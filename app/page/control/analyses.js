@@ -18,7 +18,9 @@ import {
   sourcesTicket,
   watchTicket,
 } from '../model/state.js';
-import { analysisSummary } from '../model/texts.js';
+import {
+  analysisSummary,
+} from '../model/analysis-texts.js';
 
 /** The lead below which a row counts as decisive, in decibans. */
 const DECISIVE_THRESHOLD_DB = 3;

@@ -18,10 +18,12 @@ import {
   ratingClass,
   ratingSymbol,
   baseName,
+} from './texts.js';
+import {
   INDICATOR_TEXTS,
   decisiveLines,
   noDecisiveLine,
-} from './texts.js';
+} from './analysis-texts.js';
 
 // ---- The record ----------------------------------------------------------------
 

@@ -36,11 +36,13 @@ import { KEY, PANEL_DETAIL_KINDS, dataKey, keyKind, keyRest, keySelector } from 
 import { isOpenableLink } from '../model/links.js';
 import {
   DETAIL_TEXTS,
-  INDICATOR_TEXTS,
   RATING_PANEL_TEXTS,
   RATING_LEVELS,
   ratingPanelCell,
 } from '../model/texts.js';
+import {
+  INDICATOR_TEXTS,
+} from '../model/analysis-texts.js';
 
 // The panel's text fields, by the row's field each edits; each field's id is its key kind.
 const TEXT_FIELDS = Object.freeze({ notes: KEY.notes, ...PANEL_DETAIL_KINDS });

@@ -5,18 +5,20 @@
 import { effectiveSort, SORT_KEYS } from '../model/order.js';
 import { KEY, dataKey } from '../model/keys.js';
 import {
-  INDICATOR_TEXTS,
   RATING_LEVELS,
   SCHEME_OPTIONS,
   VIEW_TEXTS as T,
-  decisiveLines,
   fileNameTexts,
+} from '../model/texts.js';
+import {
+  INDICATOR_TEXTS,
+  decisiveLines,
   markSeenName,
   noDecisiveLine,
   robustnessLines,
   sourcesLines,
   watchLines,
-} from '../model/texts.js';
+} from '../model/analysis-texts.js';
 import { el } from './dom.js';
 
 export function errorBar(b, state) {

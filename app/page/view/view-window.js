@@ -14,7 +14,8 @@ import {
 } from '../model/order.js';
 import { WINDOW_MIN_ROWS, windowCovers, windowRange } from '../model/row-window.js';
 import { WINDOW_MIN_COLUMNS, columnRange, columnsCover } from '../model/column-window.js';
-import { Build, tableBody } from './view-content.js';
+import { Build } from './build.js';
+import { tableBody } from './view-content.js';
 import { arrange, rowsOf, shownTable } from './view-reuse.js';
 
 /** The height of a body row until one on screen can be measured, in pixels. */

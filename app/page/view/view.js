@@ -25,7 +25,8 @@ import { evidenceRowCount, hypothesisOrder } from '../model/order.js';
 import { el, isTextField } from './dom.js';
 import { cellKey } from '../model/keys.js';
 import { focusTarget } from './rating-cell.js';
-import { Build, content } from './view-content.js';
+import { Build } from './build.js';
+import { content } from './view-content.js';
 import { bind, bindingOf, commitFocused, fitNameBox, listen, typedText } from './view-events.js';
 import { arrangeParts, patchTable, rowsOf, shownTable } from './view-reuse.js';
 import {

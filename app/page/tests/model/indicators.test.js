@@ -19,7 +19,10 @@ import {
   scoreTicket,
   watchTicket,
 } from '../../model/state.js';
-import { signedDecibans, watchLines } from '../../model/texts.js';
+import {
+  signedDecibans,
+  watchLines,
+} from '../../model/analysis-texts.js';
 import { evidenceRecord } from '../fixtures.js';
 
 const WORKED = JSON.parse(

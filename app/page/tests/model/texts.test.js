@@ -2,7 +2,6 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  analysisSummary,
   baseName,
   decisiveLineText,
   flagSymbol,
@@ -13,11 +12,14 @@ import {
   ratingLabel,
   ratingPanelCell,
   ratingSymbol,
+  smallestMarginText,
+} from '../../model/texts.js';
+import {
+  analysisSummary,
   robustnessLines,
   scoresSummary,
-  smallestMarginText,
   sourcesLines,
-} from '../../model/texts.js';
+} from '../../model/analysis-texts.js';
 import { evidenceRecord, matrixRecord } from '../fixtures.js';
 
 test('formatDb writes one decimal, rounds exact halves away from zero and never writes -0.0', () => {
