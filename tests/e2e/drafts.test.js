@@ -1,7 +1,8 @@
 // Unsaved work across a kill in the real application: a rating made in a saved document
 // survives kill -9 of the whole process tree and is offered, restored and saved at the
 // next start; a second start that hands over to the running window, a save before the
-// kill, a discarded draft and a damaged draft offer nothing.
+// kill, a discarded draft and a damaged draft offer nothing (the damaged one is shown as the
+// file it is).
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -307,6 +308,8 @@ test('a damaged draft gives one message and an ordinary start, and is set aside'
     );
     assert.equal(state.path, null);
     assert.deepEqual(await texts(app.session, '.error-bar .error-text'), [state.error]);
+    // The file set aside can be shown where it is.
+    assert.deepEqual(await texts(app.session, '.error-bar button'), ['Show the File', 'Dismiss']);
   } finally {
     await app.exit();
   }

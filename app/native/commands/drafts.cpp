@@ -58,6 +58,17 @@ void writeResult(JsonWriter& out, const ReloadedWork& work) {
 
 void writeResult(JsonWriter& out, const LeftoverDraft& leftover) {
     out.beginObject();
+    if (leftover.damaged) {
+        out.key("damaged");
+        out.beginObject();
+        out.key("file");
+        out.string(leftover.damaged->file);
+        out.key("message");
+        out.string(leftover.damaged->message);
+        out.endObject();
+        out.endObject();
+        return;
+    }
     out.key("id");
     out.string(leftover.draft.id);
     out.key("changedOnDisk");

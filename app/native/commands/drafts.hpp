@@ -12,7 +12,7 @@
 namespace veradin {
 
 // read_draft's answer: the draft, without its document stamp, and whether the document
-// changed on disk since.
+// changed on disk since; for a damaged draft {"damaged": {"file", "message"}}.
 void writeResult(JsonWriter& out, const LeftoverDraft& leftover);
 
 // take_reloaded_work's answer: the draft this process's page last handed over, if any

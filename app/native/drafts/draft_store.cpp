@@ -128,7 +128,8 @@ std::optional<Project> salvageProject(std::string_view text) {
     return std::move(decoded).value();
 }
 
-Failure damagedFailure(const fs::path& file, std::string_view reason) {
+Result<std::optional<LeftoverDraft>, Failure> setAside(const fs::path& file,
+                                                       std::string_view reason) {
     const std::string aside = damagedName(file);
     if (::rename(file.c_str(), aside.c_str()) != 0) {
         return Failure{fmt::format("The draft of unsaved changes {} could not be read ({}) "
@@ -136,9 +137,12 @@ Failure damagedFailure(const fs::path& file, std::string_view reason) {
                                    file.string(), reason, systemErrorText(errno))};
     }
     (void)syncFolder(file.parent_path().string());
-    return Failure{fmt::format("The draft of unsaved changes could not be read ({}); it was "
-                               "set aside as {}",
-                               reason, aside)};
+    LeftoverDraft leftover;
+    leftover.damaged = DamagedDraft{
+        aside, fmt::format("The draft of unsaved changes could not be read ({}); it was set "
+                           "aside as {}",
+                           reason, aside)};
+    return std::optional<LeftoverDraft>{std::move(leftover)};
 }
 
 } // namespace
@@ -410,7 +414,7 @@ Result<std::optional<LeftoverDraft>, Failure> DraftStore::readLeftover() {
         // saving asks where, since its other fields are not to be trusted.
         auto salvaged = salvageProject(text);
         if (!salvaged) {
-            return damagedFailure(*newest, draft.error());
+            return setAside(*newest, draft.error());
         }
         draft = Draft{.savedAt = utcOf(newestTime), .project = std::move(salvaged).value()};
     }

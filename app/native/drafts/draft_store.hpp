@@ -49,11 +49,20 @@ struct Draft {
     Project project;
 };
 
+// A draft read whole that did not parse, renamed aside: the file it is now, and the message
+// that says so.
+struct DamagedDraft {
+    std::string file;
+    std::string message;
+};
+
 // A draft some earlier process left behind, and whether its document was changed on disk
-// after the draft was taken.
+// after the draft was taken; or, with `damaged`, one that did not parse (`draft` is then
+// empty).
 struct LeftoverDraft {
     Draft draft;
     bool changedOnDisk = false;
+    std::optional<DamagedDraft> damaged;
 };
 
 // The members savedAt, path, matrix and project, inside an object being written.
@@ -81,8 +90,9 @@ class DraftStore {
                                    const Project& project);
 
     // The newest draft left behind by an earlier process, or none. Stale temporary files of
-    // an interrupted write are removed; a damaged draft is renamed aside and reported, and
-    // one that cannot be read now is reported and kept.
+    // an interrupted write are removed; a damaged draft is renamed aside and given as
+    // `damaged` (a failure when even the rename fails), and one that cannot be read now is
+    // reported and kept.
     Result<std::optional<LeftoverDraft>, Failure> readLeftover();
 
     // A large project arrives in parts, so that the page never blocks on one huge message:

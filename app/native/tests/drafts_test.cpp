@@ -366,11 +366,12 @@ TEST_F(Drafts, ADamagedDraftIsSetAsideAndTheNextStartIsOrdinary) {
 
         DraftStore store(drafts_);
         auto leftover = store.readLeftover();
-        ASSERT_FALSE(leftover.ok());
+        ASSERT_TRUE(leftover.ok() && leftover.value() && leftover.value()->damaged);
+        const DamagedDraft& damaged = *leftover.value()->damaged;
         const std::string aside = (drafts_ / (name + ".damaged-2")).string();
-        EXPECT_NE(leftover.error().text.find(c.reason), std::string::npos) << leftover.error().text;
-        EXPECT_TRUE(leftover.error().text.ends_with("it was set aside as " + aside))
-            << leftover.error().text;
+        EXPECT_EQ(damaged.file, aside);
+        EXPECT_NE(damaged.message.find(c.reason), std::string::npos) << damaged.message;
+        EXPECT_TRUE(damaged.message.ends_with("it was set aside as " + aside)) << damaged.message;
         // Nothing is lost: both the earlier and this damaged draft are kept.
         EXPECT_EQ(readFileText(aside), c.content);
         EXPECT_EQ(readFileText(drafts_ / (name + ".damaged")), "an earlier one");
@@ -537,6 +538,13 @@ TEST_F(Drafts, CommandsKeepReadAndDiscardDraftsInTheDataDirectory) {
     id.endObject();
     EXPECT_EQ(next.result("discard_draft", id.text()), "null");
     EXPECT_EQ(next.result("read_draft"), "null");
+    writeAll(drafts_ / "draft-1-1.json", "{");
+    const std::string aside = (drafts_ / "draft-1-1.json.damaged").string();
+    EXPECT_EQ(
+        next.result("read_draft"),
+        R"({"damaged":{"file":")" + aside +
+            R"(","message":"The draft of unsaved changes could not be read (not valid JSON: )" +
+            parseJson("{").error() + "); it was set aside as " + aside + R"("}})");
     EXPECT_EQ(next.failure("discard_draft", R"({"id":"../settings.json"})"),
               "../settings.json: not the name of a draft");
     EXPECT_EQ(next.failure("save_draft", saveArgs(std::nullopt, 1.5, example())),

@@ -421,12 +421,12 @@ export class PageController {
   /**
    * Shows a failure in the error bar; a newer failure replaces the shown one. `origin` names
    * the action that failed, so that the message goes when that action next succeeds
-   * (`succeeded`).
+   * (`succeeded`); `file`, a file the message is about, which the bar offers to show.
    */
-  fail(failure, origin = null) {
+  fail(failure, origin = null, file = null) {
     this.update(
       () => {
-        showError(this.state, failureText(failure), origin);
+        showError(this.state, failureText(failure), origin, file);
         closeWelcomeDialog(this.root);
       },
       { keepTyping: true },

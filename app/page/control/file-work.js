@@ -121,11 +121,11 @@ export class FileWork {
     if (pending !== null) await this.openPath(pending, 'os');
     if (!this.state.project) {
       // A file that failed to open at start-up keeps its message above the new project.
-      const { error: kept, errorOrigin: keptOrigin } = this.state;
+      const { error: kept, errorOrigin: keptOrigin, errorFile: keptFile } = this.state;
       await this.loadUntitled(() => this.backend.newProject());
       if (kept !== null) {
         c.update(() => {
-          showError(this.state, kept, keptOrigin);
+          showError(this.state, kept, keptOrigin, keptFile);
         });
       }
     }
@@ -166,7 +166,7 @@ export class FileWork {
   /**
    * Offers the draft of unsaved work an earlier session left behind. Resolves to true when
    * its work was restored. A draft that cannot be read has been set aside by the native
-   * side; its message shows and the start goes on.
+   * side; its message shows, with the file to look at, and the start goes on.
    */
   async offerDraft() {
     let draft;
@@ -177,6 +177,11 @@ export class FileWork {
       return false;
     }
     if (!draft) return false;
+    if (draft.damaged) {
+      // Set aside, never deleted: the error bar can show the file where it is.
+      this.c.fail(draft.damaged.message, 'damaged-draft', draft.damaged.file);
+      return false;
+    }
     const { choice } = openDraftDialog(this.c.root, {
       name: baseName(draft.path),
       when: new Date(draft.savedAt).toLocaleString(),

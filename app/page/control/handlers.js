@@ -2,6 +2,7 @@
 // of the controller (`update`), most of them a document edit through the edit path. The
 // view never changes the state itself; it calls these.
 
+import { folderLink } from '../model/links.js';
 import { KEY, dataKey } from '../model/keys.js';
 import {
   clearError,
@@ -130,6 +131,10 @@ export function buildHandlers(c) {
       c.update(() => {
         clearError(state);
       });
+    },
+    // The file the error is about, where it is: its folder in the desktop's file manager.
+    showErrorFile: () => {
+      if (state.errorFile) c.openLink(folderLink(state.errorFile));
     },
   });
 }

@@ -19,3 +19,12 @@ export function isOpenableLink(link) {
   if (name === 'file') return rest.startsWith('/');
   return false;
 }
+
+/**
+ * The file URI of the folder that holds the file at the absolute `path`, for showing the
+ * file in the desktop's file manager.
+ */
+export function folderLink(path) {
+  const folder = path.slice(0, Math.max(1, path.lastIndexOf('/')));
+  return `file://${folder.split('/').map(encodeURIComponent).join('/')}`;
+}

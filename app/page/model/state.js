@@ -53,6 +53,7 @@ export class PageState {
     // What the shown error reported ("save", "draft", "score", ...); null when not known.
     // The error goes once that action succeeds.
     this.errorOrigin = null;
+    this.errorFile = null; // a file the error is about, which the error bar can show
     this.recent = [];
     // The team view (model/team.js), or null outside it.
     this.team = null;
@@ -202,15 +203,20 @@ export function normaliseSelection(state) {
 
 // ---- The error bar -------------------------------------------------------------
 
-/** Shows `text` in the error bar, replacing what it showed; `origin` names its action. */
-export function showError(state, text, origin = null) {
+/**
+ * Shows `text` in the error bar, replacing what it showed; `origin` names its action, `file`
+ * a file the message is about, which the bar offers to show.
+ */
+export function showError(state, text, origin = null, file = null) {
   state.error = text;
   state.errorOrigin = origin;
+  state.errorFile = file;
 }
 
 export function clearError(state) {
   state.error = null;
   state.errorOrigin = null;
+  state.errorFile = null;
 }
 
 /**

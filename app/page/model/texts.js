@@ -67,6 +67,7 @@ export const DIRTY_MARK = ' •';
 
 export const VIEW_TEXTS = Object.freeze({
   dismiss: 'Dismiss',
+  showFile: 'Show the File',
   groupMatrix: 'Matrix',
   groupAdd: 'Add',
   groupMode: 'Mode',

@@ -130,6 +130,7 @@ function cellIndices(node) {
 
 const CLICKS = {
   'error-dismiss': (hd) => hd.dismissError?.(),
+  'error-show-file': (hd) => hd.showErrorFile?.(),
   'duplicate-matrix': (hd) => hd.duplicateMatrix?.(),
   'add-evidence': (hd) => hd.addEvidence?.(),
   'add-hypothesis': (hd) => hd.addHypothesis?.(),

@@ -24,10 +24,9 @@ import { el } from './dom.js';
 export function errorBar(b, state) {
   const bar = el(b.doc, 'div', 'error-bar');
   bar.setAttribute('role', 'alert');
-  bar.append(
-    el(b.doc, 'span', 'error-text', String(state.error)),
-    b.button('error-dismiss', T.dismiss),
-  );
+  bar.append(el(b.doc, 'span', 'error-text', String(state.error)));
+  if (state.errorFile) bar.append(b.button('error-show-file', T.showFile));
+  bar.append(b.button('error-dismiss', T.dismiss));
   return bar;
 }
 

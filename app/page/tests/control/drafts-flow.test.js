@@ -188,17 +188,40 @@ test('a document handed over at start opens after the choice', async () => {
   assert.equal(state.path, '/docs/other.ach');
 });
 
-test('a damaged draft shows its message once and the start is ordinary', async () => {
-  const message =
-    'The draft of unsaved changes could not be read (not valid JSON: EOF at line 1 column 9); it was set aside as /d/drafts/draft-1-1.json.damaged';
-  const { doc, state, bridge } = await startController({
-    answers: { read_draft: () => Promise.reject(message) },
+test('a damaged draft shows its message once, offers to show the file, and the start is ordinary', async () => {
+  const file = '/d/my drafts/draft-1-1.json.damaged';
+  const message = `The draft of unsaved changes could not be read (not valid JSON: EOF at line 1 column 9); it was set aside as ${file}`;
+  const { doc, state, bridge, controller } = await startController({
+    answers: { read_draft: { damaged: { file, message } }, open_link: null },
     defaults: DEFAULTS,
   });
   assert.equal(dialog(doc, 'draft-dialog'), null);
   assert.equal(doc.querySelector('.error-bar .error-text').textContent, message);
   assert.equal(state.project.title, 'New');
   assert.equal(bridge.named('new_project').length, 1);
+
+  const show = doc.querySelector('.error-bar [data-key="error-show-file"]');
+  assert.equal(show.textContent, 'Show the File');
+  show.click();
+  await controller.tail;
+  assert.deepEqual(bridge.named('open_link'), [{ link: 'file:///d/my%20drafts' }]);
+  assert.equal(doc.querySelector('.error-bar .error-text').textContent, message, 'it stays');
+
+  // A draft that could not be read now stays where it is; its message has no file to show.
+  const kept = await startController({
+    answers: {
+      read_draft: () =>
+        Promise.reject(
+          'The draft of unsaved changes /d/drafts/draft-1-1.json could not be read now (Too many open files (os error 24)); it is kept and offered again at the next start',
+        ),
+    },
+    defaults: DEFAULTS,
+  });
+  assert.match(
+    kept.doc.querySelector('.error-bar .error-text').textContent,
+    /could not be read now/,
+  );
+  assert.equal(kept.doc.querySelector('[data-key="error-show-file"]'), null);
 });
 
 test('unsaved changes keep a draft; saving, and replacing the project, remove it', async () => {

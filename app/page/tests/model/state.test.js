@@ -112,6 +112,7 @@ test('a fresh PageState holds nothing and starts every counter', () => {
       selection: null,
       error: null,
       errorOrigin: null,
+      errorFile: null,
       recent: [],
       team: null,
     },
