@@ -9,6 +9,7 @@ import {
   applySources,
   applyWatch,
   clearDecisive,
+  clearErrorOf,
   clearRobustness,
   clearSources,
   clearWatch,
@@ -18,9 +19,7 @@ import {
   sourcesTicket,
   watchTicket,
 } from '../model/state.js';
-import {
-  analysisSummary,
-} from '../model/analysis-texts.js';
+import { analysisSummary } from '../model/analysis-texts.js';
 
 /** The lead below which a row counts as decisive, in decibans. */
 const DECISIVE_THRESHOLD_DB = 3;
@@ -98,11 +97,17 @@ export class Analyses {
     try {
       const result = await analysis.ask(c.backend, matrix);
       let applied = false;
-      c.update(() => (applied = analysis.apply(state, ticket, result)), { keepTyping: true });
+      c.update(
+        () => {
+          applied = analysis.apply(state, ticket, result);
+          return clearErrorOf(state, name) || applied;
+        },
+        { keepTyping: true },
+      );
       // What the panel shows, said where the focus is.
       if (applied) c.announcer.say(analysisSummary(name, currentMatrix(state), result));
     } catch (failure) {
-      c.fail(failure);
+      c.fail(failure, name);
     } finally {
       this.inFlight.delete(name);
     }

@@ -161,6 +161,20 @@ test('an error goes when the action it reported succeeds; another action’s err
   await controller.settle();
   assert.equal(errorText(doc), null, 'the score error went with the next score');
 
+  // An analysis's error goes with the next answer of that analysis.
+  let decisiveFails = true;
+  controller.backend.decisiveRows = async () => {
+    if (decisiveFails) throw 'the analysis failed';
+    return { thresholdDb: 3, all: [], rows: [], smallestMargin: null };
+  };
+  controller.leaveEnterEvidence();
+  await controller.handlers.requestDecisive();
+  assert.equal(errorText(doc), 'the analysis failed');
+  decisiveFails = false;
+  await controller.handlers.requestDecisive();
+  assert.equal(errorText(doc), null);
+  assert.ok(doc.querySelector('aside.decisive'));
+
   await controller.queue(() => controller.files.saveTo('/docs/full.ach'));
   const full = 'Could not save /docs/full.ach: No space left on device (os error 28)';
   assert.equal(errorText(doc), full);
