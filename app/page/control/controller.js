@@ -39,12 +39,8 @@ import {
   toggleLegacyWeighted,
   toggleShowDetails,
 } from '../model/state.js';
-import {
-  SCHEME_OPTIONS,
-} from '../model/texts.js';
-import {
-  scoresSummary,
-} from '../model/analysis-texts.js';
+import { SCHEME_OPTIONS } from '../model/texts.js';
+import { scoresSummary } from '../model/analysis-texts.js';
 import { historyKey } from '../model/undo-keys.js';
 import { BusyIndicator } from '../view/busy.js';
 import { closeWelcomeDialog, openLeaveEvidenceDialog, openWelcomeDialog } from '../view/dialogs.js';

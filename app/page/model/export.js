@@ -19,11 +19,7 @@ import {
   ratingSymbol,
   baseName,
 } from './texts.js';
-import {
-  INDICATOR_TEXTS,
-  decisiveLines,
-  noDecisiveLine,
-} from './analysis-texts.js';
+import { INDICATOR_TEXTS, decisiveLines, noDecisiveLine } from './analysis-texts.js';
 
 // ---- The record ----------------------------------------------------------------
 

@@ -40,9 +40,7 @@ import {
   RATING_LEVELS,
   ratingPanelCell,
 } from '../model/texts.js';
-import {
-  INDICATOR_TEXTS,
-} from '../model/analysis-texts.js';
+import { INDICATOR_TEXTS } from '../model/analysis-texts.js';
 
 // The panel's text fields, by the row's field each edits; each field's id is its key kind.
 const TEXT_FIELDS = Object.freeze({ notes: KEY.notes, ...PANEL_DETAIL_KINDS });

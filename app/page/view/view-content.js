@@ -52,10 +52,7 @@ import {
   removeHypothesisName,
   spokenScore,
 } from '../model/texts.js';
-import {
-  INDICATOR_TEXTS,
-  indicatorHeaderName,
-} from '../model/analysis-texts.js';
+import { INDICATOR_TEXTS, indicatorHeaderName } from '../model/analysis-texts.js';
 
 // A header cell with a caption is named by it: the desktop's accessibility tree gives a
 // header cell no name from its text, and readers announce cells with their headers' names.

@@ -4,12 +4,7 @@
 
 import { effectiveSort, SORT_KEYS } from '../model/order.js';
 import { KEY, dataKey } from '../model/keys.js';
-import {
-  RATING_LEVELS,
-  SCHEME_OPTIONS,
-  VIEW_TEXTS as T,
-  fileNameTexts,
-} from '../model/texts.js';
+import { RATING_LEVELS, SCHEME_OPTIONS, VIEW_TEXTS as T, fileNameTexts } from '../model/texts.js';
 import {
   INDICATOR_TEXTS,
   decisiveLines,

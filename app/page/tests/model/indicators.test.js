@@ -19,10 +19,7 @@ import {
   scoreTicket,
   watchTicket,
 } from '../../model/state.js';
-import {
-  signedDecibans,
-  watchLines,
-} from '../../model/analysis-texts.js';
+import { signedDecibans, watchLines } from '../../model/analysis-texts.js';
 import { evidenceRecord } from '../fixtures.js';
 
 const WORKED = JSON.parse(
