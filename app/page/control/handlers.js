@@ -8,6 +8,7 @@ import {
   clearError,
   currentMatrix,
   normaliseSelection,
+  selectCellNear,
   selectSourceRows,
   setScheme,
   setSort,
@@ -74,6 +75,10 @@ export function buildHandlers(c) {
     requestSources: () => c.requestSources(),
     selectSource: (i) => {
       c.update(() => selectSourceRows(state, i), { focusSelection: true });
+    },
+    // A line of an analysis panel or a score row: the cell it names, into the focus.
+    selectCellNear: (e, h) => {
+      c.update(() => selectCellNear(state, e, h), { focusSelection: true });
     },
     toggleEnterEvidence: () => c.toggleEnterEvidence(),
     duplicateMatrix: () => {

@@ -217,6 +217,17 @@ export function scoresSummary(matrix, scores) {
 }
 
 /**
+ * A score row as a reader hears it, in the columns' order, `shown(h)` its text under
+ * hypothesis h: "Weight of evidence: H1 Attack −23.0 dB, H2 Bluff 0.0 dB, H3 Exercise −5.4 dB".
+ */
+export function scoreRowName(matrix, label, columns, shown) {
+  const parts = columns
+    .filter((h) => isIndex(h, matrix.hypotheses.length))
+    .map((h) => `${hypothesisHeaderName(matrix.hypotheses[h].name)} ${spokenScore(shown(h))}`);
+  return `${label}: ${parts.join(', ')}`;
+}
+
+/**
  * What a reader hears when an analysis panel opens: its title and what it says (of the
  * robustness panel, the headline and each challenger's line, without the rating changes
  * listed under it). `kind` is "decisive", "robustness" or "sources".

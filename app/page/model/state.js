@@ -364,6 +364,25 @@ export function selectSourceRows(state, i) {
 }
 
 /**
+ * Selects the cell of row `e` under hypothesis `h`, as a line of an analysis names it; a
+ * null one stays the selected cell's (the first shown row or column without a selection).
+ * Answers false, selecting nothing, when a given row or hypothesis no longer exists.
+ */
+export function selectCellNear(state, e, h) {
+  const matrix = currentMatrix(state);
+  if (!matrix) return false;
+  if (e !== null && !isIndex(e, matrix.evidence.length)) return false;
+  if (h !== null && !isIndex(h, matrix.hypotheses.length)) return false;
+  normaliseSelection(state);
+  if (state.selection === null) return false;
+  state.selection = {
+    evidence: e ?? state.selection.evidence,
+    hypothesis: h ?? state.selection.hypothesis,
+  };
+  return true;
+}
+
+/**
  * Takes the path of a finished save unless the document changed (or another matrix was
  * shown) while it was written: then it stays marked changed, although the file was
  * written. The unsaved flag follows in the edit path (edits.js `recordSave`).

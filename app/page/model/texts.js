@@ -107,6 +107,7 @@ export const VIEW_TEXTS = Object.freeze({
   scoreDb: 'Weight of evidence',
   scoreLegacy: 'Inconsistency Score',
   scoreLegacyWeighted: 'Weighted Inconsistency',
+  scoreRowTooltip: 'Select the cell of the hypothesis this row puts first, in the selected row',
   disagree:
     'The count and the weight of evidence disagree here. Look at the evidence that decides the lead.',
   legendLabel: 'Rating legend',

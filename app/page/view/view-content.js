@@ -52,7 +52,7 @@ import {
   removeHypothesisName,
   spokenScore,
 } from '../model/texts.js';
-import { INDICATOR_TEXTS, indicatorHeaderName } from '../model/analysis-texts.js';
+import { INDICATOR_TEXTS, indicatorHeaderName, scoreRowName } from '../model/analysis-texts.js';
 
 // A header cell with a caption is named by it: the desktop's accessibility tree gives a
 // header cell no name from its text, and readers announce cells with their headers' names.
@@ -428,27 +428,62 @@ function spacerRow(doc, height, span) {
   return tr;
 }
 
+// A score row's header. With scores it holds a button named with the whole row in column
+// order, so that a reader reaches the row by Tab and hears its values (the cells of a
+// table are not spoken on focus); the button selects, in the selected row, the cell of the
+// hypothesis this row puts first.
+function scoreRowHeader(b, state, columns, label, text, value, index) {
+  const cell = th(b.doc, label, undefined, 'row');
+  if (!state.scores || columns.length === 0) return cell;
+  const first = bestColumn(columns, value);
+  const button = b.button(dataKey(KEY.scoreRow, index), label, {
+    className: 'line-button',
+    label: scoreRowName(currentMatrix(state), label, columns, text),
+    title: T.scoreRowTooltip,
+  });
+  if (first !== null) button.setAttribute('data-hypothesis', String(first));
+  cell.replaceChildren(button);
+  return cell;
+}
+
+// The column of the highest finite value, the first of equal ones; null without any.
+function bestColumn(columns, value) {
+  let best = null;
+  for (const h of columns) {
+    const v = value(h);
+    if (Number.isFinite(v) && (best === null || v > value(best))) best = h;
+  }
+  return best;
+}
+
 function tableFoot(b, state, columns, details, firstRowIndex) {
   const { doc } = b;
   const runs = b.columnRuns(state, columns);
   const scores = state.scores;
+  // Each row: its class, its caption, its text and its value under hypothesis h.
   const lines = [
-    ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h])],
-    ['score-legacy', T.scoreLegacy, (h) => formatPlainNumber(scores.legacy?.[h])],
+    ['score-db', T.scoreDb, (h) => formatDb(scores.relative?.[h]), (h) => scores.relative?.[h]],
+    [
+      'score-legacy',
+      T.scoreLegacy,
+      (h) => formatPlainNumber(scores.legacy?.[h]),
+      (h) => scores.legacy?.[h],
+    ],
   ];
   if (state.showLegacyWeighted) {
     lines.push([
       'score-legacy-weighted',
       T.scoreLegacyWeighted,
       (h) => formatPlainNumber(scores.legacyWeighted?.[h]),
+      (h) => scores.legacyWeighted?.[h],
     ]);
   }
   const foot = el(doc, 'tfoot');
-  for (const [className, label, text] of lines) {
+  for (const [className, label, text, value] of lines) {
     const tr = el(doc, 'tr', state.scoresStale ? `${className} stale` : className);
     if (firstRowIndex !== null)
       tr.setAttribute('aria-rowindex', String(firstRowIndex + foot.rows.length));
-    tr.append(th(doc, label, undefined, 'row'));
+    tr.append(scoreRowHeader(b, state, columns, label, text, value, foot.rows.length));
     for (const run of runs) {
       if (run.skip !== undefined) {
         tr.append(columnSpacer(doc, run.width));
@@ -551,8 +586,8 @@ export function content(b, state) {
   fragment.append(matrixTable(b, state, matrix), legend(doc));
   if (!state.enterEvidence) {
     fragment.append(el(doc, 'p', 'db-explanation', T.explanation));
-    if (state.decisive) fragment.append(decisivePanel(doc, matrix, state.decisive));
-    if (state.robustness) fragment.append(robustnessPanel(doc, matrix, state.robustness));
+    if (state.decisive) fragment.append(decisivePanel(b, matrix, state.decisive));
+    if (state.robustness) fragment.append(robustnessPanel(b, matrix, state.robustness));
     if (state.watch) fragment.append(watchPanel(b, matrix, state.watch));
     if (state.sources) fragment.append(sourcesPanel(b, matrix, state.sources));
     if (state.team?.matterShown && state.team.result) {

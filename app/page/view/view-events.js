@@ -128,6 +128,21 @@ function cellIndices(node) {
   return [Number(cell.getAttribute('data-evidence')), Number(cell.getAttribute('data-hypothesis'))];
 }
 
+// The buttons that select the cell they name (a line of an analysis, a score row), by the
+// row and hypothesis they carry; one they leave out stays the selected cell's.
+const CELL_LINE_KINDS = new Set([
+  KEY.teamMatter,
+  KEY.decisiveLine,
+  KEY.challengerLine,
+  KEY.changeLine,
+  KEY.scoreRow,
+]);
+
+function lineIndex(node, name) {
+  const text = node.getAttribute(name);
+  return text !== null && isWhole(text) ? Number(text) : null;
+}
+
 const CLICKS = {
   'error-dismiss': (hd) => hd.dismissError?.(),
   'error-show-file': (hd) => hd.showErrorFile?.(),
@@ -180,8 +195,8 @@ function onClick(ui, event) {
     return;
   }
   if (node.tagName !== 'BUTTON') return;
-  if (keyKind(key) === KEY.teamMatter) {
-    handlers.selectCell?.(...cellIndices(node));
+  if (CELL_LINE_KINDS.has(keyKind(key))) {
+    handlers.selectCellNear?.(lineIndex(node, 'data-evidence'), lineIndex(node, 'data-hypothesis'));
     return;
   }
   const action = clickAction(key);

@@ -162,7 +162,27 @@ export function legend(doc) {
   return list;
 }
 
-export function decisivePanel(doc, matrix, decisive) {
+// A line of an analysis panel: a button that reads as its text and selects the cell it
+// names (`evidence`, `hypothesis`: a null one stays the selected cell's). Each line is so
+// reached by Tab and spoken, which a list item is not.
+function lineButton(b, key, text, evidence, hypothesis) {
+  const button = b.button(key, text, { className: 'line-button' });
+  if (Number.isInteger(evidence)) button.setAttribute('data-evidence', String(evidence));
+  if (Number.isInteger(hypothesis)) button.setAttribute('data-hypothesis', String(hypothesis));
+  return button;
+}
+
+// A list item of `className` holding its line's button.
+function lineItem(b, className, button) {
+  const item = el(b.doc, 'li', className);
+  item.append(button);
+  return item;
+}
+
+// "Which evidence is decisive?": one line per decisive row; a line selects its row's cell
+// in the selected column.
+export function decisivePanel(b, matrix, decisive) {
+  const { doc } = b;
   const panel = el(doc, 'aside', 'decisive');
   panel.setAttribute('aria-label', T.decisive);
   panel.append(el(doc, 'h2', undefined, T.decisive));
@@ -172,18 +192,22 @@ export function decisivePanel(doc, matrix, decisive) {
     return panel;
   }
   const list = el(doc, 'ul');
-  for (const line of lines) {
-    const item = el(doc, 'li', 'decisive-line', line.text);
+  lines.forEach((line, i) => {
+    const row = decisive.rows[i]?.row;
+    const button = lineButton(b, dataKey(KEY.decisiveLine, i), line.text, row, null);
+    const item = lineItem(b, 'decisive-line', button);
     item.title = line.tooltip;
     list.append(item);
-  }
+  });
   panel.append(list);
   return panel;
 }
 
 // "How solid is the lead?": the headline, then each challenger with the changes that would
-// put it ahead.
-export function robustnessPanel(doc, matrix, robustness) {
+// put it ahead. A challenger's line selects its column in the selected row, a change the
+// cell it changes.
+export function robustnessPanel(b, matrix, robustness) {
+  const { doc } = b;
   const panel = el(doc, 'aside', 'robustness-panel');
   panel.setAttribute('aria-label', T.robustness);
   const lines = robustnessLines(matrix, robustness);
@@ -193,16 +217,30 @@ export function robustnessPanel(doc, matrix, robustness) {
   );
   if (lines.challengers.length === 0) return panel;
   const list = el(doc, 'ul');
-  for (const challenger of lines.challengers) {
-    const item = el(doc, 'li', 'robustness-line', challenger.text);
+  lines.challengers.forEach((challenger, i) => {
+    const result = robustness.challengers[i];
+    const item = lineItem(
+      b,
+      'robustness-line',
+      lineButton(b, dataKey(KEY.challengerLine, i), challenger.text, null, result?.hypothesis),
+    );
     if (challenger.changes.length > 0) {
       const changes = el(doc, 'ul');
-      for (const change of challenger.changes)
-        changes.append(el(doc, 'li', 'robustness-change', change));
+      challenger.changes.forEach((change, j) => {
+        const cell = result.changes[j];
+        const button = lineButton(
+          b,
+          dataKey(KEY.changeLine, i, j),
+          change,
+          cell?.evidence,
+          cell?.hypothesis,
+        );
+        changes.append(lineItem(b, 'robustness-change', button));
+      });
       item.append(changes);
     }
     list.append(item);
-  }
+  });
   panel.append(list);
   return panel;
 }

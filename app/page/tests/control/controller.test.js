@@ -347,6 +347,79 @@ test('scoring', async (t) => {
   );
 
   await t.test(
+    'every line of the analyses and every score row is a button that selects the cell it names',
+    async () => {
+      const { doc, bridge, controller, state } = await start({
+        answers: {
+          carrying_rows: {
+            thresholdDb: 3,
+            all: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
+            rows: [{ row: 1, leader: 0, margin: 0.5, flips: true }],
+            smallestMargin: [1, 0.5],
+          },
+          lead_robustness: {
+            leader: 1,
+            challengers: [
+              {
+                hypothesis: 0,
+                behindDb: 3,
+                ratingsToOvertake: 1,
+                changes: [{ evidence: 1, hypothesis: 1, from: 'noBearing', to: 'veryUnexpected' }],
+              },
+            ],
+          },
+        },
+      });
+      await menu(bridge, controller, 'open-example');
+      controller.leaveEnterEvidence();
+      await until(() => state.scores !== null);
+      await controller.handlers.requestDecisive();
+      await controller.handlers.requestRobustness();
+      const button = (key) => doc.querySelector(`[data-key="${key}"]`);
+      // Each is named by its visible text, a score row by its whole row in column order.
+      const named = [
+        ['decisive-line:0', 'Without E2, Spy leads by 0.5 dB. (changes the leader)'],
+        ['challenger-line:0', 'Spy: 1 rating, 3.0 dB behind'],
+        ['change-line:0:0', 'Row 2 under Accident: 0 → --'],
+      ];
+      for (const [key, text] of named) {
+        assert.equal(button(key).localName, 'button', key);
+        assert.equal(button(key).textContent, text);
+        assert.equal(button(key).closest('li').firstChild, button(key));
+      }
+      assert.equal(button('score-row:0').textContent, 'Weight of evidence');
+      assert.equal(
+        button('score-row:0').getAttribute('aria-label'),
+        'Weight of evidence: Spy \u22123.0 dB, Accident 0.0 dB',
+      );
+      assert.equal(
+        button('score-row:1').getAttribute('aria-label'),
+        'Inconsistency Score: Spy 2, Accident 0',
+      );
+
+      // A click selects the cell the line names, what it leaves out stays the selection's,
+      // and the focus goes to that cell.
+      const clicks = [
+        ['decisive-line:0', { evidence: 0, hypothesis: 0 }, { evidence: 1, hypothesis: 0 }],
+        ['challenger-line:0', { evidence: 1, hypothesis: 1 }, { evidence: 1, hypothesis: 0 }],
+        ['change-line:0:0', { evidence: 0, hypothesis: 0 }, { evidence: 1, hypothesis: 1 }],
+        ['score-row:0', { evidence: 0, hypothesis: 0 }, { evidence: 0, hypothesis: 1 }],
+        ['score-row:1', { evidence: 1, hypothesis: 1 }, { evidence: 1, hypothesis: 0 }],
+      ];
+      for (const [key, before, after] of clicks) {
+        controller.handlers.selectCell(before.evidence, before.hypothesis);
+        button(key).click();
+        assert.deepEqual(state.selection, after, key);
+        assert.equal(
+          doc.activeElement.getAttribute('data-key'),
+          `cell:${after.evidence}:${after.hypothesis}`,
+          key,
+        );
+      }
+    },
+  );
+
+  await t.test(
     'a robustness result for a matrix changed meanwhile is dropped; a failure shows its message',
     async () => {
       const answers = [];
