@@ -15,6 +15,7 @@ import { Orca, withoutKeys } from './orca.js';
 const E1_H1 = 'H1 Attack, E1 Troops moved to border, Very expected (5)';
 const E2 = 'E2 All leave cancelled, one regiment';
 const E4 = 'E4 No forward fuel stockpiles seen';
+const quoted = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 test('Orca speaks every step of rating the worked example by keyboard', async () => {
   const env = { ...process.env, ...(await freshHome()) };
@@ -35,6 +36,20 @@ test('Orca speaks every step of rating the worked example by keyboard', async ()
           // Orca's own commands must not have taken a key meant for the page.
           assert.ok(!said.some((line) => /^No more /.test(line)), JSON.stringify(said));
           return said;
+        };
+        // Presses `key` until Orca says a line that matches `pattern`, as a reader walks the
+        // page by Tab; each press waits until Orca is quiet, so the focus is where it spoke.
+        const walk = async (key, pattern, most = 90) => {
+          for (let presses = 1; presses <= most; presses += 1) {
+            await pressInWindow(main, key);
+            const said = withoutKeys(await orca.heard({ quiet: 900, timeout: 6000 }));
+            assert.ok(!said.some((line) => /^No more /.test(line)), JSON.stringify(said));
+            if (said.some((line) => pattern.test(line))) {
+              transcript.push(`${key} \u00d7${presses}: ${JSON.stringify(said)}`);
+              return said;
+            }
+          }
+          throw new Error(`Orca never said ${pattern} in ${most} presses of ${key}`);
         };
 
         await orca.said(['New file push button.']);
@@ -87,6 +102,43 @@ test('Orca speaks every step of rating the worked example by keyboard', async ()
             /^Which evidence is decisive\? .*Without E4, H2 Bluff leads by 0\.5 dB\. \(changes the leader\)/,
           ],
         );
+
+        // How solid is the lead?, from its toolbar button: what it finds, said at once.
+        await walk('shift+Tab', /^How solid is the lead\? toggle button/);
+        await step(['Return'], [/^How solid is the lead\? H1 Attack leads; /]);
+        await shot(session, 'orca-panels');
+
+        // On by Tab: the score rows with their values in column order, then each line of
+        // the panels.
+        const weight = await walk('Tab', /^Weight of evidence: /);
+        assert.ok(
+          weight.some((line) =>
+            /^Weight of evidence: H1 Attack 0\.0 dB, H2 Bluff \u2212\d+\.\d dB, H3 Exercise \u2212\d+\.\d dB push button/.test(
+              line,
+            ),
+          ),
+          JSON.stringify(weight),
+        );
+        await step(
+          ['Tab'],
+          [
+            /^Inconsistency Score: H1 Attack [-\u2212]?\d+, H2 Bluff [-\u2212]?\d+, H3 Exercise [-\u2212]?\d+ push button/,
+          ],
+        );
+        await walk('Tab', /^Without E\d+, .* leads by \d+\.\d dB\..* push button/);
+        await walk(
+          'Tab',
+          /^H\d \w+: (\d+ ratings?|no change of ratings alone), \d+\.\d dB behind push button/,
+        );
+        const change = await walk(
+          'Tab',
+          /^.+ under H\d \w+: [\w ]+ \(\d\) to [\w ]+ \(\d\) push button/,
+        );
+        // A change's line takes the focus to the cell it names.
+        const [, evidence, hypothesis] = change
+          .map((line) => /^(.+) under (H\d \w+): /.exec(line))
+          .find(Boolean);
+        await step(['Return'], [new RegExp(`^${quoted(hypothesis)}, E\\d+ ${quoted(evidence)}, `)]);
         await shot(session, 'orca-walk');
       },
       { env },

@@ -10,6 +10,7 @@ import {
   formatDb,
   formatDecibans,
   hypothesisHeaderName,
+  ratingLabel,
   ratingSymbol,
   smallestMarginText,
   spokenScore,
@@ -74,6 +75,16 @@ export function ratingChangeText(evidence, hypothesis, from, to) {
 // The name of the item at `i` of `list`, or an empty name when there is none.
 function nameAt(list, i) {
   return isIndex(i, list.length) ? list[i].name : '';
+}
+
+/**
+ * A rating change of a `lead_robustness` result as a reader hears it, the ratings in words:
+ * "Troops moved to border under H1 Attack: Very expected (5) to Very unexpected (1)".
+ */
+export function ratingChangeName(matrix, change) {
+  const evidence = nameAt(matrix.evidence, change?.evidence);
+  const hypothesis = nameAt(matrix.hypotheses, change?.hypothesis);
+  return `${evidence} under ${hypothesis}: ${ratingLabel(change?.from)} to ${ratingLabel(change?.to)}`;
 }
 
 // A count from the result, or null.

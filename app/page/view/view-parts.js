@@ -10,6 +10,7 @@ import {
   decisiveLines,
   markSeenName,
   noDecisiveLine,
+  ratingChangeName,
   robustnessLines,
   sourcesLines,
   watchLines,
@@ -165,8 +166,8 @@ export function legend(doc) {
 // A line of an analysis panel: a button that reads as its text and selects the cell it
 // names (`evidence`, `hypothesis`: a null one stays the selected cell's). Each line is so
 // reached by Tab and spoken, which a list item is not.
-function lineButton(b, key, text, evidence, hypothesis) {
-  const button = b.button(key, text, { className: 'line-button' });
+function lineButton(b, key, text, evidence, hypothesis, label) {
+  const button = b.button(key, text, { className: 'line-button', label });
   if (Number.isInteger(evidence)) button.setAttribute('data-evidence', String(evidence));
   if (Number.isInteger(hypothesis)) button.setAttribute('data-hypothesis', String(hypothesis));
   return button;
@@ -234,6 +235,7 @@ export function robustnessPanel(b, matrix, robustness) {
           change,
           cell?.evidence,
           cell?.hypothesis,
+          ratingChangeName(matrix, cell),
         );
         changes.append(lineItem(b, 'robustness-change', button));
       });

@@ -387,6 +387,11 @@ test('scoring', async (t) => {
         assert.equal(button(key).textContent, text);
         assert.equal(button(key).closest('li').firstChild, button(key));
       }
+      // A change's ratings in words: a reader says no symbol as meant.
+      assert.equal(
+        button('change-line:0:0').getAttribute('aria-label'),
+        'Row 2 under Accident: No bearing (3) to Very unexpected (1)',
+      );
       assert.equal(button('score-row:0').textContent, 'Weight of evidence');
       assert.equal(
         button('score-row:0').getAttribute('aria-label'),
