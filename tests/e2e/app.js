@@ -2,6 +2,7 @@
 
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
+import { readdir, readFile } from 'node:fs/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { Driver, waitFor } from './webdriver.js';
@@ -47,6 +48,23 @@ export class AppProcess {
 }
 
 /** Whether an instance of the application holds its name on the session bus. */
+/** Every process under `pid`, children first, read from /proc. */
+export async function descendants(pid) {
+  const found = [];
+  const children = async (parent) => {
+    const tasks = await readdir(`/proc/${parent}/task`).catch(() => []);
+    for (const task of tasks) {
+      const text = await readFile(`/proc/${parent}/task/${task}/children`, 'utf8').catch(() => '');
+      for (const child of text.trim().split(/\s+/).filter(Boolean).map(Number)) {
+        await children(child);
+        found.push(child);
+      }
+    }
+  };
+  await children(pid);
+  return found;
+}
+
 export async function appRunning() {
   const { stdout } = await run('dbus-send', [
     '--session',

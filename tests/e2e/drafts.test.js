@@ -7,13 +7,14 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
 import {
+  descendants,
   APP,
   BOOTED,
   CLI,
@@ -24,7 +25,7 @@ import {
   texts,
   waitUntilNoApp,
 } from './app.js';
-import { freshHome, press } from './fresh-app.js';
+import { draftFiles, draftsDir, freshHome, press } from './fresh-app.js';
 import { evidenceRecord, matrixRecord, projectRecord } from '../../app/page/tests/fixtures.js';
 import { Driver, waitFor } from './webdriver.js';
 
@@ -42,33 +43,6 @@ function project() {
       lastIndex: '2',
     },
   );
-}
-
-const draftsDir = (home) => path.join(home.XDG_DATA_HOME, 'org.veradin.Veradin', 'drafts');
-
-async function draftFiles(home) {
-  try {
-    return (await readdir(draftsDir(home))).filter((name) => name !== 'owner.lock').sort();
-  } catch {
-    return [];
-  }
-}
-
-/** Every process under `pid`, children first, read from /proc. */
-async function descendants(pid) {
-  const found = [];
-  const children = async (parent) => {
-    const tasks = await readdir(`/proc/${parent}/task`).catch(() => []);
-    for (const task of tasks) {
-      const text = await readFile(`/proc/${parent}/task/${task}/children`, 'utf8').catch(() => '');
-      for (const child of text.trim().split(/\s+/).filter(Boolean).map(Number)) {
-        await children(child);
-        found.push(child);
-      }
-    }
-  };
-  await children(pid);
-  return found;
 }
 
 /**

@@ -5,7 +5,7 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
@@ -14,6 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import {
+  descendants,
   APP,
   BOOTED,
   CLI,
@@ -28,7 +29,7 @@ import {
   visibleWindows,
   waitUntilNoApp,
 } from './app.js';
-import { freshHome, press } from './fresh-app.js';
+import { draftFiles, freshHome, press } from './fresh-app.js';
 import { evidenceRecord, matrixRecord, projectRecord } from '../../app/page/tests/fixtures.js';
 import { Driver, waitFor } from './webdriver.js';
 
@@ -61,33 +62,6 @@ function project() {
     [matrixRecord('Two by two', ['Exercise', 'Invasion'], [row('1'), row('2')])],
     { title: 'Faults', lastIndex: '2' },
   );
-}
-
-const draftsDir = (home) => path.join(home.XDG_DATA_HOME, 'org.veradin.Veradin', 'drafts');
-
-async function draftFiles(home) {
-  try {
-    return (await readdir(draftsDir(home))).filter((name) => name !== 'owner.lock').sort();
-  } catch {
-    return [];
-  }
-}
-
-/** Every process under `pid`, read from /proc. */
-async function descendants(pid) {
-  const found = [];
-  const children = async (parent) => {
-    const tasks = await readdir(`/proc/${parent}/task`).catch(() => []);
-    for (const task of tasks) {
-      const text = await readFile(`/proc/${parent}/task/${task}/children`, 'utf8').catch(() => '');
-      for (const child of text.trim().split(/\s+/).filter(Boolean).map(Number)) {
-        await children(child);
-        found.push(child);
-      }
-    }
-  };
-  await children(pid);
-  return found;
 }
 
 /** The process ids of the application's WebKitWebProcess children. */

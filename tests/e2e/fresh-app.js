@@ -3,7 +3,7 @@
 // the state a previous session left.
 
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -17,6 +17,18 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 export async function freshHome() {
   const home = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-home-'));
   return { XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache') };
+}
+
+/** The drafts folder of the data directories `home` (freshHome's). */
+export const draftsDir = (home) => path.join(home.XDG_DATA_HOME, 'org.veradin.Veradin', 'drafts');
+
+/** The draft files in `home`, sorted, without the owner's lock; none before the folder exists. */
+export async function draftFiles(home) {
+  try {
+    return (await readdir(draftsDir(home))).filter((name) => name !== 'owner.lock').sort();
+  } catch {
+    return [];
+  }
 }
 
 /** One booted application in `home`, ended through exit_app afterwards. */
