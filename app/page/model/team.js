@@ -9,9 +9,6 @@
 import { isIndex } from './state.js';
 import { baseName, evidenceLabel, formatDecibans, ratingLevel } from './texts.js';
 
-/** The lead below which a disagreement matters, as for decisive evidence. */
-export const TEAM_MATTER_DB = 3;
-
 export const TEAM_TEXTS = Object.freeze({
   question:
     "Show the other analysts' ratings? Ratings made after seeing others' tend to drift toward them, so rate every cell first if you can.",
@@ -25,7 +22,6 @@ export const TEAM_TEXTS = Object.freeze({
   useRating: 'Use this rating',
   othersHeading: "The analysts' ratings",
   noNotes: 'No notes.',
-  leave: 'Leave team view',
   removeCopyLabel: 'Copy to remove',
   remove: 'Remove',
   cancel: 'Cancel',
