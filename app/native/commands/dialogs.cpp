@@ -9,9 +9,9 @@
 
 namespace veradin {
 
-namespace {
-
 const FileDialogFilter kDocumentFilter{"ACH files", {"ach", "achz"}};
+
+namespace {
 
 std::string_view extensionFor(ExportKind kind) {
     switch (kind) {

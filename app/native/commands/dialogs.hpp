@@ -12,6 +12,9 @@
 
 namespace veradin {
 
+// The documents the open and save panels offer: .ach and .achz.
+extern const FileDialogFilter kDocumentFilter;
+
 // What the save panel starts with for the page's suggestion: a suggestion with a directory
 // part opens that directory with its last component as the name; a bare name is the name.
 SavePanel documentSavePanel(const std::optional<std::string>& suggested);

@@ -6,12 +6,6 @@
 
 namespace veradin {
 
-namespace {
-
-const FileDialogFilter kDocumentFilter{"ACH files", {"ach", "achz"}};
-
-} // namespace
-
 Result<std::vector<std::string>, Failure> pickCopyPaths(CommandContext& context) {
     Shell& shell = context.shell;
     const OpenPanel panel{.filter = kDocumentFilter, .multiple = true};
