@@ -38,13 +38,20 @@ GtkFileFilter* makeFilter(const FileDialogFilter& filter) {
     return made;
 }
 
-struct PanelRequest {
+// One open or save panel waiting for its answer; freed by its response.
+template <typename Answer> struct PanelRequest {
     GObjectPtr<GtkFileChooserNative> panel;
-    std::function<void(PanelAnswer)> answer;
+    std::function<void(Answer)> answer;
 };
 
+Failure notLocal(const char* uri) {
+    return Failure{fmt::format("{}: only files on this computer can be chosen",
+                               uri ? uri : "the chosen file")};
+}
+
 void panelResponse(GtkNativeDialog*, gint response, gpointer data) {
-    std::unique_ptr<PanelRequest> request(static_cast<PanelRequest*>(data));
+    std::unique_ptr<PanelRequest<PanelAnswer>> request(
+        static_cast<PanelRequest<PanelAnswer>*>(data));
     if (response != GTK_RESPONSE_ACCEPT) {
         request->answer(std::optional<std::string>{});
         return;
@@ -53,38 +60,34 @@ void panelResponse(GtkNativeDialog*, gint response, gpointer data) {
     GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
     if (!path) {
         GCharPtr uri(file ? g_file_get_uri(file.get()) : nullptr);
-        request->answer(Failure{fmt::format("{}: only files on this computer can be chosen",
-                                            uri ? uri.get() : "the chosen file")});
+        request->answer(notLocal(uri.get()));
         return;
     }
     request->answer(std::optional<std::string>(path.get()));
 }
 
+template <typename Answer>
 void showPanel(GtkFileChooserNative* made, const FileDialogFilter& filter,
-               std::function<void(PanelAnswer)> answer) {
-    auto* request = new PanelRequest{adoptRef(made), std::move(answer)};
+               std::function<void(Answer)> answer, GCallback response) {
+    auto* request = new PanelRequest<Answer>{adoptRef(made), std::move(answer)};
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(made);
     gtk_file_chooser_add_filter(chooser, makeFilter(filter));
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(made), TRUE);
-    g_signal_connect(made, "response", G_CALLBACK(panelResponse), request);
+    g_signal_connect(made, "response", response, request);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(made));
 }
 
-struct FilesPanelRequest {
-    GObjectPtr<GtkFileChooserNative> panel;
-    std::function<void(PathsAnswer)> answer;
-};
-
 void filesPanelResponse(GtkNativeDialog*, gint response, gpointer data) {
-    std::unique_ptr<FilesPanelRequest> request(static_cast<FilesPanelRequest*>(data));
+    std::unique_ptr<PanelRequest<PathsAnswer>> request(
+        static_cast<PanelRequest<PathsAnswer>*>(data));
     std::vector<std::string> paths;
     if (response != GTK_RESPONSE_ACCEPT) {
         request->answer(std::move(paths));
         return;
     }
     GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(request->panel.get()));
-    std::optional<std::string> remote;
+    std::optional<Failure> remote;
     for (GSList* item = files; item != nullptr; item = item->next) {
         auto* file = static_cast<GFile*>(item->data);
         GCharPtr path(g_file_get_path(file));
@@ -92,13 +95,12 @@ void filesPanelResponse(GtkNativeDialog*, gint response, gpointer data) {
             paths.emplace_back(path.get());
         } else if (!remote) {
             GCharPtr uri(g_file_get_uri(file));
-            remote = uri ? uri.get() : "the chosen file";
+            remote = notLocal(uri.get());
         }
     }
     g_slist_free_full(files, g_object_unref);
     if (remote) {
-        request->answer(
-            Failure{fmt::format("{}: only files on this computer can be chosen", *remote)});
+        request->answer(std::move(*remote));
         return;
     }
     request->answer(std::move(paths));
@@ -138,20 +140,14 @@ struct PrintWait {
 void GtkShell::showOpenPanel(const OpenPanel& panel, std::function<void(PanelAnswer)> answer) {
     GtkFileChooserNative* made = gtk_file_chooser_native_new(
         nullptr, mainWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    showPanel(made, panel.filter, std::move(answer));
+    showPanel(made, panel.filter, std::move(answer), G_CALLBACK(panelResponse));
 }
 
 void GtkShell::showOpenFilesPanel(const OpenPanel& panel, std::function<void(PathsAnswer)> answer) {
     GtkFileChooserNative* made = gtk_file_chooser_native_new(
         nullptr, mainWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(made);
-    gtk_file_chooser_set_select_multiple(chooser, TRUE);
-    gtk_file_chooser_add_filter(chooser, makeFilter(panel.filter));
-    gtk_file_chooser_set_local_only(chooser, TRUE);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(made), TRUE);
-    auto* request = new FilesPanelRequest{adoptRef(made), std::move(answer)};
-    g_signal_connect(made, "response", G_CALLBACK(filesPanelResponse), request);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(made));
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(made), TRUE);
+    showPanel(made, panel.filter, std::move(answer), G_CALLBACK(filesPanelResponse));
 }
 
 void GtkShell::showSavePanel(const SavePanel& panel, std::function<void(PanelAnswer)> answer) {
@@ -165,7 +161,7 @@ void GtkShell::showSavePanel(const SavePanel& panel, std::function<void(PanelAns
     if (panel.name) {
         gtk_file_chooser_set_current_name(chooser, panel.name->c_str());
     }
-    showPanel(made, panel.filter, std::move(answer));
+    showPanel(made, panel.filter, std::move(answer), G_CALLBACK(panelResponse));
 }
 
 void GtkShell::showMessageDialog(const MessageDialog& dialog,
