@@ -16,6 +16,7 @@
 //   scores.dispose()         cancels a pending request; later ones are not sent
 
 import { applyScores, currentMatrix, normaliseSelection, scoreTicket } from '../model/state.js';
+import { PausedRequests } from './paused-requests.js';
 
 export class ScoreScheduler {
   constructor({ state, score, scored, failed, delayMs = 50 }) {
@@ -23,20 +24,13 @@ export class ScoreScheduler {
     this.score = score;
     this.scored = scored;
     this.failed = failed;
-    this.delayMs = delayMs;
-    this.timer = null;
-    // The requests under way.
-    this.inflight = new Set();
+    this.requests = new PausedRequests({ delayMs, send: () => this.start() });
     this.disposed = false;
   }
 
   /** Scores the matrix once edits pause for `delayMs`. */
   request() {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = setTimeout(() => {
-      this.timer = null;
-      this.start();
-    }, this.delayMs);
+    this.requests.schedule();
   }
 
   start() {
@@ -55,25 +49,16 @@ export class ScoreScheduler {
         this.failed(failure);
       }
     })();
-    this.inflight.add(request);
-    request.finally(() => this.inflight.delete(request));
+    this.requests.track(request);
   }
 
   /** Sends a pending request at once and waits until no request is left under way. */
-  async settle() {
-    while (this.timer !== null || this.inflight.size > 0) {
-      if (this.timer !== null) {
-        clearTimeout(this.timer);
-        this.timer = null;
-        this.start();
-      }
-      await Promise.all([...this.inflight]);
-    }
+  settle() {
+    return this.requests.settle();
   }
 
   dispose() {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
+    this.requests.cancel();
     this.disposed = true;
   }
 }

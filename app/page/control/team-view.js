@@ -22,6 +22,7 @@
 
 import { currentMatrix } from '../model/state.js';
 import { compareArgument, copyLabel, emptyTeam, matchingMatrix } from '../model/team.js';
+import { PausedRequests } from './paused-requests.js';
 
 export class TeamView {
   constructor({ state, backend, changed, failed, pollMs, delayMs = 50 }) {
@@ -31,11 +32,9 @@ export class TeamView {
     this.failed = failed;
     // Another analyst's save shows within two seconds.
     this.pollMs = pollMs ?? 1000;
-    this.delayMs = delayMs;
-    this.timer = null;
+    this.requests = new PausedRequests({ delayMs, send: () => this.compare() });
     this.poller = null;
     this.polling = false;
-    this.inflight = new Set();
     this.disposed = false;
   }
 
@@ -168,11 +167,7 @@ export class TeamView {
   request() {
     if (!this.active || this.disposed) return;
     this.state.team.pending = true;
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = setTimeout(() => {
-      this.timer = null;
-      this.compare();
-    }, this.delayMs);
+    this.requests.schedule();
   }
 
   compare() {
@@ -203,19 +198,11 @@ export class TeamView {
         if (state.team === ticket.team) this.failed(failure);
       }
     })();
-    this.inflight.add(request);
-    request.finally(() => this.inflight.delete(request));
+    this.requests.track(request);
   }
 
-  async settle() {
-    while (this.timer !== null || this.inflight.size > 0) {
-      if (this.timer !== null) {
-        clearTimeout(this.timer);
-        this.timer = null;
-        this.compare();
-      }
-      await Promise.all([...this.inflight]);
-    }
+  settle() {
+    return this.requests.settle();
   }
 
   startPolling() {
@@ -285,8 +272,7 @@ export class TeamView {
   }
 
   dispose() {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
+    this.requests.cancel();
     this.stopPolling();
     this.disposed = true;
   }

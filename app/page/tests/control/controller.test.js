@@ -253,7 +253,7 @@ test('scoring', async (t) => {
       controller.setCell(0, 0, 'unexpected');
       await until(() => answers.length === 3, 'the second request');
       answers[1].resolve({ ...SCORES, order: [0, 1] });
-      await until(() => controller.scores.inflight.size === 1, 'the first answer');
+      await until(() => controller.scores.requests.inflight.size === 1, 'the first answer');
       assert.equal(state.scoresStale, true, 'the late result must not count');
       answers[2].resolve(SCORES);
       await controller.settle();
