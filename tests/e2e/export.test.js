@@ -426,3 +426,77 @@ test('the HTML export prints every column, the header row on each page, whole ro
     path.join(OUTPUT, 'export-html-printed'),
   ]);
 });
+
+// The window's own print, through the system's print dialog to a PDF file. WebKit's print
+// neither repeats a table's header row nor keeps a table row off a page break, so those two
+// are the HTML export's; the window's print must still hold every column and every name.
+test("the window's print holds every column and every name whole, and the score rows once", async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-window-print-'));
+  const hypotheses = Array.from({ length: 10 }, (_, h) => `H${h + 1} Hypothesis ${h + 1}`);
+  const rowNames = Array.from(
+    { length: 60 },
+    (_, r) =>
+      `start${r + 1} ${'a report that runs over more than one line '.repeat((r % 3) + 1)}end${r + 1}`,
+  );
+  // "Print to File" writes output.pdf in the folder the application was started in.
+  const pdf = path.join(dir, 'output.pdf');
+  await withApp(
+    [],
+    async (session) => {
+      await waitFor(() => session.execute(PAGE_READY), {
+        what: 'the page to boot',
+        timeout: 30000,
+      });
+      await loadProject(session, hypotheses, rowNames);
+      await menu(session, 'enter-evidence');
+      await waitFor(() => session.execute(LEAVE_ENTER_EVIDENCE), { what: 'the scores to show' });
+      const before = await applicationWindows();
+      // The print command answers once the dialog is done with.
+      const printed = menu(session, 'print');
+      const dialog = await waitFor(
+        async () => (await applicationWindows()).find((id) => !before.includes(id)),
+        { what: 'the print dialog' },
+      );
+      // The printer list has the focus; its one printer here is "Print to File".
+      await pressInWindow(dialog, 'Down');
+      await pressInWindow(dialog, 'alt+p');
+      await printed;
+      await waitFor(
+        () =>
+          stat(pdf).then(
+            (info) => info.size > 0,
+            () => false,
+          ),
+        { what: `${pdf} to be written` },
+      );
+    },
+    { cwd: dir },
+  );
+
+  const pages = await pdfPages(pdf);
+  const where = (text) =>
+    pages.flatMap((page, index) =>
+      page.words.filter((word) => word.text === text).map((word) => ({ ...word, page: index })),
+    );
+  const [flag] = where('Flag');
+  assert.ok(flag && flag.x1 <= pages[flag.page].width, 'the Flag column on the page');
+  assert.equal(where('H10').length, 1, 'the last hypothesis on the page');
+  // Whole names: a row's last word is printed, not cut off at the column's edge.
+  rowNames.forEach((_, r) => {
+    assert.equal(where(`end${r + 1}`).length, 1, `row ${r + 1}'s name whole`);
+  });
+  const weight = where('Weight');
+  assert.equal(weight.length, 1, 'the score rows once');
+  assert.equal(weight[0].page, pages.length - 1, 'after the last row');
+  await run('pdftoppm', [
+    '-r',
+    '60',
+    '-png',
+    '-f',
+    '1',
+    '-l',
+    '1',
+    pdf,
+    path.join(OUTPUT, 'window-printed'),
+  ]);
+});
