@@ -321,6 +321,26 @@ async function pdfPages(pdf) {
     });
 }
 
+// A matrix too wide for a portrait page: ten hypotheses, and rows of one to three lines so
+// that page breaks fall where a row could split.
+const WIDE = Array.from({ length: 10 }, (_, h) => `H${h + 1} Hypothesis ${h + 1}`);
+const wideRows = (count) =>
+  Array.from(
+    { length: count },
+    (_, r) =>
+      `start${r + 1} ${'a report that runs over more than one line '.repeat((r % 3) + 1)}end${r + 1}`,
+  );
+
+/** Every word `text` of `pages`, each with the index of its page. */
+const wordsOf = (pages, text) =>
+  pages.flatMap((page, index) =>
+    page.words.filter((word) => word.text === text).map((word) => ({ ...word, page: index })),
+  );
+
+/** The first page of `pdf`, as a picture to look at. */
+const firstPageShot = (pdf, name) =>
+  run('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', pdf, path.join(OUTPUT, name)]);
+
 /** `html` (a file) printed to PDF by headless Chromium, as its Print does. */
 async function printToPdf(html) {
   const folder = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-print-'));
@@ -344,16 +364,10 @@ async function printToPdf(html) {
 test('the HTML export prints every column, the header row on each page, whole rows and the scores once', async () => {
   const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-print-'));
   const file = path.join(dir, 'wide.html');
-  const hypotheses = Array.from({ length: 10 }, (_, h) => `H${h + 1} Hypothesis ${h + 1}`);
-  // Rows of one to three lines, so that page breaks fall where a row could split.
-  const rowNames = Array.from(
-    { length: 40 },
-    (_, r) =>
-      `start${r + 1} ${'a report that runs over more than one line '.repeat((r % 3) + 1)}end${r + 1}`,
-  );
+  const rowNames = wideRows(40);
   await withApp([], async (session) => {
     await waitFor(() => session.execute(PAGE_READY), { what: 'the page to boot', timeout: 30000 });
-    await loadProject(session, hypotheses, rowNames);
+    await loadProject(session, WIDE, rowNames);
     await menu(session, 'enter-evidence');
     await waitFor(() => session.execute(LEAVE_ENTER_EVIDENCE), { what: 'the scores to show' });
     const before = await applicationWindows();
@@ -372,10 +386,7 @@ test('the HTML export prints every column, the header row on each page, whole ro
   const pdf = await printToPdf(file);
   const pages = await pdfPages(pdf);
   assert.ok(pages.length > 1, 'forty rows take more than one page');
-  const where = (text) =>
-    pages.flatMap((page, index) =>
-      page.words.filter((word) => word.text === text).map((word) => ({ ...word, page: index })),
-    );
+  const where = (text) => wordsOf(pages, text);
   for (const [index, page] of pages.entries()) {
     // Every column on the page, the header row on every page.
     const flag = page.words.filter((word) => word.text === 'Flag');
@@ -413,18 +424,7 @@ test('the HTML export prints every column, the header row on each page, whole ro
   assert.ok(Math.max(...centres) - Math.min(...centres) < 1, `centred: ${centres}`);
   assert.ok(Math.max(...lefts) - Math.min(...lefts) > 2, 'not left-aligned');
 
-  // A page to look at.
-  await run('pdftoppm', [
-    '-r',
-    '60',
-    '-png',
-    '-f',
-    '1',
-    '-l',
-    '1',
-    pdf,
-    path.join(OUTPUT, 'export-html-printed'),
-  ]);
+  await firstPageShot(pdf, 'export-html-printed');
 });
 
 // The window's own print, through the system's print dialog to a PDF file. WebKit's print
@@ -432,12 +432,7 @@ test('the HTML export prints every column, the header row on each page, whole ro
 // are the HTML export's; the window's print must still hold every column and every name.
 test("the window's print holds every column and every name whole, and the score rows once", async () => {
   const dir = await mkdtemp(path.join(tmpdir(), 'veradin-e2e-window-print-'));
-  const hypotheses = Array.from({ length: 10 }, (_, h) => `H${h + 1} Hypothesis ${h + 1}`);
-  const rowNames = Array.from(
-    { length: 60 },
-    (_, r) =>
-      `start${r + 1} ${'a report that runs over more than one line '.repeat((r % 3) + 1)}end${r + 1}`,
-  );
+  const rowNames = wideRows(60);
   // "Print to File" writes output.pdf in the folder the application was started in.
   const pdf = path.join(dir, 'output.pdf');
   await withApp(
@@ -447,7 +442,7 @@ test("the window's print holds every column and every name whole, and the score 
         what: 'the page to boot',
         timeout: 30000,
       });
-      await loadProject(session, hypotheses, rowNames);
+      await loadProject(session, WIDE, rowNames);
       await menu(session, 'enter-evidence');
       await waitFor(() => session.execute(LEAVE_ENTER_EVIDENCE), { what: 'the scores to show' });
       const before = await applicationWindows();
@@ -474,10 +469,7 @@ test("the window's print holds every column and every name whole, and the score 
   );
 
   const pages = await pdfPages(pdf);
-  const where = (text) =>
-    pages.flatMap((page, index) =>
-      page.words.filter((word) => word.text === text).map((word) => ({ ...word, page: index })),
-    );
+  const where = (text) => wordsOf(pages, text);
   const [flag] = where('Flag');
   assert.ok(flag && flag.x1 <= pages[flag.page].width, 'the Flag column on the page');
   assert.equal(where('H10').length, 1, 'the last hypothesis on the page');
@@ -488,15 +480,5 @@ test("the window's print holds every column and every name whole, and the score 
   const weight = where('Weight');
   assert.equal(weight.length, 1, 'the score rows once');
   assert.equal(weight[0].page, pages.length - 1, 'after the last row');
-  await run('pdftoppm', [
-    '-r',
-    '60',
-    '-png',
-    '-f',
-    '1',
-    '-l',
-    '1',
-    pdf,
-    path.join(OUTPUT, 'window-printed'),
-  ]);
+  await firstPageShot(pdf, 'window-printed');
 });
