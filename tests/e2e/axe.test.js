@@ -1,6 +1,7 @@
 // Accessibility audit with axe-core injected into the real web view: the main page with
 // the welcome open, with the rating panel open, with the scores and both analysis panels
-// shown, with the offer of a draft, and the help page. Violations of impact
+// shown, with indicators and the panels of what would change the picture and of the
+// sources, with the offer of a draft, and the help page. Violations of impact
 // "serious" or "critical" fail; every violation found is listed in the test output.
 
 import test from 'node:test';
@@ -104,6 +105,34 @@ test('the worked example with its scores and both analysis panels has no serious
       },
     );
     await auditBothThemes(t, session, 'analysis panels');
+  });
+});
+
+test('indicators with the panels of what would change the picture and of the sources have no serious accessibility violation', async (t) => {
+  await withAppIn(await freshHome(), async (session) => {
+    await openWorkedExample(session);
+    await click(session, '[data-key="enter-evidence"]');
+    await click(session, '[data-key="leave-evidence-confirm"]');
+    // Two rows watched for, and three that share one source.
+    const failed = await session.executeAsync(`const done = arguments[0];
+      import('./main.js').then(async ({ controller }) => {
+        const { handlers } = controller;
+        for (const e of [0, 1, 2]) handlers.setEvidenceDetail(e, 'link', 'https://example.org/wire');
+        handlers.setIndicator(3, true);
+        handlers.setIndicator(4, true);
+        await controller.settle();
+      }).then(() => done(null), (e) => done(String(e)));`);
+    assert.equal(failed, null, failed);
+    await click(session, '[data-key="watch-btn"]');
+    await click(session, '[data-key="sources-btn"]');
+    await waitFor(
+      () =>
+        session.execute(
+          `return !!document.querySelector('aside.watch-panel .watch-line') && !!document.querySelector('aside.sources-panel .sources-line')`,
+        ),
+      { what: 'both panels' },
+    );
+    await auditBothThemes(t, session, 'indicators and sources');
   });
 });
 
