@@ -21,6 +21,7 @@ import {
   visibleWindows,
   withApp,
 } from './app.js';
+import { firstPageShot, pdfPages, printThroughDialog, wordsOf } from './print.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -297,30 +298,6 @@ test('File → Export Spreadsheet… writes a workbook whose cells LibreOffice r
 
 // ---- The HTML export on paper ---------------------------------------------------
 
-/** The words of each page of `pdf` with their boxes in points, as poppler reads them. */
-async function pdfPages(pdf) {
-  const { stdout } = await run('pdftotext', ['-bbox', pdf, '-'], { maxBuffer: 1 << 26 });
-  const entities = { '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"', '&#39;': "'" };
-  return stdout
-    .split('<page ')
-    .slice(1)
-    .map((page) => {
-      const [, width, height] = page.match(/^width="([\d.]+)" height="([\d.]+)"/);
-      const words = [
-        ...page.matchAll(
-          /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g,
-        ),
-      ].map(([, x0, y0, x1, y1, text]) => ({
-        x0: Number(x0),
-        y0: Number(y0),
-        x1: Number(x1),
-        y1: Number(y1),
-        text: text.replace(/&(amp|lt|gt|quot|#39);/g, (entity) => entities[entity]),
-      }));
-      return { width: Number(width), height: Number(height), words };
-    });
-}
-
 // A matrix too wide for a portrait page: ten hypotheses, and rows of one to three lines so
 // that page breaks fall where a row could split.
 const WIDE = Array.from({ length: 10 }, (_, h) => `H${h + 1} Hypothesis ${h + 1}`);
@@ -330,16 +307,6 @@ const wideRows = (count) =>
     (_, r) =>
       `start${r + 1} ${'a report that runs over more than one line '.repeat((r % 3) + 1)}end${r + 1}`,
   );
-
-/** Every word `text` of `pages`, each with the index of its page. */
-const wordsOf = (pages, text) =>
-  pages.flatMap((page, index) =>
-    page.words.filter((word) => word.text === text).map((word) => ({ ...word, page: index })),
-  );
-
-/** The first page of `pdf`, as a picture to look at. */
-const firstPageShot = (pdf, name) =>
-  run('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', pdf, path.join(OUTPUT, name)]);
 
 /** `html` (a file) printed to PDF by headless Chromium, as its Print does. */
 async function printToPdf(html) {
@@ -445,25 +412,7 @@ test("the window's print holds every column and every name whole, and the score 
       await loadProject(session, WIDE, rowNames);
       await menu(session, 'enter-evidence');
       await waitFor(() => session.execute(LEAVE_ENTER_EVIDENCE), { what: 'the scores to show' });
-      const before = await applicationWindows();
-      // The print command answers once the dialog is done with.
-      const printed = menu(session, 'print');
-      const dialog = await waitFor(
-        async () => (await applicationWindows()).find((id) => !before.includes(id)),
-        { what: 'the print dialog' },
-      );
-      // The printer list has the focus; its one printer here is "Print to File".
-      await pressInWindow(dialog, 'Down');
-      await pressInWindow(dialog, 'alt+p');
-      await printed;
-      await waitFor(
-        () =>
-          stat(pdf).then(
-            (info) => info.size > 0,
-            () => false,
-          ),
-        { what: `${pdf} to be written` },
-      );
+      await printThroughDialog(session, pdf);
     },
     { cwd: dir },
   );

@@ -2,8 +2,8 @@
 // copies with known different ratings, chosen through the system's open panel; the question
 // in Enter Evidence mode, the strip, the disputed cells (read from the page, from the
 // accessibility tree as a screen reader does, and seen in screenshots light and dark), the
-// disagreement that matters, "Use this rating" taken back by Ctrl+Z, a copy changed on disk,
-// and the copies' files left as they were.
+// disagreement that matters, the marks printed, "Use this rating" taken back by Ctrl+Z, a copy
+// changed on disk, and the copies' files left as they were.
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -26,6 +26,7 @@ import {
   withApp,
 } from './app.js';
 import { click, freshHome } from './fresh-app.js';
+import { firstPageShot, pdfPages, printThroughDialog } from './print.js';
 import { waitFor } from './webdriver.js';
 
 const run = promisify(execFile);
@@ -125,6 +126,9 @@ test('the team view compares two copies in the window and never writes them', as
   await save(north, rated(example, NORTH));
   await save(south, rated(example, SOUTH));
   const southBytes = await readFile(south);
+  // The print dialog's "Print to File" writes into the folder the application starts in.
+  const printFolder = await mkdtemp(path.join(tmpdir(), 'veradin-team-print-'));
+  const printed = path.join(printFolder, 'output.pdf');
 
   const env = { ...process.env, ...(await freshHome()) };
   // The accessibility bridge is on, as on a user's desktop, so the tree can be read.
@@ -227,6 +231,13 @@ test('the team view compares two copies in the window and never writes them', as
       );
       await screenshot(path.join(OUTPUT, 'team-view-matter.png'));
 
+      // On paper the disputed cells keep their mark (and a ring in ink).
+      await printThroughDialog(session, printed);
+      const pages = await pdfPages(printed);
+      const marks = pages.flatMap((page) => page.words.filter((word) => word.text.includes('≠')));
+      assert.equal(marks.length, 2, 'both disputed cells marked on paper');
+      await firstPageShot(printed, 'team-view-printed');
+
       // "Use this rating" on E4 under H1 sets yours; Ctrl+Z takes it back.
       await click(session, 'aside.team-matter .team-matter-cell');
       await click(session, '[data-key="cell:3:0"]');
@@ -255,7 +266,7 @@ test('the team view compares two copies in the window and never writes them', as
         what: 'the changed copy in the view',
       });
     },
-    { env },
+    { env, cwd: printFolder },
   );
   // The team view only ever read the copies.
   assert.deepEqual(await readFile(south), southBytes);
