@@ -75,6 +75,7 @@ function menuState(overrides = {}) {
     hasMatrix: true,
     theme: 'system',
     showDetails: false,
+    teamView: false,
     ...overrides,
   };
 }
@@ -178,7 +179,10 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
         'Export CSV\u2026',
         'Export HTML\u2026',
         'Export Spreadsheet\u2026',
+        "Compare with Other Analysts' Copies\u2026",
       ];
+      // Enabled only in team view.
+      const team = ['Add a Copy\u2026', 'Remove a Copy', 'Leave Team View'];
       const groups = [
         'Colour-blind safe',
         'Blue / Yellow',
@@ -222,6 +226,12 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
           checked: ['Colour-blind safe', 'System', 'Show Evidence Details'],
           disabled: [],
         },
+        {
+          state: menuState({ teamView: true }),
+          checked: ['Colour-blind safe', 'System'],
+          disabled: [],
+          inTeam: true,
+        },
       ];
       let items;
       await waitFor(
@@ -237,6 +247,7 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
       );
       assert.deepEqual(items._bar, ['Veradin', 'File', 'Edit', 'View', 'Matrix', 'Help']);
       assert.equal(items['Enter Evidence mode'].role, 'check menu item');
+      assert.equal(items.Team.role, 'menu', 'Matrix \u2192 Team is a submenu');
       assert.equal(items['No recent files'].enabled, false);
       for (const label of [
         'Undo',
@@ -250,14 +261,16 @@ test('the menu marks and enabled items follow set_menu_state, as the accessibili
       ]) {
         assert.ok(items[label], `${label} is in the menu`);
       }
-      for (const { state, checked, disabled } of cases) {
+      for (const { state, checked, disabled, inTeam = false } of cases) {
         const expected = {};
         for (const label of groups) expected[`${label} checked`] = checked.includes(label);
         for (const label of dependent) expected[`${label} enabled`] = !disabled.includes(label);
+        for (const label of team) expected[`${label} enabled`] = inTeam;
         const seen = () => {
           const out = {};
           for (const label of groups) out[`${label} checked`] = items[label].checked;
           for (const label of dependent) out[`${label} enabled`] = items[label].enabled;
+          for (const label of team) out[`${label} enabled`] = items[label].enabled;
           return out;
         };
         // The page may report its own state once while booting; ours is set again until it holds.
