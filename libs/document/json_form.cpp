@@ -120,11 +120,7 @@ void writeEvidence(JsonWriter& out, const Evidence& row) {
     out.key("values");
     out.beginArray();
     for (const auto& value : row.values) {
-        if (value) {
-            out.string(ratingName(*value));
-        } else {
-            out.null();
-        }
+        writeCellValue(out, value);
     }
     out.endArray();
     out.key("extra");
@@ -134,6 +130,14 @@ void writeEvidence(JsonWriter& out, const Evidence& row) {
 }
 
 } // namespace
+
+void writeCellValue(JsonWriter& out, const CellValue& value) {
+    if (value) {
+        out.string(ratingName(*value));
+    } else {
+        out.null();
+    }
+}
 
 void writeJson(JsonWriter& out, const Matrix& matrix) {
     out.beginObject();

@@ -14,6 +14,8 @@ namespace veradin {
 // Native to page: every field present, in record order.
 void writeJson(JsonWriter& out, const Project& project);
 void writeJson(JsonWriter& out, const Matrix& matrix);
+// A cell's rating by its name, or null for not applicable.
+void writeCellValue(JsonWriter& out, const CellValue& value);
 std::string toJsonText(const Project& project);
 
 // Page to native: every key required but `customColors`; unknown keys dropped. A failure is

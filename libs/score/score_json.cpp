@@ -1,5 +1,7 @@
 #include "score/score_json.hpp"
 
+#include "document/json_form.hpp"
+
 namespace veradin {
 
 namespace {
@@ -132,13 +134,8 @@ void writeJson(JsonWriter& out, const IndicatorsToWatch& result) {
         writeIndex(out, separator->between.second);
         out.endArray();
         out.key("ratings");
-        writeArray(out, separator->ratings, [&](const CellValue& cell) {
-            if (cell) {
-                out.string(ratingName(*cell));
-            } else {
-                out.null();
-            }
-        });
+        writeArray(out, separator->ratings,
+                   [&](const CellValue& cell) { writeCellValue(out, cell); });
         out.key("credibility");
         out.string(gradeName(separator->credibility));
         out.key("relevance");

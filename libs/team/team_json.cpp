@@ -1,16 +1,10 @@
 #include "team/team_json.hpp"
 
+#include "document/json_form.hpp"
+
 namespace veradin {
 
 namespace {
-
-void writeCell(JsonWriter& out, const CellValue& value) {
-    if (value) {
-        out.string(ratingName(*value));
-    } else {
-        out.null();
-    }
-}
 
 void writeIndexTable(JsonWriter& out,
                      const std::vector<std::vector<std::optional<std::size_t>>>& table) {
@@ -52,7 +46,7 @@ void writeJson(JsonWriter& out, const TeamComparison& result) {
         out.key("ratings");
         writeArray(out, cell.ratings, [&](const AnalystRating& rating) {
             if (rating) {
-                writeCell(out, *rating);
+                writeCellValue(out, *rating);
             } else {
                 out.string("missing");
             }
@@ -94,7 +88,7 @@ void writeJson(JsonWriter& out, const TeamComparison& result) {
         writeArray(out, cell.options, [&](const TeamOption& option) {
             out.beginObject();
             out.key("rating");
-            writeCell(out, option.rating);
+            writeCellValue(out, option.rating);
             out.key("leader");
             writeIndex(out, option.leader);
             out.key("marginDb");
