@@ -18,59 +18,19 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { BOOTED, withApp } from './app.js';
 import { press } from './fresh-app.js';
+import { RATINGS, generatedProject } from './generated.js';
 import { waitFor } from './webdriver.js';
 
 const ROWS = 300;
 const HYPOTHESES = 12;
 const SAMPLES = Number(process.env.SAMPLES ?? 60);
-const RATINGS = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected'];
-
 function project() {
-  const rows = Array.from({ length: ROWS }, (_, i) => ({
-    attributes: [],
-    number: String(i + 1),
-    code: '',
-    name: `Evidence ${i + 1}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: ['low', 'medium', 'high'][i % 3],
-    relevance: ['low', 'medium', 'high'][(i * 7) % 3],
-    flag: 'none',
-    values: Array.from({ length: HYPOTHESES }, (_, h) =>
-      (i + h) % 6 === 5 ? null : RATINGS[(i * 3 + h) % 5],
-    ),
-    extra: [],
-  }));
-  return {
-    attributes: [],
-    classification: '',
-    title: 'Large',
-    lastIndex: String(ROWS),
-    matrices: [
-      {
-        attributes: [],
-        name: `${ROWS} x ${HYPOTHESES}`,
-        sort: '',
-        colorScheme: '',
-        customColors: null,
-        columns: [],
-        hypotheses: Array.from({ length: HYPOTHESES }, (_, h) => ({
-          attributes: [],
-          name: `Hypothesis ${h + 1}`,
-          extra: [],
-        })),
-        evidence: rows,
-        ratingsQuestion: 'expectedness',
-        veradinAttributes: [],
-        veradinExtra: [],
-        extra: [],
-      },
-    ],
-    extra: [],
-  };
+  return generatedProject(
+    ROWS,
+    HYPOTHESES,
+    (i, h) => ((i + h) % 6 === 5 ? null : RATINGS[(i * 3 + h) % 5]),
+    { title: 'Large' },
+  );
 }
 
 const INSTRUMENT = `

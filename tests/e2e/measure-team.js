@@ -14,60 +14,19 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { BOOTED, withApp } from './app.js';
 import { press } from './fresh-app.js';
+import { RATINGS, generatedProject } from './generated.js';
 import { waitFor } from './webdriver.js';
 
 const RUNS = Number(process.env.RUNS ?? 11);
 const SAMPLES = Number(process.env.SAMPLES ?? 30);
 const COPIES = 10;
-const RATINGS = ['veryUnexpected', 'unexpected', 'noBearing', 'expected', 'veryExpected'];
 
 // Analyst `a`'s copy: the same rows, every seventh cell rated one step otherwise.
 function project(rows, hypotheses, a) {
-  const evidence = Array.from({ length: rows }, (_, i) => ({
-    attributes: [],
-    number: String(i + 1),
-    code: '',
-    name: `Evidence ${i + 1}`,
-    date: '',
-    time: '',
-    link: '',
-    notes: '',
-    type: '',
-    credibility: ['low', 'medium', 'high'][i % 3],
-    relevance: ['low', 'medium', 'high'][(i * 7) % 3],
-    flag: 'none',
-    values: Array.from({ length: hypotheses }, (_, h) => {
-      const shift = a > 0 && (i * hypotheses + h + a) % 7 === 0 ? a : 0;
-      return RATINGS[(i * 3 + h + shift) % 5];
-    }),
-    extra: [],
-  }));
-  const matrix = {
-    attributes: [],
-    name: `${rows} x ${hypotheses}`,
-    sort: '',
-    colorScheme: '',
-    customColors: null,
-    columns: [],
-    hypotheses: Array.from({ length: hypotheses }, (_, h) => ({
-      attributes: [],
-      name: `Hypothesis ${h + 1}`,
-      extra: [],
-    })),
-    evidence,
-    ratingsQuestion: 'expectedness',
-    veradinAttributes: [],
-    veradinExtra: [],
-    extra: [],
-  };
-  return {
-    attributes: [],
-    classification: '',
-    title: '',
-    lastIndex: String(rows),
-    matrices: [matrix],
-    extra: [],
-  };
+  return generatedProject(rows, hypotheses, (i, h) => {
+    const shift = a > 0 && (i * hypotheses + h + a) % 7 === 0 ? a : 0;
+    return RATINGS[(i * 3 + h + shift) % 5];
+  });
 }
 
 async function team(session, dir, rows, hypotheses) {
