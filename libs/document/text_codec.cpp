@@ -19,30 +19,6 @@ std::string incompleteSequence(std::size_t index) {
     return fmt::format("incomplete utf-8 byte sequence from index {}", index);
 }
 
-// Decodes the code point starting at `index` of valid UTF-8 and its length.
-std::uint32_t decodeAt(std::string_view text, std::size_t index, std::size_t& length) {
-    const auto lead = static_cast<unsigned char>(text[index]);
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
-    }
-    std::uint32_t codePoint = 0;
-    if (lead < 0xE0) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-    } else if (lead < 0xF0) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-    } else {
-        length = 4;
-        codePoint = lead & 0x07u;
-    }
-    for (std::size_t k = 1; k < length && index + k < text.size(); ++k) {
-        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[index + k]) & 0x3Fu);
-    }
-    return codePoint;
-}
-
 // Writes the UTF-8 form of a Unicode scalar value at `cursor`; gives the end of it.
 unsigned char* putUtf8(std::uint32_t codePoint, unsigned char* cursor) {
     const auto put = [&cursor](std::uint32_t byte) {
@@ -67,6 +43,29 @@ unsigned char* putUtf8(std::uint32_t codePoint, unsigned char* cursor) {
 }
 
 } // namespace
+
+std::uint32_t decodeUtf8At(std::string_view text, std::size_t index, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[index]);
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    std::uint32_t codePoint = 0;
+    if (lead < 0xE0) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+    } else if (lead < 0xF0) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+    } else {
+        length = 4;
+        codePoint = lead & 0x07u;
+    }
+    for (std::size_t k = 1; k < length && index + k < text.size(); ++k) {
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[index + k]) & 0x3Fu);
+    }
+    return codePoint;
+}
 
 std::optional<std::string> utf8Error(std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -246,7 +245,7 @@ void appendUtf16BigEndian(std::string_view text, std::vector<std::uint8_t>& out)
             continue;
         }
         std::size_t length = 0;
-        const std::uint32_t codePoint = decodeAt(text, i, length);
+        const std::uint32_t codePoint = decodeUtf8At(text, i, length);
         i += length;
         if (codePoint >= 0x10000) {
             const std::uint32_t offset = codePoint - 0x10000;
@@ -291,7 +290,7 @@ std::string_view trimUnicodeWhitespace(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t length = 0;
-        if (!isUnicodeWhitespace(decodeAt(text, begin, length))) {
+        if (!isUnicodeWhitespace(decodeUtf8At(text, begin, length))) {
             break;
         }
         begin += length;
@@ -303,7 +302,7 @@ std::string_view trimUnicodeWhitespace(std::string_view text) {
             --start;
         }
         std::size_t length = 0;
-        if (!isUnicodeWhitespace(decodeAt(text, start, length))) {
+        if (!isUnicodeWhitespace(decodeUtf8At(text, start, length))) {
             break;
         }
         end = start;

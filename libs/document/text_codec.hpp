@@ -24,6 +24,9 @@ inline bool isValidUtf8(std::string_view bytes) {
 // `bytes` is empty or does not begin with one.
 std::size_t utf8SequenceLength(std::string_view bytes);
 
+// The code point of the valid UTF-8 sequence at `index` of `text`, and its length in bytes.
+std::uint32_t decodeUtf8At(std::string_view text, std::size_t index, std::size_t& length);
+
 enum class ByteOrder { littleEndian, bigEndian };
 
 // Decodes UTF-16 code units to UTF-8. `bytes` must have an even length. An unpaired

@@ -17,23 +17,12 @@ struct CodePoint {
 // The code point at the start of `text`; a byte that begins no valid sequence reads as
 // U+FFFD, one byte long.
 CodePoint decodeAt(std::string_view text) {
-    const std::size_t length = utf8SequenceLength(text);
-    if (length == 0) {
+    if (utf8SequenceLength(text) == 0) {
         return {0xFFFD, 1};
     }
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    switch (length) {
-    case 1:
-        return {byte(0), 1};
-    case 2:
-        return {(byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu), 2};
-    case 3:
-        return {(byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu), 3};
-    default:
-        return {(byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 |
-                    (byte(3) & 0x3Fu),
-                4};
-    }
+    std::size_t length = 0;
+    const std::uint32_t value = decodeUtf8At(text, 0, length);
+    return {value, length};
 }
 
 bool isHexDigit(char c) {
