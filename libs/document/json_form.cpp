@@ -1,5 +1,7 @@
 #include "document/json_form.hpp"
 
+#include "document/json_fields.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -209,65 +211,14 @@ std::string toJsonText(const Project& project) {
 
 namespace {
 
-using Failure = std::optional<std::string>;
-using Decode = std::function<Failure(const JsonValue&)>;
-
-std::string invalidType(const JsonValue& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", value.describe(), expected);
-}
-
-struct Field {
-    std::string_view key;
-    Decode decode;
-    bool required = true;
-};
-
-// Reads an object into a record the way a strict decoder would: members in text order,
-// a known key given twice refused, unknown keys skipped, then the first missing required
-// key (in record order) refused.
-Failure readStruct(const JsonValue& value, std::string_view structName,
-                   std::span<const Field> fields) {
-    if (!value.isObject()) {
-        return invalidType(value, fmt::format("struct {}", structName));
-    }
-    std::vector<bool> seen(fields.size(), false);
-    for (const auto& [key, member] : value.asObject()) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].key != key) {
-                continue;
-            }
-            if (seen[i]) {
-                return fmt::format("duplicate field `{}`", key);
-            }
-            seen[i] = true;
-            if (auto failure = fields[i].decode(member)) {
-                return failure;
-            }
-            break;
-        }
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!seen[i] && fields[i].required) {
-            return fmt::format("missing field `{}`", fields[i].key);
-        }
-    }
-    return std::nullopt;
-}
-
-Decode text(std::string& target) {
-    return [&target](const JsonValue& value) -> Failure {
-        if (!value.isString()) {
-            return invalidType(value, "a string");
-        }
-        target = value.asString();
-        return std::nullopt;
-    };
-}
+using Failure = JsonFailure;
+using Decode = JsonDecode;
+using Field = JsonField;
 
 Decode boolean(bool& target) {
     return [&target](const JsonValue& value) -> Failure {
         if (!value.isBool()) {
-            return invalidType(value, "a boolean");
+            return invalidJsonType(value, "a boolean");
         }
         target = value.asBool();
         return std::nullopt;
@@ -293,7 +244,7 @@ template <typename Enum, std::size_t N>
 Failure readEnum(const JsonValue& value, std::string_view enumName,
                  const std::array<const char*, N>& names, Enum& target) {
     if (!value.isString()) {
-        return invalidType(value, fmt::format("enum {}", enumName));
+        return invalidJsonType(value, fmt::format("enum {}", enumName));
     }
     for (std::size_t i = 0; i < N; ++i) {
         if (value.asString() == names[i]) {
@@ -320,42 +271,23 @@ Decode enumeration(std::string_view enumName, const std::array<const char*, N>& 
     };
 }
 
-template <typename T>
-Decode list(std::vector<T>& target, std::function<Failure(const JsonValue&, T&)> readItem) {
-    return [&target, readItem](const JsonValue& value) -> Failure {
-        if (!value.isArray()) {
-            return invalidType(value, "a sequence");
-        }
-        target.clear();
-        target.reserve(value.asArray().size());
-        for (const auto& item : value.asArray()) {
-            T decoded{};
-            if (auto failure = readItem(item, decoded)) {
-                return failure;
-            }
-            target.push_back(std::move(decoded));
-        }
-        return std::nullopt;
-    };
-}
-
 Failure readAttribute(const JsonValue& value, Attribute& attribute) {
     constexpr std::string_view expected = "a tuple of size 2";
     if (!value.isArray()) {
-        return invalidType(value, expected);
+        return invalidJsonType(value, expected);
     }
     const auto& items = value.asArray();
     if (items.size() != 2) {
         return fmt::format("invalid length {}, expected {}", items.size(), expected);
     }
-    if (auto failure = text(attribute.name)(items[0])) {
+    if (auto failure = decodeText(attribute.name)(items[0])) {
         return failure;
     }
-    return text(attribute.value)(items[1]);
+    return decodeText(attribute.value)(items[1]);
 }
 
 Decode attributes(std::vector<Attribute>& target) {
-    return list<Attribute>(target, readAttribute);
+    return decodeList<Attribute>(target, readAttribute);
 }
 
 Failure readRawElement(const JsonValue& value, RawElement& element);
@@ -369,7 +301,7 @@ Failure readRawNode(const JsonValue& value, RawNode& node) {
         return fmt::format("unknown variant `{}`, expected {}", name, expectedVariants(kNodeNames));
     }
     if (!value.isObject()) {
-        return invalidType(value, "enum RawNode");
+        return invalidJsonType(value, "enum RawNode");
     }
     const auto& members = value.asObject();
     if (members.size() != 1) {
@@ -378,7 +310,7 @@ Failure readRawNode(const JsonValue& value, RawNode& node) {
     const auto& [key, content] = members.front();
     if (key == "text") {
         std::string textContent;
-        if (auto failure = text(textContent)(content)) {
+        if (auto failure = decodeText(textContent)(content)) {
             return failure;
         }
         node.content = std::move(textContent);
@@ -397,34 +329,34 @@ Failure readRawNode(const JsonValue& value, RawNode& node) {
 
 Failure readRawElement(const JsonValue& value, RawElement& element) {
     const Field fields[] = {
-        {"name", text(element.name)},
+        {"name", decodeText(element.name)},
         {"attributes", attributes(element.attributes)},
-        {"children", list<RawNode>(element.children, readRawNode)},
+        {"children", decodeList<RawNode>(element.children, readRawNode)},
     };
-    return readStruct(value, "RawElement", fields);
+    return readJsonStruct(value, "RawElement", fields);
 }
 
 Decode extra(std::vector<RawElement>& target) {
-    return list<RawElement>(target, readRawElement);
+    return decodeList<RawElement>(target, readRawElement);
 }
 
 Failure readColumn(const JsonValue& value, Column& column) {
     const Field fields[] = {
         {"attributes", attributes(column.attributes)},
-        {"width", text(column.width)},
+        {"width", decodeText(column.width)},
         {"extra", extra(column.extra)},
     };
-    return readStruct(value, "Column", fields);
+    return readJsonStruct(value, "Column", fields);
 }
 
 Failure readHypothesis(const JsonValue& value, Hypothesis& hypothesis) {
     const Field fields[] = {
         {"attributes", attributes(hypothesis.attributes)},
-        {"name", text(hypothesis.name)},
+        {"name", decodeText(hypothesis.name)},
         {"extra", extra(hypothesis.extra)},
-        {"id", text(hypothesis.id), false},
+        {"id", decodeText(hypothesis.id), false},
     };
-    return readStruct(value, "Hypothesis", fields);
+    return readJsonStruct(value, "Hypothesis", fields);
 }
 
 Failure readCellValue(const JsonValue& value, CellValue& cell) {
@@ -443,24 +375,24 @@ Failure readCellValue(const JsonValue& value, CellValue& cell) {
 Failure readEvidence(const JsonValue& value, Evidence& row) {
     const Field fields[] = {
         {"attributes", attributes(row.attributes)},
-        {"number", text(row.number)},
-        {"code", text(row.code)},
-        {"name", text(row.name)},
-        {"date", text(row.date)},
-        {"time", text(row.time)},
-        {"link", text(row.link)},
-        {"notes", text(row.notes)},
-        {"type", text(row.type)},
+        {"number", decodeText(row.number)},
+        {"code", decodeText(row.code)},
+        {"name", decodeText(row.name)},
+        {"date", decodeText(row.date)},
+        {"time", decodeText(row.time)},
+        {"link", decodeText(row.link)},
+        {"notes", decodeText(row.notes)},
+        {"type", decodeText(row.type)},
         {"credibility", enumeration("Grade", kGradeNames, row.credibility)},
         {"relevance", enumeration("Grade", kGradeNames, row.relevance)},
         {"flag", enumeration("Flag", kFlagNames, row.flag)},
         // Optional: a row without the key is ordinary evidence.
         {"indicator", boolean(row.indicator), false},
-        {"values", list<CellValue>(row.values, readCellValue)},
+        {"values", decodeList<CellValue>(row.values, readCellValue)},
         {"extra", extra(row.extra)},
-        {"id", text(row.id), false},
+        {"id", decodeText(row.id), false},
     };
-    return readStruct(value, "Evidence", fields);
+    return readJsonStruct(value, "Evidence", fields);
 }
 
 Failure readMatrix(const JsonValue& value, Matrix& matrix) {
@@ -478,31 +410,31 @@ Failure readMatrix(const JsonValue& value, Matrix& matrix) {
     };
     const Field fields[] = {
         {"attributes", attributes(matrix.attributes)},
-        {"name", text(matrix.name)},
-        {"sort", text(matrix.sort)},
-        {"colorScheme", text(matrix.colorScheme)},
+        {"name", decodeText(matrix.name)},
+        {"sort", decodeText(matrix.sort)},
+        {"colorScheme", decodeText(matrix.colorScheme)},
         {"customColors", customColors, false},
-        {"columns", list<Column>(matrix.columns, readColumn)},
-        {"hypotheses", list<Hypothesis>(matrix.hypotheses, readHypothesis)},
-        {"evidence", list<Evidence>(matrix.evidence, readEvidence)},
+        {"columns", decodeList<Column>(matrix.columns, readColumn)},
+        {"hypotheses", decodeList<Hypothesis>(matrix.hypotheses, readHypothesis)},
+        {"evidence", decodeList<Evidence>(matrix.evidence, readEvidence)},
         {"ratingsQuestion", enumeration("RatingsQuestion", kQuestionNames, matrix.ratingsQuestion)},
         {"veradinAttributes", attributes(matrix.veradinAttributes)},
         {"veradinExtra", extra(matrix.veradinExtra)},
         {"extra", extra(matrix.extra)},
     };
-    return readStruct(value, "Matrix", fields);
+    return readJsonStruct(value, "Matrix", fields);
 }
 
 Failure readProject(const JsonValue& value, Project& project) {
     const Field fields[] = {
         {"attributes", attributes(project.attributes)},
-        {"classification", text(project.classification)},
-        {"title", text(project.title)},
-        {"lastIndex", text(project.lastIndex)},
-        {"matrices", list<Matrix>(project.matrices, readMatrix)},
+        {"classification", decodeText(project.classification)},
+        {"title", decodeText(project.title)},
+        {"lastIndex", decodeText(project.lastIndex)},
+        {"matrices", decodeList<Matrix>(project.matrices, readMatrix)},
         {"extra", extra(project.extra)},
     };
-    return readStruct(value, "Project", fields);
+    return readJsonStruct(value, "Project", fields);
 }
 
 } // namespace

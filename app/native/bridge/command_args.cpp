@@ -4,14 +4,10 @@
 
 namespace veradin {
 
-std::string invalidTypeReason(const JsonValue& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", value.describe(), expected);
-}
-
 Result<std::size_t, std::string> decodeVariant(const JsonValue& value,
                                                std::span<const std::string_view> names) {
     if (!value.isString()) {
-        return invalidTypeReason(value, "a string");
+        return invalidJsonType(value, "a string");
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (value.asString() == names[i]) {
@@ -36,21 +32,21 @@ Result<std::size_t, std::string> decodeVariant(const JsonValue& value,
 
 Result<bool, ArgReason> ArgDecoder<bool>::decode(const JsonValue& value) {
     if (!value.isBool()) {
-        return ArgReason{invalidTypeReason(value, "a boolean")};
+        return ArgReason{invalidJsonType(value, "a boolean")};
     }
     return value.asBool();
 }
 
 Result<std::string, ArgReason> ArgDecoder<std::string>::decode(const JsonValue& value) {
     if (!value.isString()) {
-        return ArgReason{invalidTypeReason(value, "a string")};
+        return ArgReason{invalidJsonType(value, "a string")};
     }
     return value.asString();
 }
 
 Result<double, ArgReason> ArgDecoder<double>::decode(const JsonValue& value) {
     if (!value.isNumber()) {
-        return ArgReason{invalidTypeReason(value, "f64")};
+        return ArgReason{invalidJsonType(value, "f64")};
     }
     return value.asDouble();
 }

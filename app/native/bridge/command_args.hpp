@@ -5,6 +5,7 @@
 // string \"yes\", expected a boolean"). The bridge wraps reasons into the command messages.
 // A later command with a new argument type adds one specialisation here.
 
+#include "document/json_fields.hpp"
 #include "document/json_form.hpp"
 #include "document/json_value.hpp"
 #include "document/model.hpp"
@@ -25,9 +26,6 @@ namespace veradin {
 struct ArgReason {
     std::string text;
 };
-
-// "invalid type: {}, expected {}" for a value of the wrong JSON type.
-std::string invalidTypeReason(const JsonValue& value, std::string_view expected);
 
 // Decodes one of a fixed set of names into its index: "unknown variant `{}`, expected {}"
 // (the expectation listing the names) for a text that is none of them.
@@ -85,7 +83,7 @@ template <typename T> struct ArgDecoder<std::vector<T>> {
     static constexpr bool required = true;
     static Result<std::vector<T>, ArgReason> decode(const JsonValue& value) {
         if (!value.isArray()) {
-            return ArgReason{invalidTypeReason(value, "a sequence")};
+            return ArgReason{invalidJsonType(value, "a sequence")};
         }
         std::vector<T> items;
         for (const JsonValue& item : value.asArray()) {

@@ -1,8 +1,7 @@
 #include "commands/team.hpp"
 
+#include "document/json_fields.hpp"
 #include "team/team_json.hpp"
-
-#include <fmt/format.h>
 
 #include <vector>
 
@@ -13,36 +12,21 @@ namespace veradin {
 template <> struct ArgDecoder<TeamCopy> {
     static constexpr bool required = true;
     static Result<TeamCopy, ArgReason> decode(const JsonValue& value) {
-        if (!value.isObject()) {
-            return ArgReason{invalidTypeReason(value, "struct TeamCopy")};
-        }
         TeamCopy copy;
-        bool seenLabel = false;
-        bool seenMatrix = false;
-        for (const auto& [key, member] : value.asObject()) {
-            if (key != "label" && key != "matrix") {
-                continue;
-            }
-            bool& seen = key == "label" ? seenLabel : seenMatrix;
-            if (seen) {
-                return ArgReason{fmt::format("duplicate field `{}`", key)};
-            }
-            seen = true;
-            if (key == "label") {
-                if (!member.isString()) {
-                    return ArgReason{invalidTypeReason(member, "a string")};
-                }
-                copy.label = member.asString();
-                continue;
-            }
-            auto matrix = matrixFromJson(member);
-            if (!matrix) {
-                return ArgReason{std::move(matrix).takeError()};
-            }
-            copy.matrix = std::move(matrix).value();
-        }
-        if (!seenLabel || !seenMatrix) {
-            return ArgReason{fmt::format("missing field `{}`", seenLabel ? "matrix" : "label")};
+        const JsonField fields[] = {
+            {"label", decodeText(copy.label)},
+            {"matrix",
+             [&copy](const JsonValue& member) -> JsonFailure {
+                 auto matrix = matrixFromJson(member);
+                 if (!matrix) {
+                     return std::move(matrix).takeError();
+                 }
+                 copy.matrix = std::move(matrix).value();
+                 return std::nullopt;
+             }},
+        };
+        if (auto failure = readJsonStruct(value, "TeamCopy", fields)) {
+            return ArgReason{std::move(*failure)};
         }
         return copy;
     }
@@ -52,7 +36,7 @@ template <> struct ArgDecoder<std::vector<TeamCopy>> {
     static constexpr bool required = true;
     static Result<std::vector<TeamCopy>, ArgReason> decode(const JsonValue& value) {
         if (!value.isArray()) {
-            return ArgReason{invalidTypeReason(value, "a sequence")};
+            return ArgReason{invalidJsonType(value, "a sequence")};
         }
         std::vector<TeamCopy> copies;
         copies.reserve(value.asArray().size());

@@ -1,85 +1,21 @@
 #include "commands/workbook_args.hpp"
 
+#include "document/json_fields.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>
-#include <functional>
-#include <span>
 
 namespace veradin {
 
 namespace {
 
-using Reason = std::optional<std::string>;
-using Read = std::function<Reason(const JsonValue&)>;
-
-struct Member {
-    std::string_view key;
-    Read read;
-    bool required = true;
-};
-
-// An object's members by key, as the other argument decoders read them: a key given twice
-// refused, unknown keys skipped, a missing required one refused.
-Reason readObject(const JsonValue& value, std::string_view name, std::span<const Member> members) {
-    if (!value.isObject()) {
-        return invalidTypeReason(value, fmt::format("struct {}", name));
-    }
-    std::vector<bool> seen(members.size(), false);
-    for (const auto& [key, member] : value.asObject()) {
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (members[i].key != key) {
-                continue;
-            }
-            if (seen[i]) {
-                return fmt::format("duplicate field `{}`", key);
-            }
-            seen[i] = true;
-            if (auto reason = members[i].read(member)) {
-                return reason;
-            }
-            break;
-        }
-    }
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (!seen[i] && members[i].required) {
-            return fmt::format("missing field `{}`", members[i].key);
-        }
-    }
-    return std::nullopt;
-}
-
-Read text(std::string& target) {
-    return [&target](const JsonValue& value) -> Reason {
-        if (!value.isString()) {
-            return invalidTypeReason(value, "a string");
-        }
-        target = value.asString();
-        return std::nullopt;
-    };
-}
-
-template <typename T>
-Read list(std::vector<T>& target, std::function<Reason(const JsonValue&, T&)> readItem) {
-    return [&target, readItem](const JsonValue& value) -> Reason {
-        if (!value.isArray()) {
-            return invalidTypeReason(value, "a sequence");
-        }
-        target.clear();
-        target.reserve(value.asArray().size());
-        for (const JsonValue& item : value.asArray()) {
-            T decoded{};
-            if (auto reason = readItem(item, decoded)) {
-                return reason;
-            }
-            target.push_back(std::move(decoded));
-        }
-        return std::nullopt;
-    };
-}
+using Reason = JsonFailure;
+using Read = JsonDecode;
+using Member = JsonField;
 
 Reason readText(const JsonValue& value, std::string& target) {
-    return text(target)(value);
+    return decodeText(target)(value);
 }
 
 // A number, or null for none; a number that is not finite is none too.
@@ -89,7 +25,7 @@ Reason readNumber(const JsonValue& value, std::optional<double>& target) {
         return std::nullopt;
     }
     if (!value.isNumber()) {
-        return invalidTypeReason(value, "f64 or null");
+        return invalidJsonType(value, "f64 or null");
     }
     const double number = value.asDouble();
     target = std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
@@ -97,13 +33,13 @@ Reason readNumber(const JsonValue& value, std::optional<double>& target) {
 }
 
 Read numbers(ScoreList& target) {
-    return list<std::optional<double>>(target, readNumber);
+    return decodeList<std::optional<double>>(target, readNumber);
 }
 
 // "#rgb" or "#rrggbb".
 Reason readRgb(const JsonValue& value, Rgb& target) {
     if (!value.isString()) {
-        return invalidTypeReason(value, "a colour");
+        return invalidJsonType(value, "a colour");
     }
     const std::string& colour = value.asString();
     std::string digits = colour.size() > 1 && colour[0] == '#' ? colour.substr(1) : "";
@@ -128,21 +64,21 @@ Reason readColours(const JsonValue& value, RatingColours& target) {
                        const Member parts[] = {
                            {"fill", [&](const JsonValue& v) { return readRgb(v, colours.fill); }},
                            {"text", [&](const JsonValue& v) { return readRgb(v, colours.text); }}};
-                       return readObject(pair, "CellColours", parts);
+                       return readJsonStruct(pair, "CellColours", parts);
                    }});
     }
-    return readObject(value, "RatingColours", members);
+    return readJsonStruct(value, "RatingColours", members);
 }
 
 Reason readRow(const JsonValue& value, SheetRow& row) {
     const Member members[] = {
-        {"label", text(row.label)},
-        {"cells", list<std::string>(row.cells, readText)},
-        {"credibility", text(row.credibility)},
-        {"relevance", text(row.relevance)},
-        {"flag", text(row.flag)},
+        {"label", decodeText(row.label)},
+        {"cells", decodeList<std::string>(row.cells, readText)},
+        {"credibility", decodeText(row.credibility)},
+        {"relevance", decodeText(row.relevance)},
+        {"flag", decodeText(row.flag)},
     };
-    return readObject(value, "SheetRow", members);
+    return readJsonStruct(value, "SheetRow", members);
 }
 
 Reason readScores(const JsonValue& value, std::optional<SheetScores>& target) {
@@ -166,7 +102,7 @@ Reason readScores(const JsonValue& value, std::optional<SheetScores>& target) {
          false},
         {"diagnosticity", numbers(scores.diagnosticity)},
     };
-    if (auto reason = readObject(value, "SheetScores", members)) {
+    if (auto reason = readJsonStruct(value, "SheetScores", members)) {
         return reason;
     }
     target = std::move(scores);
@@ -177,7 +113,7 @@ Reason readScores(const JsonValue& value, std::optional<SheetScores>& target) {
 Reason readIndex(const JsonValue& value, std::size_t& target) {
     const double number = value.isNumber() ? value.asDouble() : -1;
     if (!(number >= 0 && number < 1e15 && std::floor(number) == number)) {
-        return invalidTypeReason(value, "usize");
+        return invalidJsonType(value, "usize");
     }
     target = static_cast<std::size_t>(number);
     return std::nullopt;
@@ -185,14 +121,14 @@ Reason readIndex(const JsonValue& value, std::size_t& target) {
 
 Reason readSheet(const JsonValue& value, Sheet& sheet) {
     const Member members[] = {
-        {"matrixName", text(sheet.matrixName)},
-        {"hypotheses", list<std::string>(sheet.hypotheses, readText)},
+        {"matrixName", decodeText(sheet.matrixName)},
+        {"hypotheses", decodeList<std::string>(sheet.hypotheses, readText)},
         {"widths", numbers(sheet.widths), false},
-        {"rows", list<SheetRow>(sheet.rows, readRow)},
+        {"rows", decodeList<SheetRow>(sheet.rows, readRow)},
         {"scoreValues", [&sheet](const JsonValue& v) { return readScores(v, sheet.scores); },
          false},
     };
-    return readObject(value, "Sheet", members);
+    return readJsonStruct(value, "Sheet", members);
 }
 
 } // namespace
@@ -200,14 +136,14 @@ Reason readSheet(const JsonValue& value, Sheet& sheet) {
 Result<Workbook, ArgReason> ArgDecoder<Workbook>::decode(const JsonValue& value) {
     Workbook workbook;
     const Member members[] = {
-        {"title", text(workbook.title)},
-        {"classification", text(workbook.classification)},
+        {"title", decodeText(workbook.title)},
+        {"classification", decodeText(workbook.classification)},
         {"colours", [&workbook](const JsonValue& v) { return readColours(v, workbook.colours); }},
-        {"sheets", list<Sheet>(workbook.sheets, readSheet)},
+        {"sheets", decodeList<Sheet>(workbook.sheets, readSheet)},
         {"active", [&workbook](const JsonValue& v) { return readIndex(v, workbook.active); },
          false},
     };
-    if (auto reason = readObject(value, "Workbook", members)) {
+    if (auto reason = readJsonStruct(value, "Workbook", members)) {
         return ArgReason{std::move(*reason)};
     }
     return workbook;
